@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string_view>
+
+#include "playlist/TStringList.h"
+
+namespace playlist {
+
+// Equal to the item index of the format choice; arrives as a plain integer,
+// so values outside the enumerators are possible and convert nothing.
+enum TTargetFormat : int { tfTxt = 0, tfM3u = 1, tfDpl = 2 };
+
+enum class TSourceKind { skNone, skM3u, skDpl };
+using enum TSourceKind;
+
+// Shown when the source already is in the target format.
+inline constexpr std::u16string_view kNoConversionNotice = u"不需要转换！";
+
+// The kind of a list, decided by its first line only.
+TSourceKind SourceKindOf(std::u16string_view firstLine) noexcept;
+
+// Appends the converted list to `result` and returns whether the notice is
+// requested. Throws EStringListError; `result` then keeps what was appended
+// before the failing read.
+bool ConvertPlaylist(std::u16string_view sourceText, TTargetFormat target, TStringList& result);
+
+}  // namespace playlist
