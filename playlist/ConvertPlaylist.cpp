@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
-#include <vector>
 
 namespace playlist {
 namespace {
@@ -33,25 +32,6 @@ bool StartsWithMarker(std::u16string_view line, std::u16string_view marker) noex
     return true;
 }
 
-// The source list: lines of the caller's text, located but not copied. It
-// lives only for one conversion, during which the text cannot change.
-class SourceLines {
-  public:
-    explicit SourceLines(std::u16string_view text) : text_(text), spans_(SplitLines(text)) {}
-
-    std::ptrdiff_t Count() const noexcept { return static_cast<std::ptrdiff_t>(spans_.size()); }
-
-    std::u16string_view operator[](std::ptrdiff_t index) const {
-        CheckLineIndex(index, spans_.size());
-        const LineSpan& span = spans_[static_cast<std::size_t>(index)];
-        return text_.substr(span.begin, span.length);
-    }
-
-  private:
-    std::u16string_view text_;
-    std::vector<LineSpan> spans_;
-};
-
 // The text after the first occurrence of the marker, if the line holds it.
 bool TextAfter(std::u16string_view line, std::u16string_view marker,
                std::u16string_view& rest) noexcept {
@@ -73,32 +53,62 @@ std::u16string_view DplAddress(std::u16string_view lineBefore) noexcept {
                                               : std::u16string_view();
 }
 
-// Calls onEntry(name, address) for each DPL entry, in order.
+// The source list is walked line by line, in order, straight from the text:
+// an entry only ever needs its neighbour, and copying a list of millions of
+// lines first would cost more than converting it. Reading a neighbour that
+// does not exist fails with the index it would have had.
+
+// Line 0, the only line the source kind is decided by.
+std::u16string_view FirstLine(std::u16string_view text) {
+    std::u16string_view line;
+    if (!LineReader(text).Next(line)) {
+        throw EStringListError(0);
+    }
+    return line;
+}
+
+TSourceKind KindOfFirstLine(std::u16string_view text) {
+    return SourceKindOf(FirstLine(text));
+}
+
+// Calls onEntry(name, address) for each DPL entry, in order; the address
+// comes from the line before the title line.
 template <typename OnEntry>
-void ScanDpl(const SourceLines& source, OnEntry onEntry) {
-    const std::ptrdiff_t count = source.Count();
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
+void ScanDpl(std::u16string_view text, OnEntry onEntry) {
+    LineReader lines(text);
+    std::u16string_view before;
+    std::u16string_view line;
+    for (std::ptrdiff_t i = 0; lines.Next(line); ++i) {
         std::u16string_view name;
-        if (TextAfter(source[i], kDplTitle, name)) {
-            onEntry(name, DplAddress(source[i - 1]));
+        if (TextAfter(line, kDplTitle, name)) {
+            if (i == 0) {
+                throw EStringListError(i - 1);
+            }
+            onEntry(name, DplAddress(before));
         }
+        before = line;
     }
 }
 
-// Calls onEntry(name, address) for each M3U entry, in order.
+// Calls onEntry(name, address) for each M3U entry, in order; the address is
+// the whole next line, which is then examined as a line of its own.
 template <typename OnEntry>
-void ScanM3u(const SourceLines& source, OnEntry onEntry) {
-    const std::ptrdiff_t count = source.Count();
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
+void ScanM3u(std::u16string_view text, OnEntry onEntry) {
+    LineReader lines(text);
+    std::u16string_view line;
+    bool more = lines.Next(line);
+    for (std::ptrdiff_t i = 0; more; ++i) {
+        std::u16string_view next;
+        more = lines.Next(next);
         std::u16string_view name;
-        if (TextAfter(source[i], kM3uEntry, name)) {
-            onEntry(name, source[i + 1]);
+        if (TextAfter(line, kM3uEntry, name)) {
+            if (!more) {
+                throw EStringListError(i + 1);
+            }
+            onEntry(name, next);
         }
+        line = next;
     }
-}
-
-TSourceKind KindOfFirstLine(const SourceLines& source) {
-    return SourceKindOf(source[0]);
 }
 
 class EntryNumber {
@@ -119,7 +129,7 @@ class EntryNumber {
     std::array<char16_t, 24> digits_{};
 };
 
-void ConvertToTxt(const SourceLines& source, TStringList& result) {
+void ConvertToTxt(std::u16string_view source, TStringList& result) {
     const auto appendTxt = [&result](std::u16string_view name, std::u16string_view address) {
         result.Add(name, kTxtSeparator, address);
     };
@@ -131,7 +141,7 @@ void ConvertToTxt(const SourceLines& source, TStringList& result) {
     }
 }
 
-bool ConvertToM3u(const SourceLines& source, TStringList& result) {
+bool ConvertToM3u(std::u16string_view source, TStringList& result) {
     if (KindOfFirstLine(source) == skDpl) {
         result.Add(kM3uHeader);
         ScanDpl(source, [&result](std::u16string_view name, std::u16string_view address) {
@@ -142,7 +152,7 @@ bool ConvertToM3u(const SourceLines& source, TStringList& result) {
     return KindOfFirstLine(source) == skM3u;
 }
 
-bool ConvertToDpl(const SourceLines& source, TStringList& result) {
+bool ConvertToDpl(std::u16string_view source, TStringList& result) {
     const bool notice = KindOfFirstLine(source) == skDpl;
     if (KindOfFirstLine(source) == skM3u) {
         result.Add(kDplHeader);
@@ -172,12 +182,12 @@ TSourceKind SourceKindOf(std::u16string_view firstLine) noexcept {
 bool ConvertPlaylist(std::u16string_view sourceText, TTargetFormat target, TStringList& result) {
     switch (target) {
         case tfTxt:
-            ConvertToTxt(SourceLines(sourceText), result);
+            ConvertToTxt(sourceText, result);
             return false;
         case tfM3u:
-            return ConvertToM3u(SourceLines(sourceText), result);
+            return ConvertToM3u(sourceText, result);
         case tfDpl:
-            return ConvertToDpl(SourceLines(sourceText), result);
+            return ConvertToDpl(sourceText, result);
     }
     return false;
 }

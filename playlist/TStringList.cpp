@@ -1,82 +1,102 @@
 #include "playlist/TStringList.h"
 
+#include <algorithm>
 #include <string>
 
 namespace playlist {
+namespace {
+
+// Large enough that block bookkeeping is negligible, small enough that the
+// unused tail of the last block does not matter.
+constexpr std::size_t kBlockChars = std::size_t{1} << 20;
+
+// Position of the first CR, LF or NUL at or after `from`, or the text's size.
+std::size_t FindBreakOrNul(std::u16string_view text, std::size_t from) noexcept {
+    const char16_t* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = from;
+    // Every character above CR is neither a break nor NUL.
+    while (i < size && data[i] > u'\r') {
+        ++i;
+    }
+    while (i < size && data[i] != u'\r' && data[i] != u'\n' && data[i] != u'\0') {
+        ++i;
+        while (i < size && data[i] > u'\r') {
+            ++i;
+        }
+    }
+    return i;
+}
+
+}  // namespace
 
 EStringListError::EStringListError(std::ptrdiff_t index)
     : std::runtime_error("List index out of bounds (" + std::to_string(index) + ")"),
       index_(index) {}
 
-std::vector<LineSpan> SplitLines(std::u16string_view text) {
-    std::vector<LineSpan> spans;
-    const char16_t* const data = text.data();
-    const std::size_t size = text.size();
-    std::size_t begin = 0;
-    std::size_t i = 0;
-    for (;; ++i) {
-        // Scan until the next break or NUL; most characters are neither.
-        while (i < size && data[i] > u'\r') {
-            ++i;
-        }
-        if (i == size) {
-            break;
-        }
-        const char16_t c = data[i];
-        if (c == u'\0') {
-            break;
-        }
-        if (c != u'\r' && c != u'\n') {
-            continue;
-        }
-        spans.push_back({begin, i - begin});
-        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n') {
-            ++i;
-        }
-        begin = i + 1;
+bool LineReader::Next(std::u16string_view& line) noexcept {
+    if (ended_ || pos_ == text_.size()) {
+        return false;
     }
-    if (i > begin) {
-        spans.push_back({begin, i - begin});
+    const std::size_t end = FindBreakOrNul(text_, pos_);
+    if (end == text_.size() || text_[end] == u'\0') {
+        ended_ = true;
+        if (end == pos_) {
+            return false;
+        }
+        line = text_.substr(pos_, end - pos_);
+        return true;
     }
-    return spans;
-}
-
-void CheckLineIndex(std::ptrdiff_t index, std::size_t count) {
-    if (index < 0 || static_cast<std::size_t>(index) >= count) {
-        throw EStringListError(index);
+    line = text_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    if (text_[end] == u'\r' && pos_ < text_.size() && text_[pos_] == u'\n') {
+        ++pos_;
     }
+    return true;
 }
 
 std::u16string_view TStringList::operator[](std::ptrdiff_t index) const {
-    CheckLineIndex(index, spans_.size());
-    const LineSpan& span = spans_[static_cast<std::size_t>(index)];
-    return std::u16string_view(chars_).substr(span.begin, span.length);
+    if (index < 0 || index >= Count()) {
+        throw EStringListError(index);
+    }
+    return lines_[static_cast<std::size_t>(index)];
+}
+
+char16_t* TStringList::Claim(std::size_t length) {
+    if (length > freeLeft_) {
+        const std::size_t size = std::max(length, kBlockChars);
+        blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
+        free_ = blocks_.back().get();
+        freeLeft_ = size;
+    }
+    char16_t* const claimed = free_;
+    free_ += length;
+    freeLeft_ -= length;
+    return claimed;
 }
 
 void TStringList::Clear() noexcept {
-    chars_.clear();
-    spans_.clear();
+    lines_.clear();
+    blocks_.clear();
+    free_ = nullptr;
+    freeLeft_ = 0;
+    chars_ = 0;
 }
 
 void TStringList::SetText(std::u16string_view text) {
-    std::vector<LineSpan> spans = SplitLines(text);
-    std::u16string chars;
-    chars.reserve(text.size());
-    for (LineSpan& span : spans) {
-        const std::size_t begin = chars.size();
-        chars.append(text.substr(span.begin, span.length));
-        span.begin = begin;
+    Clear();
+    LineReader reader(text);
+    std::u16string_view line;
+    while (reader.Next(line)) {
+        Add(line);
     }
-    chars_ = std::move(chars);
-    spans_ = std::move(spans);
 }
 
 std::u16string TStringList::Text() const {
-    std::u16string text(chars_.size() + 2 * spans_.size(), u'\0');
+    std::u16string text(chars_ + 2 * lines_.size(), u'\0');
     char16_t* out = text.data();
-    const char16_t* const chars = chars_.data();
-    for (const LineSpan& span : spans_) {
-        out = std::char_traits<char16_t>::copy(out, chars + span.begin, span.length) + span.length;
+    for (const std::u16string_view line : lines_) {
+        out = Copy(out, line);
         *out++ = u'\r';
         *out++ = u'\n';
     }

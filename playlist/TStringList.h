@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace playlist {
@@ -19,34 +20,45 @@ class EStringListError : public std::runtime_error {
     std::ptrdiff_t index_;
 };
 
-// Where one line lies inside a text: [begin, begin + length).
-struct LineSpan {
-    std::size_t begin;
-    std::size_t length;
+// Walks the lines of a text in order without copying them: CR LF, lone CR and
+// lone LF each end a line, a final break adds no empty line, and a NUL ends
+// the text.
+class LineReader {
+  public:
+    explicit LineReader(std::u16string_view text) noexcept : text_(text) {}
+
+    // Sets `line` to the next line; false when there are no more.
+    bool Next(std::u16string_view& line) noexcept;
+
+  private:
+    std::u16string_view text_;
+    std::size_t pos_ = 0;
+    bool ended_ = false;
 };
 
-// Splits text into lines: CR LF, lone CR and lone LF each end a line, a final
-// break adds no empty line, and a NUL ends the text.
-std::vector<LineSpan> SplitLines(std::u16string_view text);
-
-// Throws EStringListError unless 0 <= index < count.
-void CheckLineIndex(std::ptrdiff_t index, std::size_t count);
-
-// An ordered list of lines that only grows at the end. All lines share one
-// buffer, so appending millions of short lines costs no allocation per line.
+// An ordered list of lines that only grows at the end. Line characters live in
+// large blocks that never move, so appending millions of short lines neither
+// allocates per line nor copies what is already there.
 class TStringList {
   public:
     TStringList() = default;
+    TStringList(const TStringList&) = delete;
+    TStringList& operator=(const TStringList&) = delete;
 
-    std::ptrdiff_t Count() const noexcept { return static_cast<std::ptrdiff_t>(spans_.size()); }
+    std::ptrdiff_t Count() const noexcept { return static_cast<std::ptrdiff_t>(lines_.size()); }
+
+    // Throws EStringListError unless 0 <= index < Count().
     std::u16string_view operator[](std::ptrdiff_t index) const;
 
     // Appends one line made of the given pieces laid end to end.
     template <typename... Pieces>
     void Add(const Pieces&... pieces) {
-        const std::size_t begin = chars_.size();
-        (chars_.append(std::u16string_view(pieces)), ...);
-        spans_.push_back({begin, chars_.size() - begin});
+        const std::size_t length = (std::u16string_view(pieces).size() + ... + 0);
+        char16_t* const begin = Claim(length);
+        char16_t* out = begin;
+        ((out = Copy(out, std::u16string_view(pieces))), ...);
+        lines_.emplace_back(begin, length);
+        chars_ += length;
     }
 
     void Clear() noexcept;
@@ -55,8 +67,16 @@ class TStringList {
     std::u16string Text() const;
 
   private:
-    std::u16string chars_;
-    std::vector<LineSpan> spans_;
+    static char16_t* Copy(char16_t* out, std::u16string_view piece) noexcept {
+        return std::char_traits<char16_t>::copy(out, piece.data(), piece.size()) + piece.size();
+    }
+    char16_t* Claim(std::size_t length);
+
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    char16_t* free_ = nullptr;
+    std::size_t freeLeft_ = 0;
+    std::deque<std::u16string_view> lines_;
+    std::size_t chars_ = 0;
 };
 
 }  // namespace playlist
