@@ -1,0 +1,83 @@
+#include "ui/FileDialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace ui {
+namespace {
+
+struct FileType {
+    QString name;
+    QString pattern;
+};
+
+QList<FileType> ParseFilter(const QString& filter) {
+    QList<FileType> types;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        types.append({parts[i], parts[i + 1]});
+    }
+    return types;
+}
+
+// "*.m3u" gives "m3u"; patterns without one plain extension give nothing.
+QString ExtensionOf(const QString& pattern) {
+    if (!pattern.startsWith(QStringLiteral("*.")) || pattern.contains(u';')) {
+        return {};
+    }
+    const QString extension = pattern.mid(2);
+    return extension.contains(u'*') || extension.contains(u'?') ? QString() : extension;
+}
+
+}  // namespace
+
+TOpenDialog::TOpenDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
+
+bool TOpenDialog::Execute() {
+    return ExecuteAs(false);
+}
+
+bool TOpenDialog::ExecuteAs(bool save) {
+    QFileDialog dialog(owner_);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // A missing file may be named; opening it then reports the failure.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+
+    const QList<FileType> types = ParseFilter(Filter);
+    QStringList nameFilters;
+    for (const FileType& type : types) {
+        nameFilters.append(type.name + QStringLiteral(" (") + type.pattern + u')');
+    }
+    if (!nameFilters.isEmpty()) {
+        dialog.setNameFilters(nameFilters);
+        dialog.selectNameFilter(nameFilters.value(FilterIndex - 1, nameFilters.first()));
+    }
+    if (!FileName.isEmpty()) {
+        dialog.selectFile(FileName);
+    }
+
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return false;
+    }
+
+    QString chosen = dialog.selectedFiles().first();
+    const qsizetype typeIndex = nameFilters.indexOf(dialog.selectedNameFilter());
+    if (typeIndex >= 0) {
+        FilterIndex = static_cast<int>(typeIndex) + 1;
+    }
+    if (save && QFileInfo(chosen).suffix().isEmpty()) {
+        QString extension = typeIndex >= 0 ? ExtensionOf(types[typeIndex].pattern) : QString();
+        if (extension.isEmpty()) {
+            extension = ExtensionOf(DefaultExt);
+        }
+        if (!extension.isEmpty()) {
+            chosen += u'.' + extension;
+        }
+    }
+    FileName = chosen;
+    return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QWidget>
+
+class QFrame;
+class QPushButton;
+
+namespace ui {
+
+class TMemo;
+class TOpenDialog;
+class TRadioGroup;
+class TSaveDialog;
+class TSplitter;
+
+// The tool's only window: the source pane on the left, the result pane on the
+// right, and a top bar with the open button, the format choice, the convert
+// and the save buttons.
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    QFrame* Panel1;
+    TMemo* Memo1;
+    TSplitter* Splitter1;
+    TMemo* Memo2;
+    QPushButton* Button1;
+    QPushButton* OpenFileBtn;
+    TOpenDialog* OpenDialog1;
+    TRadioGroup* RadioGroup1;
+    QPushButton* Button2;
+    TSaveDialog* SaveDialog1;
+
+    void OpenFileBtnClick(QObject* Sender);
+    void Button1Click(QObject* Sender);
+    void Button2Click(QObject* Sender);
+
+    // Brings a file's text into the source pane, as the open command does.
+    void OpenSourceFile(const QString& path);
+    // Writes the result pane's text to a file, as the save command does.
+    void SaveResultFile(const QString& path);
+
+    // The most UTF-16 code units the source pane takes from a file.
+    static constexpr qsizetype MemoCapacity = qsizetype{1} << 28;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void CreateComponents();
+    void ApplyStoredLayout();
+    void SetTabOrder();
+    void ConnectHandlers();
+    void AcceptFileDrops();
+    void AlignControls();
+};
+
+}  // namespace ui

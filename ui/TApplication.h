@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <utility>
+
+namespace ui {
+
+// The application object: owns the main form, gives the program its title and
+// is the one place where a failed command is reported to the user.
+class TApplication : public QApplication {
+    Q_OBJECT
+
+  public:
+    TApplication(int& argc, char** argv);
+
+    QString Title() const { return title_; }
+    bool MainFormOnTaskBar = false;
+
+    // Reports the exception being handled in an error box. Call only from
+    // inside a catch block.
+    void HandleException();
+    void ShowException(const QString& message);
+
+    // Wraps a handler so an exception leaving it is reported and never
+    // crosses Qt's event loop.
+    template <typename Form, typename Sender>
+    auto Guard(Form* form, void (Form::*handler)(QObject*), Sender* sender) {
+        return [this, form, handler, sender] {
+            try {
+                (form->*handler)(sender);
+            } catch (...) {
+                HandleException();
+            }
+        };
+    }
+
+  private:
+    QString title_;
+};
+
+// The running application object.
+TApplication* Application();
+
+// The caption of message boxes: the executable's file name cut before its first
+// ".", every character after the first in lower case.
+QString TitleFromExecutableName(const QString& path);
+
+// The error box's text: a period is added unless the message ends in "." or a
+// character sorting before it, such as ")".
+QString ErrorBoxText(const QString& message);
+
+}  // namespace ui

@@ -1,0 +1,70 @@
+#include "ui/TMemo.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace ui {
+namespace {
+
+// Tab moves the focus on, as in any form, instead of inserting a tab.
+class PaneEditor : public QsciScintilla {
+  public:
+    using QsciScintilla::QsciScintilla;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+        if (tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab &&
+                                        !(event->modifiers() & Qt::ShiftModifier));
+            return;
+        }
+        QsciScintilla::keyPressEvent(event);
+    }
+};
+
+}  // namespace
+
+TMemo::TMemo(QWidget* parent) : QFrame(parent), editor_(new PaneEditor(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(editor_);
+    setFocusProxy(editor_);
+
+    editor_->setUtf8(true);
+    editor_->setEolMode(QsciScintilla::EolWindows);
+    editor_->setEolVisibility(false);
+    // No wrapping: wrapping a list of a million lines would re-layout all of it.
+    editor_->setWrapMode(QsciScintilla::WrapNone);
+    editor_->setMarginWidth(0, 0);
+    editor_->setMarginWidth(1, 0);
+    editor_->setMarginWidth(2, 0);
+    editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+}
+
+QString TMemo::Text() const {
+    return editor_->text();
+}
+
+void TMemo::SetText(const QString& text) {
+    // Replacing the whole text is not an edit to undo, and recording it would
+    // double the memory a large list takes.
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
+    editor_->setText(text);
+    editor_->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
+}
+
+void TMemo::Clear() {
+    SetText(QString());
+}
+
+QWidget* TMemo::Editor() const {
+    return editor_;
+}
+
+}  // namespace ui

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+class QsciScintilla;
+
+namespace ui {
+
+// A plain multi-line text pane. Which editor widget does the work is decided
+// here alone: large lists need one that takes in a hundred megabytes at once.
+class TMemo : public QFrame {
+    Q_OBJECT
+
+  public:
+    explicit TMemo(QWidget* parent = nullptr);
+
+    QString Text() const;
+    void SetText(const QString& text);
+    void Clear();
+
+    // The widget that takes keyboard input, for tests that type into the pane.
+    QWidget* Editor() const;
+
+  private:
+    QsciScintilla* editor_;
+};
+
+}  // namespace ui

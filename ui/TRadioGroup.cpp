@@ -1,0 +1,45 @@
+#include "ui/TRadioGroup.h"
+
+#include <QRadioButton>
+
+namespace ui {
+
+TRadioGroup::TRadioGroup(const QString& caption, int columns, const QStringList& items,
+                         QWidget* parent)
+    : QGroupBox(caption, parent), columns_(columns) {
+    for (int i = 0; i < items.size(); ++i) {
+        auto* button = new QRadioButton(items[i], this);
+        buttons_.addButton(button, i);
+    }
+    buttons_.setExclusive(true);
+    ArrangeButtons();
+}
+
+void TRadioGroup::SetItemIndex(int index) {
+    if (QAbstractButton* button = buttons_.button(index)) {
+        button->setChecked(true);
+    }
+}
+
+QRadioButton* TRadioGroup::Item(int index) const {
+    return static_cast<QRadioButton*>(buttons_.button(index));
+}
+
+void TRadioGroup::resizeEvent(QResizeEvent* event) {
+    QGroupBox::resizeEvent(event);
+    ArrangeButtons();
+}
+
+void TRadioGroup::ArrangeButtons() {
+    constexpr int kFrame = 10;
+    constexpr int kFirstLeft = 8;
+    const int slot = (width() - kFrame) / columns_;
+    const int captionHeight = fontMetrics().height();
+    for (QAbstractButton* button : buttons_.buttons()) {
+        const int height = button->sizeHint().height();
+        const int top = captionHeight + (this->height() - captionHeight - height) / 2;
+        button->setGeometry(kFirstLeft + buttons_.id(button) * slot, top, slot, height);
+    }
+}
+
+}  // namespace ui

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QStringList>
+
+class QRadioButton;
+
+namespace ui {
+
+// A captioned group of radio buttons laid out in equal column slots, with
+// exactly one item chosen.
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+
+  public:
+    TRadioGroup(const QString& caption, int columns, const QStringList& items,
+                QWidget* parent = nullptr);
+
+    int ItemIndex() const { return buttons_.checkedId(); }
+    void SetItemIndex(int index);
+    QRadioButton* Item(int index) const;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void ArrangeButtons();
+
+    int columns_;
+    QButtonGroup buttons_;
+};
+
+}  // namespace ui
