@@ -199,11 +199,12 @@ void TForm1::OpenFileBtnClick(QObject*) {
 
 void TForm1::OpenSourceFile(const QString& path) {
     // No character takes more than four bytes in any code page read here.
-    constexpr auto kMaxBytes = static_cast<std::size_t>(MemoCapacity) * 4 + 4;
+    const qsizetype capacity = Memo1->Capacity();
+    const auto maxBytes = static_cast<std::size_t>(capacity) * 4 + 4;
     const std::string bytes =
-        platform::ReadFileBytes(QFile::encodeName(path).toStdString(), kMaxBytes);
+        platform::ReadFileBytes(QFile::encodeName(path).toStdString(), maxBytes);
     const std::u16string text = platform::TextFromFileBytes(bytes, platform::SystemCodePage());
-    if (static_cast<qsizetype>(text.size()) > MemoCapacity) {
+    if (static_cast<qsizetype>(text.size()) > capacity) {
         throw platform::EMemoCapacityError();
     }
     const QString paneText = ToQString(text);

@@ -42,9 +42,6 @@ class TForm1 : public QWidget {
     // Writes the result pane's text to a file, as the save command does.
     void SaveResultFile(const QString& path);
 
-    // The most UTF-16 code units the source pane takes from a file.
-    static constexpr qsizetype MemoCapacity = qsizetype{1} << 28;
-
   protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -19,11 +19,18 @@ class TMemo : public QFrame {
     void SetText(const QString& text);
     void Clear();
 
+    // The most UTF-16 code units the pane takes from a file. A text at this
+    // size still opens, converts and saves within a desktop's memory.
+    static constexpr qsizetype DefaultCapacity = qsizetype{1} << 28;
+    qsizetype Capacity() const { return capacity_; }
+    void SetCapacity(qsizetype capacity) { capacity_ = capacity; }
+
     // The widget that takes keyboard input, for tests that type into the pane.
     QWidget* Editor() const;
 
   private:
     QsciScintilla* editor_;
+    qsizetype capacity_ = DefaultCapacity;
 };
 
 }  // namespace ui

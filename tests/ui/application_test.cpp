@@ -1,0 +1,108 @@
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <stdexcept>
+
+#include "ModalWatcher.h"
+#include "ui/TApplication.h"
+
+using namespace ui;
+
+class ApplicationTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void errorBoxText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("closing parenthesis") << "List index out of bounds (0)"
+                                             << "List index out of bounds (0)";
+        QTest::newRow("letter") << "Stream write error"
+                                << "Stream write error.";
+        QTest::newRow("digit") << "code 5"
+                               << "code 5.";
+        QTest::newRow("period") << "Done."
+                                << "Done.";
+        QTest::newRow("slash sorts after period") << "a/"
+                                                  << "a/.";
+        QTest::newRow("comma sorts before") << "a,"
+                                            << "a,";
+        QTest::newRow("Chinese") << "不需要转换"
+                                 << "不需要转换.";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void errorBoxText() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ErrorBoxText(message), shown);
+    }
+
+    void title_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("dotted") << "/opt/PlayList.Conv.exe"
+                                << "Playlist";
+        QTest::newRow("plain") << "/usr/bin/Playlist-converter"
+                               << "Playlist-converter";
+        QTest::newRow("upper") << "LISTTOOL"
+                               << "Listtool";
+        QTest::newRow("first kept lower") << "tool.bin"
+                                          << "tool";
+        QTest::newRow("leading dot") << "/x/.hidden"
+                                     << "";
+        QTest::newRow("non-ASCII") << "/x/ÄBC.exe"
+                                   << "Äbc";
+    }
+    void title() {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(TitleFromExecutableName(path), title);
+    }
+
+    void titleComesFromTheRunningProgram() {
+        QCOMPARE(Application()->Title(), QStringLiteral("application_test"));
+    }
+
+    // A failing command ends in one error box owned by the active window, and
+    // the program goes on.
+    void guardedHandlerReportsAnEscapingException() {
+        QWidget window;
+        auto* button = new QPushButton(&window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        struct Form {
+            int runs = 0;
+            void Click(QObject*) {
+                ++runs;
+                throw std::runtime_error("Stream write error");
+            }
+        } form;
+        connect(button, &QPushButton::clicked, &window,
+                Application()->Guard(&form, &Form::Click, button));
+
+        ModalWatcher watcher;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        QCOMPARE(form.runs, 2);
+        QCOMPARE(watcher.boxes.size(), std::size_t{2});
+        const ModalWatcher::Box& box = watcher.boxes.front();
+        QCOMPARE(box.text, QStringLiteral("Stream write error."));
+        QCOMPARE(box.title, Application()->Title());
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+        QCOMPARE(box.owner, &window);
+    }
+};
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    ApplicationTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "application_test.moc"

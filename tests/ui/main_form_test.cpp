@@ -1,0 +1,295 @@
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <memory>
+
+#include "ModalWatcher.h"
+#include "ui/MainF.h"
+#include "ui/TApplication.h"
+#include "ui/TMemo.h"
+#include "ui/TRadioGroup.h"
+#include "ui/TSplitter.h"
+
+using namespace ui;
+
+namespace {
+
+const QString kM3u = QStringLiteral("#EXTM3U\r\n#EXTINF:-1,CCTV-1 综合\r\nhttp://a/1\r\n");
+const QString kDpl =
+    QStringLiteral("DAUMPLAYLIST\r\n1*file*http://a/1\r\n1*title*CCTV-1 综合\r\n1*played*0\r\n");
+const QString kTxt = QStringLiteral("CCTV-1 综合,http://a/1\r\n");
+const QString kNotice = QStringLiteral("不需要转换！");
+
+}  // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<TForm1> form;
+
+    void Convert(const QString& source, int target) {
+        form->Memo1->SetText(source);
+        form->RadioGroup1->Item(target)->click();
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+    }
+
+    void Drag(int fromX, int toX, bool cancel = false) {
+        TSplitter* splitter = form->Splitter1;
+        const int y = splitter->height() / 2;
+        QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(fromX, y));
+        QTest::mouseMove(splitter, QPoint(toX, y));
+        if (cancel) {
+            QTest::keyClick(splitter, Qt::Key_Escape);
+        }
+        QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(toX, y));
+    }
+
+  private slots:
+    void init() {
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() { form.reset(); }
+
+    void convert_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("M3U to TXT") << kM3u << 0 << kTxt;
+        QTest::newRow("M3U to DPL") << kM3u << 2 << kDpl;
+        QTest::newRow("DPL to M3U") << kDpl << 1 << kM3u;
+        QTest::newRow("DPL to TXT") << kDpl << 0 << kTxt;
+        QTest::newRow("TXT to anything") << kTxt << 2 << QString();
+        QTest::newRow("lone LF breaks") << QString(kM3u).replace("\r\n", "\n") << 2 << kDpl;
+    }
+    void convert() {
+        QFETCH(QString, source);
+        QFETCH(int, target);
+        QFETCH(QString, result);
+        ModalWatcher watcher;
+        Convert(source, target);
+        QCOMPARE(form->Memo2->Text(), result);
+        QVERIFY(watcher.boxes.empty());
+        QCOMPARE(form->Memo1->Text(), source);
+    }
+
+    void noticeShowsOverAnEmptyResultPane_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QString>("dismissal");
+        QTest::newRow("M3U, Enter") << kM3u << 1 << "enter";
+        QTest::newRow("DPL, Esc") << kDpl << 2 << "escape";
+        QTest::newRow("DPL, close button") << kDpl << 2 << "close";
+    }
+    void noticeShowsOverAnEmptyResultPane() {
+        QFETCH(QString, source);
+        QFETCH(int, target);
+        QFETCH(QString, dismissal);
+        form->Memo2->SetText(QStringLiteral("old result"));
+        ModalWatcher watcher;
+        watcher.observe = [this] { return form->Memo2->Text(); };
+        watcher.answerBox = [dismissal](QMessageBox& box) {
+            if (dismissal == "escape") {
+                QTest::keyClick(&box, Qt::Key_Escape);
+            } else if (dismissal == "close") {
+                box.close();
+            } else {
+                QTest::keyClick(&box, Qt::Key_Return);
+            }
+        };
+        Convert(source, target);
+
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        const ModalWatcher::Box& box = watcher.boxes.front();
+        QCOMPARE(box.text, kNotice);
+        QCOMPARE(box.title, Application()->Title());
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+        QVERIFY(box.modal);
+        QCOMPARE(box.owner, form.get());
+        QCOMPARE(box.observed, QString());
+        QCOMPARE(form->Memo2->Text(), QString());
+    }
+
+    void emptySourceEndsInAnErrorBoxWithoutPeriod() {
+        ModalWatcher watcher;
+        Convert(QString(), 2);
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes.front().text, QStringLiteral("List index out of bounds (0)"));
+        QCOMPARE(watcher.boxes.front().icon, QMessageBox::Critical);
+        QCOMPARE(form->Memo2->Text(), QString());
+    }
+
+    void partialResultIsVisibleWhenTheErrorShows() {
+        ModalWatcher watcher;
+        watcher.observe = [this] { return form->Memo2->Text(); };
+        Convert(kM3u + QStringLiteral("#EXTINF:-1,Late\r\n"), 2);
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes.front().text, QStringLiteral("List index out of bounds (4)"));
+        QCOMPARE(watcher.boxes.front().observed, kDpl);
+        QCOMPARE(form->Memo2->Text(), kDpl);
+    }
+
+    void windowStaysUsableAndConvertingAgainReplaces() {
+        ModalWatcher watcher;
+        Convert(QString(), 0);
+        Convert(kM3u, 2);
+        Convert(kM3u, 2);
+        QCOMPARE(form->Memo2->Text(), kDpl);
+        Convert(kDpl, 0);
+        QCOMPARE(form->Memo2->Text(), kTxt);
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QVERIFY(form->isVisible());
+    }
+
+    void formatChoiceHasExactlyOneItem() {
+        TRadioGroup* group = form->RadioGroup1;
+        QCOMPARE(group->ItemIndex(), 0);
+        QTest::mouseClick(group->Item(2), Qt::LeftButton);
+        QCOMPARE(group->ItemIndex(), 2);
+        QVERIFY(!group->Item(0)->isChecked());
+        QTest::mouseClick(group->Item(2), Qt::LeftButton);
+        QCOMPARE(group->ItemIndex(), 2);
+    }
+
+    void layoutAsDesigned_data() {
+        QTest::addColumn<QString>("component");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("Panel1") << "Panel1" << QRect(0, 0, 657, 57);
+        QTest::newRow("OpenFileBtn") << "OpenFileBtn" << QRect(16, 10, 75, 25);
+        QTest::newRow("RadioGroup1") << "RadioGroup1" << QRect(141, 10, 316, 39);
+        QTest::newRow("Button1") << "Button1" << QRect(479, 10, 75, 25);
+        QTest::newRow("Button2") << "Button2" << QRect(575, 10, 75, 25);
+        QTest::newRow("Memo1") << "Memo1" << QRect(0, 57, 321, 429);
+        QTest::newRow("Splitter1") << "Splitter1" << QRect(321, 57, 5, 429);
+        QTest::newRow("Memo2") << "Memo2" << QRect(326, 57, 331, 429);
+    }
+    void layoutAsDesigned() {
+        QFETCH(QString, component);
+        QFETCH(QRect, geometry);
+        const std::map<QString, QWidget*> components = {
+            {"Panel1", form->Panel1},           {"OpenFileBtn", form->OpenFileBtn},
+            {"RadioGroup1", form->RadioGroup1}, {"Button1", form->Button1},
+            {"Button2", form->Button2},         {"Memo1", form->Memo1},
+            {"Splitter1", form->Splitter1},     {"Memo2", form->Memo2}};
+        QCOMPARE(form->size(), QSize(657, 486));
+        QCOMPARE(components.at(component)->geometry(), geometry);
+    }
+
+    void windowCaptionAndFormatItems() {
+        QCOMPARE(form->windowTitle(), QStringLiteral("直播源转换工具"));
+        QCOMPARE(form->OpenFileBtn->text(), QStringLiteral("打开源文件"));
+        QCOMPARE(form->Button1->text(), QStringLiteral("转换"));
+        QCOMPARE(form->Button2->text(), QStringLiteral("保存"));
+        QCOMPARE(form->RadioGroup1->title(), QStringLiteral("转换格式"));
+        for (int i = 0; i < 3; ++i) {
+            const QStringList items = {"*.txt", "*.m3u", "*.dpl"};
+            QCOMPARE(form->RadioGroup1->Item(i)->text(), items[i]);
+            // Three of five equal slots of 61 pixels, the first 8 from the edge.
+            QCOMPARE(form->RadioGroup1->Item(i)->x(), 8 + 61 * i);
+            QCOMPARE(form->RadioGroup1->Item(i)->width(), 61);
+        }
+    }
+
+    void resizingMovesTheButtonsAndWidensTheResultPane_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wider") << QSize(900, 600);
+        QTest::newRow("narrow: buttons over the format choice") << QSize(420, 300);
+        QTest::newRow("narrower than the source pane") << QSize(300, 200);
+    }
+    void resizingMovesTheButtonsAndWidensTheResultPane() {
+        QFETCH(QSize, size);
+        form->resize(size);
+        QTRY_COMPARE(form->size(), size);
+        const int w = size.width();
+        QCOMPARE(form->Panel1->geometry(), QRect(0, 0, w, 57));
+        QCOMPARE(form->Button1->geometry(), QRect(w - 103 - 75, 10, 75, 25));
+        QCOMPARE(form->Button2->geometry(), QRect(w - 7 - 75, 10, 75, 25));
+        QCOMPARE(form->OpenFileBtn->geometry(), QRect(16, 10, 75, 25));
+        QCOMPARE(form->RadioGroup1->geometry(), QRect(141, 10, 316, 39));
+        QCOMPARE(form->Memo1->geometry(), QRect(0, 57, 321, size.height() - 57));
+        QCOMPARE(form->Memo2->geometry(), QRect(326, 57, std::max(0, w - 326), size.height() - 57));
+        QVERIFY(form->Button1->isVisibleTo(form.get()));
+    }
+
+    void splitterDrag_data() {
+        QTest::addColumn<int>("dropAt");
+        QTest::addColumn<int>("memo1Width");
+        // Positions are the dragged splitter's left edge in the form.
+        QTest::newRow("narrower") << 200 << 200;
+        QTest::newRow("wider") << 400 << 400;
+        QTest::newRow("just above the minimum") << 31 << 31;
+        QTest::newRow("at the minimum collapses") << 30 << 0;
+        QTest::newRow("far left collapses") << -50 << 0;
+        QTest::newRow("result pane keeps 30") << 640 << 657 - 5 - 30;
+    }
+    void splitterDrag() {
+        QFETCH(int, dropAt);
+        QFETCH(int, memo1Width);
+        Drag(2, 2 + dropAt - 321);
+        QCOMPARE(form->Memo1->width(), memo1Width);
+        QCOMPARE(form->Splitter1->x(), memo1Width);
+        QCOMPARE(form->Memo2->x(), memo1Width + 5);
+        QCOMPARE(form->Memo2->width(), 657 - memo1Width - 5);
+    }
+
+    void splitterResizesOnlyOnReleaseAndEscCancels() {
+        TSplitter* splitter = form->Splitter1;
+        const int y = splitter->height() / 2;
+        QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(2, y));
+        QTest::mouseMove(splitter, QPoint(-100, y));
+        QCOMPARE(form->Memo1->width(), 321);
+        QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(-100, y));
+        QCOMPARE(form->Memo1->width(), 219);
+
+        Drag(2, -150, /*cancel=*/true);
+        QCOMPARE(form->Memo1->width(), 219);
+    }
+
+    void collapsedSourcePaneOpensAgainAndStillConverts() {
+        ModalWatcher watcher;
+        Drag(2, -400);
+        QCOMPARE(form->Memo1->width(), 0);
+        Convert(kM3u, 0);
+        QCOMPARE(form->Memo2->Text(), kTxt);
+        Drag(2, 202);
+        QCOMPARE(form->Memo1->width(), 200);
+    }
+
+    void panesTakeTypingEnterBreaksAndTabMovesOn() {
+        QWidget* editor = form->Memo1->Editor();
+        editor->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClicks(editor, QStringLiteral("#EXTM3U"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, QStringLiteral("x"));
+        QCOMPARE(form->Memo1->Text(), QStringLiteral("#EXTM3U\r\nx"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->Memo2->Editor());
+        QCOMPARE(form->Memo1->Text(), QStringLiteral("#EXTM3U\r\nx"));
+    }
+
+    void tabOrderFollowsTheDesign() {
+        const QList<QWidget*> order = {
+            form->Button1, form->OpenFileBtn,     form->RadioGroup1->Item(0),
+            form->Button2, form->Memo1->Editor(), form->Memo2->Editor()};
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        order.first()->setFocus();
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), order[i]);
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    MainFormTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_form_test.moc"
