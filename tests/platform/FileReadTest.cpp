@@ -4,9 +4,9 @@
 #include <fstream>
 #include <string>
 
-#include "TempDir.h"
 #include "platform/Errors.h"
 #include "platform/FileRead.h"
+#include "support/TempDir.h"
 
 using platform::ReadFileBytes;
 

@@ -8,9 +8,10 @@
 #include <iterator>
 #include <string>
 
-#include "TempDir.h"
 #include "platform/Errors.h"
 #include "platform/SaveFile.h"
+#include "support/FileSizeLimit.h"
+#include "support/TempDir.h"
 
 using platform::SaveFileBytes;
 
@@ -29,29 +30,6 @@ std::size_t EntryCount(const std::filesystem::path& dir) {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir),
                                                   std::filesystem::directory_iterator()));
 }
-
-// Caps the size of files this process may write, so a write fails even for
-// root; EFBIG is reported instead of the process being killed.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-  private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 TEST(SaveFileBytes, ReplacesContentAndKeepsPermissions) {
     namespace fs = std::filesystem;

@@ -1,0 +1,281 @@
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "ModalWatcher.h"
+#include "support/FileSizeLimit.h"
+#include "ui/MainF.h"
+#include "ui/TApplication.h"
+#include "ui/TMemo.h"
+#include "ui/TRadioGroup.h"
+
+using namespace ui;
+
+// These tests run with a UTF-8 locale, so files are written in UTF-8 with its
+// mark; other code pages are covered where bytes become text.
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Answers a file dialog by typing a name and accepting, optionally after
+// choosing a file type; notes what the dialog offered first.
+struct Choice {
+    explicit Choice(QString p, QString t = {}) : path(std::move(p)), type(std::move(t)) {}
+
+    QString path;
+    QString type;
+    QString offeredType;
+    QStringList offeredFiles;
+
+    std::function<void(QFileDialog&)> Answer() {
+        return [this](QFileDialog& dialog) {
+            offeredType = dialog.selectedNameFilter();
+            offeredFiles = dialog.selectedFiles();
+            if (!type.isEmpty()) {
+                dialog.selectNameFilter(type);
+            }
+            dialog.selectFile(path);
+            static_cast<QDialog&>(dialog).accept();
+        };
+    }
+};
+
+const QByteArray kBom = "\xEF\xBB\xBF";
+
+}  // namespace
+
+class FileCommandsTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QString Path(const QString& name) const { return dir->filePath(name); }
+
+    void Open(ModalWatcher& watcher, Choice& choice) {
+        watcher.fileDialogAnswers.push_back(choice.Answer());
+        QTest::mouseClick(form->OpenFileBtn, Qt::LeftButton);
+    }
+    void Save(ModalWatcher& watcher, Choice& choice) {
+        watcher.fileDialogAnswers.push_back(choice.Answer());
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+    }
+    void DropOnSourcePane(const QString& path) {
+        auto* area = static_cast<QAbstractScrollArea*>(form->Memo1->Editor());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(area->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(area->viewport(), &drop);
+        QCoreApplication::processEvents();
+    }
+
+  private slots:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() {
+        form.reset();
+        dir.reset();
+    }
+
+    void openDecodesAndNormalisesBreaks_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF-8 with mark, lone LF") << kBom + "#EXTM3U\n#EXTINF:-1,央视\nhttp://a\n"
+                                                  << "#EXTM3U\r\n#EXTINF:-1,央视\r\nhttp://a\r\n";
+        QTest::newRow("UTF-16 LE") << QByteArray(
+                                          "\xFF\xFE"
+                                          "a\0\r\0b\0",
+                                          8)
+                                   << "a\r\nb";
+        QTest::newRow("only a mark") << QByteArray("\xFE\xFF") << "";
+        QTest::newRow("empty") << QByteArray() << "";
+        QTest::newRow("NUL ends the text") << QByteArray("a\nb\0c", 5) << "a\r\nb";
+    }
+    void openDecodesAndNormalisesBreaks() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        WriteAll(Path("list.m3u"), bytes);
+        form->Memo1->SetText(QStringLiteral("old"));
+        ModalWatcher watcher;
+        Choice choice{Path("list.m3u")};
+        Open(watcher, choice);
+        QCOMPARE(watcher.fileDialogsSeen, 1);
+        QVERIFY(watcher.boxes.empty());
+        QCOMPARE(form->Memo1->Text(), text);
+    }
+
+    void openFailuresKeepTheSourcePane_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << "missing.m3u" << QByteArray()
+                                      << "Cannot open file \"%1\". No such file or directory.";
+        QTest::newRow("missing folder") << "no/such/list.m3u" << QByteArray()
+                                        << "Cannot open file \"%1\". No such file or directory.";
+        QTest::newRow("invalid UTF-8 after the mark")
+            << "bad.m3u" << kBom + "ok\xC3("
+            << "No mapping for the Unicode character exists in the target multi-byte code page.";
+        QTest::newRow("UTF-16 mark and one byte")
+            << "odd.m3u" << QByteArray("\xFF\xFEx")
+            << "No mapping for the Unicode character exists in the target multi-byte code page.";
+        QTest::newRow("over capacity")
+            << "big.m3u" << QByteArray("0123456789\nx") << "Text exceeds memo capacity.";
+    }
+    void openFailuresKeepTheSourcePane() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        if (!bytes.isEmpty()) {
+            WriteAll(Path(name), bytes);
+        }
+        form->Memo1->SetCapacity(12);
+        form->Memo1->SetText(QStringLiteral("kept"));
+        ModalWatcher watcher;
+        Choice choice{Path(name)};
+        Open(watcher, choice);
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes.front().text, message.arg(Path(name)));
+        QCOMPARE(watcher.boxes.front().icon, QMessageBox::Critical);
+        QCOMPARE(form->Memo1->Text(), QStringLiteral("kept"));
+    }
+
+    void openAtCapacityAndCancelChangesNothing() {
+        // Twelve code units once the break is CR LF.
+        WriteAll(Path("full.txt"), "0123456789\n");
+        form->Memo1->SetCapacity(12);
+        ModalWatcher watcher;
+        Choice choice{Path("full.txt")};
+        Open(watcher, choice);
+        QCOMPARE(form->Memo1->Text(), QStringLiteral("0123456789\r\n"));
+
+        QTest::mouseClick(form->OpenFileBtn, Qt::LeftButton);
+        QCOMPARE(watcher.fileDialogsSeen, 2);
+        QCOMPARE(form->Memo1->Text(), QStringLiteral("0123456789\r\n"));
+        QVERIFY(watcher.boxes.empty());
+    }
+
+    void droppedFileOpensAsTheOpenCommandDoes() {
+        WriteAll(Path("dropped.m3u"), kBom + "#EXTM3U\n");
+        ModalWatcher watcher;
+        DropOnSourcePane(Path("dropped.m3u"));
+        QTRY_COMPARE(form->Memo1->Text(), QStringLiteral("#EXTM3U\r\n"));
+
+        // A folder is not a list.
+        DropOnSourcePane(dir->path());
+        QTRY_COMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes.front().text,
+                 QStringLiteral("Cannot open file \"%1\". Is a directory.").arg(dir->path()));
+        QCOMPARE(form->Memo1->Text(), QStringLiteral("#EXTM3U\r\n"));
+    }
+
+    void saveWritesTheResultPaneAndRemembersTypeAndPath() {
+        form->Memo2->SetText(QStringLiteral("DAUMPLAYLIST\r\n1*title*央视\r\n"));
+        ModalWatcher watcher;
+        Choice first{Path("list"), QStringLiteral("*.m3u (*.m3u)")};
+        Save(watcher, first);
+        QCOMPARE(first.offeredType, QStringLiteral("*.txt (*.txt)"));
+        QCOMPARE(ReadAll(Path("list.m3u")), kBom + "DAUMPLAYLIST\r\n1*title*央视\r\n");
+
+        // Hand edits are saved; the old file is replaced without a question.
+        form->Memo2->SetText(QStringLiteral("edited"));
+        Choice second{Path("list.m3u")};
+        Save(watcher, second);
+        QCOMPARE(second.offeredType, QStringLiteral("*.m3u (*.m3u)"));
+        QCOMPARE(second.offeredFiles, QStringList{Path("list.m3u")});
+        QCOMPARE(ReadAll(Path("list.m3u")), kBom + "edited");
+
+        form->Memo2->Clear();
+        Choice empty{Path("empty.dpl")};
+        Save(watcher, empty);
+        QCOMPARE(ReadAll(Path("empty.dpl")), QByteArray());
+        QVERIFY(watcher.boxes.empty());
+    }
+
+    void saveCancelledWritesNothing() {
+        form->Memo2->SetText(QStringLiteral("x"));
+        ModalWatcher watcher;
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(watcher.fileDialogsSeen, 1);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList());
+    }
+
+    void saveIntoAMissingFolderFails() {
+        form->Memo2->SetText(QStringLiteral("x"));
+        ModalWatcher watcher;
+        Choice choice{Path("no/such/list.txt")};
+        Save(watcher, choice);
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes.front().text,
+                 QStringLiteral("Cannot create file \"%1\". No such file or directory.")
+                     .arg(Path("no/such/list.txt")));
+    }
+
+    // A save that fails part-way must not cost the user the list they had.
+    void failedWriteLeavesTheOldFileWhole() {
+        const QByteArray old = "#EXTM3U\r\n#EXTINF:-1,keep\r\nhttp://a\r\n";
+        WriteAll(Path("keep.m3u"), old);
+        form->Memo2->SetText(QString(20000, u'x'));
+        ModalWatcher watcher;
+        Choice choice{Path("keep.m3u")};
+        {
+            const FileSizeLimit limit(4096);
+            Save(watcher, choice);
+        }
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes.front().text, QStringLiteral("Stream write error."));
+        QCOMPARE(ReadAll(Path("keep.m3u")), old);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"keep.m3u"});
+    }
+
+    void openConvertSaveRoundTrip() {
+        WriteAll(Path("in.m3u"), kBom +
+                                     "#EXTM3U x-tvg-url=\"g\"\n#EXTINF:-1,CCTV-1 综合\nhttp://a/1\n"
+                                     "#EXTINF:-1,Sport, Live\nrtmp://b/2\n");
+        ModalWatcher watcher;
+        Choice open{Path("in.m3u")};
+        Open(watcher, open);
+        form->RadioGroup1->Item(2)->click();
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        Choice save{Path("out.dpl")};
+        Save(watcher, save);
+        QVERIFY(watcher.boxes.empty());
+        QCOMPARE(ReadAll(Path("out.dpl")),
+                 kBom +
+                     "DAUMPLAYLIST\r\n1*file*http://a/1\r\n1*title*CCTV-1 综合\r\n1*played*0\r\n"
+                     "2*file*rtmp://b/2\r\n2*title*Sport, Live\r\n2*played*0\r\n");
+    }
+};
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    FileCommandsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "file_commands_test.moc"
