@@ -1,6 +1,7 @@
 #include "ui/TApplication.h"
 
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <exception>
@@ -25,6 +26,7 @@ QString ErrorBoxText(const QString& message) {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationVersion(QStringLiteral(PLC_VERSION));
+    setWindowIcon(QIcon(":/icons/playlist-converter.png"));
     title_ = TitleFromExecutableName(applicationFilePath());
 }
 
