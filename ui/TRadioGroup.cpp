@@ -2,6 +2,8 @@
 
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace ui {
 
 TRadioGroup::TRadioGroup(const QString& caption, int columns, const QStringList& items,
@@ -34,10 +36,11 @@ void TRadioGroup::ArrangeButtons() {
     constexpr int kFrame = 10;
     constexpr int kFirstLeft = 8;
     const int slot = (width() - kFrame) / columns_;
-    const int captionHeight = fontMetrics().height();
+    // Centred in the room the style leaves below the caption.
+    const QRect room = contentsRect();
     for (QAbstractButton* button : buttons_.buttons()) {
-        const int height = button->sizeHint().height();
-        const int top = captionHeight + (this->height() - captionHeight - height) / 2;
+        const int height = std::min(button->sizeHint().height(), room.height());
+        const int top = room.top() + (room.height() - height) / 2;
         button->setGeometry(kFirstLeft + buttons_.id(button) * slot, top, slot, height);
     }
 }
