@@ -164,24 +164,17 @@ void TForm1::AlignControls() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    const bool dragEnter = event->type() == QEvent::DragEnter;
-    if (dragEnter || event->type() == QEvent::Drop) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(event);
         const QList<QUrl> urls = drop->mimeData()->urls();
         if (urls.size() == 1 && urls.first().isLocalFile()) {
             drop->acceptProposedAction();
-            if (!dragEnter) {
+            if (type == QEvent::Drop) {
                 const QString path = urls.first().toLocalFile();
                 // Let the drop finish before a dialog may come up.
                 QMetaObject::invokeMethod(
-                    this,
-                    [this, path] {
-                        try {
-                            OpenSourceFile(path);
-                        } catch (...) {
-                            Application()->HandleException();
-                        }
-                    },
+                    this, Application()->Guarded([this, path] { OpenSourceFile(path); }),
                     Qt::QueuedConnection);
             }
             return true;

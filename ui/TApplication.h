@@ -23,17 +23,23 @@ class TApplication : public QApplication {
     void HandleException();
     void ShowException(const QString& message);
 
-    // Wraps a handler so an exception leaving it is reported and never
+    // Wraps a command so an exception leaving it is reported and never
     // crosses Qt's event loop.
-    template <typename Form, typename Sender>
-    auto Guard(Form* form, void (Form::*handler)(QObject*), Sender* sender) {
-        return [this, form, handler, sender] {
+    template <typename Command>
+    auto Guarded(Command command) {
+        return [this, command = std::move(command)] {
             try {
-                (form->*handler)(sender);
+                command();
             } catch (...) {
                 HandleException();
             }
         };
+    }
+
+    // The same for a form's handler, called with its sender.
+    template <typename Form, typename Sender>
+    auto Guard(Form* form, void (Form::*handler)(QObject*), Sender* sender) {
+        return Guarded([form, handler, sender] { (form->*handler)(sender); });
     }
 
   private:

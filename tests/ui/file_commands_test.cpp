@@ -1,7 +1,9 @@
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -51,7 +53,14 @@ struct Choice {
             if (!type.isEmpty()) {
                 dialog.selectNameFilter(type);
             }
-            dialog.selectFile(path);
+            // As typed into the name box: selectFile() leaves a focused box as
+            // it is, and a typed name replaces any file selected in the list.
+            auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(nameBox != nullptr);
+            for (auto* view : dialog.findChildren<QAbstractItemView*>()) {
+                view->clearSelection();
+            }
+            nameBox->setText(path);
             static_cast<QDialog&>(dialog).accept();
         };
     }
