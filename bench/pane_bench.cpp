@@ -1,0 +1,126 @@
+// How long a text pane takes to take in a whole list, laid out and painted,
+// and to give it back. Run with --benchmark_repetitions=3: on a virtual
+// machine the first large run often pays for memory the host has not backed
+// yet.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QString>
+#include <QtGlobal>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "platform/HugePages.h"
+#include "synthetic_lists.h"
+#include "ui/TApplication.h"
+#include "ui/TMemo.h"
+
+namespace {
+
+const QString& M3uText(std::size_t channels) {
+    static std::map<std::size_t, QString> cache;
+    QString& text = cache[channels];
+    if (text.isEmpty()) {
+        const std::u16string list = SyntheticChannels().M3u(channels);
+        text = QString::fromUtf16(list.data(), static_cast<qsizetype>(list.size()));
+    }
+    return text;
+}
+
+// A pane in a shown top-level window of the form's pane size, so that setting
+// its text lays out and paints as it does in the program.
+struct ShownPane {
+    ShownPane() {
+        window.setGeometry(100, 100, 321, 429);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        memo = new ui::TMemo(&window);
+        layout->addWidget(memo);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+
+    QWidget window;
+    ui::TMemo* memo = nullptr;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// The offscreen platform warns on every window shown; that line buries the
+// report, other messages still get through.
+QtMessageHandler g_defaultHandler = nullptr;
+
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!message.contains(QLatin1String("propagateSizeHints"))) {
+        g_defaultHandler(type, context, message);
+    }
+}
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+void Report(benchmark::State& state, const QString& text, std::size_t channels) {
+    // Bytes are the UTF-16 text's, as in convert_bench.
+    const auto bytes = static_cast<std::int64_t>(text.size()) * 2;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(channels));
+    state.counters["text_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+// A fresh pane each time: building it and tearing a large document down are
+// not what is measured, so the clock runs by hand.
+void BM_SetText(benchmark::State& state) {
+    const auto channels = static_cast<std::size_t>(state.range(0));
+    const QString& text = M3uText(channels);
+    for (auto _ : state) {
+        auto pane = std::make_unique<ShownPane>();
+        const auto start = Clock::now();
+        pane->memo->SetText(text);
+        QCoreApplication::processEvents();
+        state.SetIterationTime(Seconds(start, Clock::now()));
+        pane.reset();
+    }
+    Report(state, text, channels);
+}
+
+void BM_Text(benchmark::State& state) {
+    const auto channels = static_cast<std::size_t>(state.range(0));
+    const QString& text = M3uText(channels);
+    ShownPane pane;
+    pane.memo->SetText(text);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        const QString back = pane.memo->Text();
+        benchmark::DoNotOptimize(back.constData());
+    }
+    if (pane.memo->Text() != text) {
+        state.SkipWithError("the pane gave back other text than it was given");
+    }
+    Report(state, text, channels);
+}
+
+}  // namespace
+
+BENCHMARK(BM_SetText)->Arg(300'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Text)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    // Measure with the same memory setup the program runs with.
+    platform::RestartWithHugePages(argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    g_defaultHandler = qInstallMessageHandler(QuietOffscreen);
+    ui::TApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

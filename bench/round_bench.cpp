@@ -1,0 +1,144 @@
+// The whole round in the window: open a UTF-8 M3U file, convert it to DPL and
+// save the result, each phase timed on its own and the round in total.
+// A large round runs once per repetition; run with --benchmark_repetitions=3:
+// on a virtual machine the first often pays for memory the host has not
+// backed yet, which the later ones do not.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QtGlobal>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "platform/HugePages.h"
+#include "synthetic_lists.h"
+#include "ui/MainF.h"
+#include "ui/TApplication.h"
+#include "ui/TRadioGroup.h"
+
+namespace {
+
+constexpr int kDpl = 2;
+
+QTemporaryDir& WorkDir() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+struct SourceFile {
+    QString path;
+    qint64 bytes = 0;
+};
+
+// Written once per size; later rounds read it from the page cache, as a list
+// just downloaded would be.
+const SourceFile& M3uFile(std::size_t channels) {
+    static std::map<std::size_t, SourceFile> cache;
+    SourceFile& file = cache[channels];
+    if (file.path.isEmpty()) {
+        const std::u16string list = SyntheticChannels().M3u(channels);
+        QByteArray bytes("\xEF\xBB\xBF");
+        bytes += QString::fromUtf16(list.data(), static_cast<qsizetype>(list.size())).toUtf8();
+        const QString path = WorkDir().filePath(QStringLiteral("source-%1.m3u").arg(channels));
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+            return file;
+        }
+        file.path = path;
+        file.bytes = bytes.size();
+    }
+    return file;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The offscreen platform warns on every window shown; that line buries the
+// report, other messages still get through.
+QtMessageHandler g_defaultHandler = nullptr;
+
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!message.contains(QLatin1String("propagateSizeHints"))) {
+        g_defaultHandler(type, context, message);
+    }
+}
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// A fresh shown window each round; building and closing it are not measured.
+// Each phase ends with the pending layout and painting done, as the user sees it.
+void BM_Round(benchmark::State& state) {
+    const auto channels = static_cast<std::size_t>(state.range(0));
+    const SourceFile& source = M3uFile(channels);
+    if (source.path.isEmpty()) {
+        state.SkipWithError("cannot write the source file");
+        return;
+    }
+    const QString resultPath = WorkDir().filePath(QStringLiteral("result.dpl"));
+    double open = 0;
+    double convert = 0;
+    double save = 0;
+    for (auto _ : state) {
+        QFile::remove(resultPath);
+        auto form = std::make_unique<ui::TForm1>();
+        form->show();
+        QCoreApplication::processEvents();
+
+        const auto t0 = Clock::now();
+        form->OpenSourceFile(source.path);
+        QCoreApplication::processEvents();
+        const auto t1 = Clock::now();
+        form->RadioGroup1->SetItemIndex(kDpl);
+        form->Button1Click(nullptr);
+        QCoreApplication::processEvents();
+        const auto t2 = Clock::now();
+        form->SaveResultFile(resultPath);
+        const auto t3 = Clock::now();
+
+        open += Seconds(t0, t1);
+        convert += Seconds(t1, t2);
+        save += Seconds(t2, t3);
+        state.SetIterationTime(Seconds(t0, t3));
+        form.reset();
+    }
+    if (QFileInfo(resultPath).size() <= 0) {
+        state.SkipWithError("no result file was saved");
+        return;
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["open_ms"] = open * 1e3 / rounds;
+    state.counters["convert_ms"] = convert * 1e3 / rounds;
+    state.counters["save_ms"] = save * 1e3 / rounds;
+    state.counters["file_MB"] = static_cast<double>(source.bytes) / 1e6;
+    // Source file bytes and channels per second of the whole round.
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * source.bytes);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(channels));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Round)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    // Measure with the same memory setup the program runs with.
+    platform::RestartWithHugePages(argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    g_defaultHandler = qInstallMessageHandler(QuietOffscreen);
+    ui::TApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
