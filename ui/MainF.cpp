@@ -34,18 +34,19 @@ std::u16string_view View(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
 
-QString ToQString(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+QStringView ViewOf(std::u16string_view text) {
+    return {text.data(), static_cast<qsizetype>(text.size())};
 }
 
 // The form's designed font where installed, the system's sans font otherwise;
-// 11 pixels high, as designed for 96 dots per inch.
+// 11 pixels high at 96 dots per inch, given in points so it scales with the
+// screen and the panes' editor takes it.
 QFont FormFont() {
     const QString tahoma = QStringLiteral("Tahoma");
     QFont font = QFontDatabase::families().contains(tahoma)
                      ? QFont(tahoma)
                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(11);
+    font.setPointSizeF(8.25);
     return font;
 }
 
@@ -200,7 +201,7 @@ void TForm1::OpenSourceFile(const QString& path) {
     if (static_cast<qsizetype>(text.size()) > capacity) {
         throw platform::EMemoCapacityError();
     }
-    const QString paneText = ToQString(text);
+    const QStringView paneText = ViewOf(text);
     if (Memo1->Text() != paneText) {
         Memo1->SetText(paneText);
     }
@@ -211,10 +212,10 @@ void TForm1::Button1Click(QObject*) {
     const QString source = Memo1->Text();
     Memo2->Clear();
     // The result pane shows what was converted on every path, failure included.
-    const auto fillResult = qScopeGuard([&] { Memo2->SetText(ToQString(result.Text())); });
+    const auto fillResult = qScopeGuard([&] { Memo2->SetText(ViewOf(result.Text())); });
     const auto target = static_cast<playlist::TTargetFormat>(RadioGroup1->ItemIndex());
     if (playlist::ConvertPlaylist(View(source), target, result)) {
-        ShowMessage(this, ToQString(playlist::kNoConversionNotice));
+        ShowMessage(this, ViewOf(playlist::kNoConversionNotice).toString());
     }
 }
 

@@ -32,6 +32,14 @@ TMemo::TMemo(QWidget* parent) : QFrame(parent), editor_(new PaneEditor(this)) {
     layout->addWidget(editor_);
     setFocusProxy(editor_);
 
+    // A plain pane styles nothing; a document without style bytes halves what
+    // a large list costs to take in. Document settings follow, on this one.
+    const auto document = editor_->SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0,
+                                                 QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0, document);
+    editor_->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0, document);
+    editor_->setAnnotationDisplay(QsciScintilla::AnnotationHidden);
+
     editor_->setUtf8(true);
     editor_->setEolMode(QsciScintilla::EolWindows);
     editor_->setEolVisibility(false);
@@ -46,15 +54,31 @@ TMemo::TMemo(QWidget* parent) : QFrame(parent), editor_(new PaneEditor(this)) {
     editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
 }
 
-QString TMemo::Text() const {
-    return editor_->text();
+void TMemo::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    // The editor draws with its own default style, which follows the form's
+    // font only when told.
+    if (event->type() == QEvent::FontChange) {
+        editor_->setFont(font());
+    }
 }
 
-void TMemo::SetText(const QString& text) {
+QString TMemo::Text() const {
+    // Straight from the editor's buffer: its own text() copies byte by byte.
+    const auto length = editor_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const auto* bytes = static_cast<const char*>(
+        editor_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    return QString::fromUtf8(bytes, static_cast<qsizetype>(length));
+}
+
+void TMemo::SetText(QStringView text) {
+    const QByteArray bytes = text.toUtf8();
     // Replacing the whole text is not an edit to undo, and recording it would
     // double the memory a large list takes.
     editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
-    editor_->setText(text);
+    editor_->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    editor_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
+                           static_cast<unsigned long>(bytes.size()), bytes.constData());
     editor_->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
 }

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <QStringView>
 
 class QsciScintilla;
 
@@ -16,7 +17,7 @@ class TMemo : public QFrame {
     explicit TMemo(QWidget* parent = nullptr);
 
     QString Text() const;
-    void SetText(const QString& text);
+    void SetText(QStringView text);
     void Clear();
 
     // The most UTF-16 code units the pane takes from a file. A text at this
@@ -27,6 +28,9 @@ class TMemo : public QFrame {
 
     // The widget that takes keyboard input, for tests that type into the pane.
     QWidget* Editor() const;
+
+  protected:
+    void changeEvent(QEvent* event) override;
 
   private:
     QsciScintilla* editor_;
