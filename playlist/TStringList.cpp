@@ -6,9 +6,11 @@
 namespace playlist {
 namespace {
 
-// Large enough that block bookkeeping is negligible, small enough that the
-// unused tail of the last block does not matter.
-constexpr std::size_t kBlockChars = std::size_t{1} << 20;
+// Blocks grow with the list, by a quarter of what it holds, so the unused
+// tail of the last block stays small next to the list, up to a size at which
+// block bookkeeping is negligible.
+constexpr std::size_t kFirstBlockChars = std::size_t{1} << 12;
+constexpr std::size_t kLargestBlockChars = std::size_t{1} << 20;
 
 // Position of the first CR, LF or NUL at or after `from`, or the text's size.
 std::size_t FindBreakOrNul(std::u16string_view text, std::size_t from) noexcept {
@@ -64,7 +66,8 @@ std::u16string_view TStringList::operator[](std::ptrdiff_t index) const {
 
 char16_t* TStringList::Claim(std::size_t length) {
     if (length > freeLeft_) {
-        const std::size_t size = std::max(length, kBlockChars);
+        const std::size_t next = std::clamp(chars_ / 4, kFirstBlockChars, kLargestBlockChars);
+        const std::size_t size = std::max(length, next);
         blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
         free_ = blocks_.back().get();
         freeLeft_ = size;
