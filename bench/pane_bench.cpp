@@ -6,19 +6,16 @@
 
 #include <QApplication>
 #include <QString>
-#include <QtGlobal>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 
-#include "platform/HugePages.h"
 #include "synthetic_lists.h"
-#include "ui/TApplication.h"
 #include "ui/TMemo.h"
+#include "window_bench.h"
 
 namespace {
 
@@ -48,22 +45,6 @@ struct ShownPane {
     QWidget window;
     ui::TMemo* memo = nullptr;
 };
-
-using Clock = std::chrono::steady_clock;
-
-// The offscreen platform warns on every window shown; that line buries the
-// report, other messages still get through.
-QtMessageHandler g_defaultHandler = nullptr;
-
-void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (!message.contains(QLatin1String("propagateSizeHints"))) {
-        g_defaultHandler(type, context, message);
-    }
-}
-
-double Seconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
 
 void Report(benchmark::State& state, const QString& text, std::size_t channels) {
     // Bytes are the UTF-16 text's, as in convert_bench.
@@ -112,15 +93,5 @@ BENCHMARK(BM_SetText)->Arg(300'000)->Arg(1'000'000)->UseManualTime()->Unit(bench
 BENCHMARK(BM_Text)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    // Measure with the same memory setup the program runs with.
-    platform::RestartWithHugePages(argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    g_defaultHandler = qInstallMessageHandler(QuietOffscreen);
-    ui::TApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks(argc, argv);
 }

@@ -10,19 +10,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
-#include <QtGlobal>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 
-#include "platform/HugePages.h"
 #include "synthetic_lists.h"
 #include "ui/MainF.h"
-#include "ui/TApplication.h"
 #include "ui/TRadioGroup.h"
+#include "window_bench.h"
 
 namespace {
 
@@ -56,22 +53,6 @@ const SourceFile& M3uFile(std::size_t channels) {
         file.bytes = bytes.size();
     }
     return file;
-}
-
-using Clock = std::chrono::steady_clock;
-
-// The offscreen platform warns on every window shown; that line buries the
-// report, other messages still get through.
-QtMessageHandler g_defaultHandler = nullptr;
-
-void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (!message.contains(QLatin1String("propagateSizeHints"))) {
-        g_defaultHandler(type, context, message);
-    }
-}
-
-double Seconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
 }
 
 // A fresh shown window each round; building and closing it are not measured.
@@ -130,15 +111,5 @@ void BM_Round(benchmark::State& state) {
 BENCHMARK(BM_Round)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    // Measure with the same memory setup the program runs with.
-    platform::RestartWithHugePages(argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    g_defaultHandler = qInstallMessageHandler(QuietOffscreen);
-    ui::TApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks(argc, argv);
 }
