@@ -212,7 +212,7 @@ void TForm1::Button1Click(QObject*) {
     const QString source = Memo1->Text();
     Memo2->Clear();
     // The result pane shows what was converted on every path, failure included.
-    const auto fillResult = qScopeGuard([&] { Memo2->SetText(ViewOf(result.Text())); });
+    const auto fillResult = qScopeGuard([&] { Memo2->SetLines(result); });
     const auto target = static_cast<playlist::TTargetFormat>(RadioGroup1->ItemIndex());
     if (playlist::ConvertPlaylist(View(source), target, result)) {
         ShowMessage(this, ViewOf(playlist::kNoConversionNotice).toString());

@@ -1,8 +1,11 @@
 #include "ui/TMemo.h"
 
 #include <Qsci/qsciscintilla.h>
+
 #include <QKeyEvent>
+#include <QStringEncoder>
 #include <QVBoxLayout>
+#include "playlist/TStringList.h"
 
 namespace ui {
 namespace {
@@ -72,7 +75,31 @@ QString TMemo::Text() const {
 }
 
 void TMemo::SetText(QStringView text) {
-    const QByteArray bytes = text.toUtf8();
+    SetUtf8(text.toUtf8());
+}
+
+void TMemo::SetLines(const playlist::TStringList& lines) {
+    // Straight into the editor's own encoding: a UTF-16 copy of a large list
+    // would only be made to be converted again.
+    qsizetype units = 0;
+    for (std::ptrdiff_t i = 0; i < lines.Count(); ++i) {
+        units += static_cast<qsizetype>(lines[i].size()) + 2;
+    }
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QByteArray bytes(encoder.requiredSpace(units), Qt::Uninitialized);
+    char* out = bytes.data();
+    for (std::ptrdiff_t i = 0; i < lines.Count(); ++i) {
+        const std::u16string_view line = lines[i];
+        out = encoder.appendToBuffer(out,
+                                     QStringView(line.data(), static_cast<qsizetype>(line.size())));
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    bytes.truncate(out - bytes.data());
+    SetUtf8(bytes);
+}
+
+void TMemo::SetUtf8(const QByteArray& bytes) {
     // Replacing the whole text is not an edit to undo, and recording it would
     // double the memory a large list takes.
     editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);

@@ -6,6 +6,10 @@
 
 class QsciScintilla;
 
+namespace playlist {
+class TStringList;
+}
+
 namespace ui {
 
 // A plain multi-line text pane. Which editor widget does the work is decided
@@ -18,6 +22,8 @@ class TMemo : public QFrame {
 
     QString Text() const;
     void SetText(QStringView text);
+    // The lines as text, every one followed by CR LF.
+    void SetLines(const playlist::TStringList& lines);
     void Clear();
 
     // The most UTF-16 code units the pane takes from a file. A text at this
@@ -33,6 +39,8 @@ class TMemo : public QFrame {
     void changeEvent(QEvent* event) override;
 
   private:
+    void SetUtf8(const QByteArray& bytes);
+
     QsciScintilla* editor_;
     qsizetype capacity_ = DefaultCapacity;
 };
