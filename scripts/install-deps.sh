@@ -13,8 +13,6 @@ packages=(
   fonts-wqy-microhei
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # screenshots and tests that need a real, tiny file system
-  xvfb xauth imagemagick dosfstools mtools
 )
 
 missing=()
