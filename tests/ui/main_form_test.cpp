@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -178,6 +179,11 @@ class MainFormTest : public QObject {
             {"Splitter1", form->Splitter1},     {"Memo2", form->Memo2}};
         QCOMPARE(form->size(), QSize(657, 486));
         QCOMPARE(components.at(component)->geometry(), geometry);
+    }
+
+    void startsCentredOnTheScreensWorkArea() {
+        const QRect area = form->screen()->availableGeometry();
+        QVERIFY((form->geometry().center() - area.center()).manhattanLength() <= 1);
     }
 
     void windowCaptionAndFormatItems() {
