@@ -9,15 +9,10 @@ namespace ui {
 
 // A file chooser that keeps, within one run, the path last chosen and offers
 // it the next time. Modal and owned by the form.
-class TOpenDialog : public QObject {
+class TFileDialog : public QObject {
     Q_OBJECT
 
   public:
-    explicit TOpenDialog(QWidget* owner);
-
-    // Shows the dialog; false when the user cancels.
-    bool Execute();
-
     QString FileName;
     // Pairs of display name and pattern separated by "|".
     QString Filter;
@@ -26,17 +21,27 @@ class TOpenDialog : public QObject {
     QString DefaultExt;
 
   protected:
+    explicit TFileDialog(QWidget* owner);
+    // Shows the dialog; false when the user cancels.
     bool ExecuteAs(bool save);
 
   private:
     QWidget* owner_;
 };
 
-class TSaveDialog : public TOpenDialog {
+class TOpenDialog : public TFileDialog {
     Q_OBJECT
 
   public:
-    using TOpenDialog::TOpenDialog;
+    explicit TOpenDialog(QWidget* owner) : TFileDialog(owner) {}
+    bool Execute() { return ExecuteAs(false); }
+};
+
+class TSaveDialog : public TFileDialog {
+    Q_OBJECT
+
+  public:
+    explicit TSaveDialog(QWidget* owner) : TFileDialog(owner) {}
     bool Execute() { return ExecuteAs(true); }
 };
 
