@@ -31,13 +31,9 @@ QString ExtensionOf(const QString& pattern) {
 
 }  // namespace
 
-TOpenDialog::TOpenDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
+TFileDialog::TFileDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
 
-bool TOpenDialog::Execute() {
-    return ExecuteAs(false);
-}
-
-bool TOpenDialog::ExecuteAs(bool save) {
+bool TFileDialog::ExecuteAs(bool save) {
     QFileDialog dialog(owner_);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
