@@ -17,15 +17,10 @@ std::size_t FindBreakOrNul(std::u16string_view text, std::size_t from) noexcept 
     const char16_t* const data = text.data();
     const std::size_t size = text.size();
     std::size_t i = from;
-    // Every character above CR is neither a break nor NUL.
-    while (i < size && data[i] > u'\r') {
+    // Every character above CR is neither, which settles most in one comparison.
+    while (i < size &&
+           (data[i] > u'\r' || (data[i] != u'\r' && data[i] != u'\n' && data[i] != u'\0'))) {
         ++i;
-    }
-    while (i < size && data[i] != u'\r' && data[i] != u'\n' && data[i] != u'\0') {
-        ++i;
-        while (i < size && data[i] > u'\r') {
-            ++i;
-        }
     }
     return i;
 }

@@ -1,10 +1,10 @@
 #include "ui/TMemo.h"
 
 #include <Qsci/qsciscintilla.h>
-
 #include <QKeyEvent>
 #include <QStringEncoder>
 #include <QVBoxLayout>
+
 #include "playlist/TStringList.h"
 
 namespace ui {

@@ -13,7 +13,6 @@ TRadioGroup::TRadioGroup(const QString& caption, int columns, const QStringList&
         auto* button = new QRadioButton(items[i], this);
         buttons_.addButton(button, i);
     }
-    buttons_.setExclusive(true);
     ArrangeButtons();
 }
 
