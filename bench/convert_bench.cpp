@@ -9,7 +9,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/HugePages.h"
 #include "playlist/ConvertPlaylist.h"
 #include "synthetic_lists.h"
 
@@ -109,8 +108,6 @@ BENCHMARK_CAPTURE(BM_Convert, dpl_to_m3u, kDpl, playlist::tfM3u)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Convert, dpl_to_dpl, kDpl, playlist::tfDpl)->Apply(Sizes);
 
 int main(int argc, char** argv) {
-    // Measure with the same memory setup the program runs with.
-    platform::RestartWithHugePages(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "platform/HugePages.h"
 #include "ui/TApplication.h"
 
 namespace {
@@ -23,7 +22,6 @@ void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
 }  // namespace
 
 int RunWindowBenchmarks(int argc, char** argv) {
-    platform::RestartWithHugePages(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -1,50 +1,54 @@
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
-// Failures of the file and text layer. Messages are UTF-8 and end without a
-// period: the message box that shows them adds its own.
+// Failures of the byte/text and file layer. Each carries what went wrong as
+// data (operation, path, errno) so callers can tell cases apart; its message
+// is the text a user is shown, UTF-8, without a final period.
 
 namespace platform {
 
-// Text that cannot be decoded from (or, in principle, encoded to) its bytes.
-class EEncodingError : public std::runtime_error {
+using Path = std::filesystem::path;
+
+enum class FileOp { kOpen, kCreate, kRead, kWrite };
+
+// Open and Create: "Cannot open file "<path>". <system text>" /
+// "Cannot create file "<path>". <system text>"; Read: "Stream read error";
+// Write: "Stream write error".
+class FileError : public std::runtime_error {
   public:
-    EEncodingError();
+    FileError(FileOp op, Path path, int errnum);
+    FileOp Op() const noexcept { return op_; }
+    const Path& FilePath() const noexcept { return path_; }
+    int Errnum() const noexcept { return errnum_; }
+
+  private:
+    FileOp op_;
+    Path path_;
+    int errnum_;
 };
 
-class EFOpenError : public std::runtime_error {
+// Marked text whose bytes are not what the mark promises:
+// "No mapping for the Unicode character exists in the target multi-byte code page".
+class DecodeError : public std::runtime_error {
   public:
-    EFOpenError(const std::string& path, const std::string& errorText);
+    DecodeError();
 };
 
-class EFCreateError : public std::runtime_error {
+// Text larger than the place it is meant for: "Text exceeds memo capacity".
+class TooLargeError : public std::runtime_error {
   public:
-    EFCreateError(const std::string& path, const std::string& errorText);
+    TooLargeError();
 };
 
-class EReadError : public std::runtime_error {
-  public:
-    EReadError();
-};
-
-class EWriteError : public std::runtime_error {
-  public:
-    EWriteError();
-};
-
-// A file too large to be shown in a text pane.
-class EMemoCapacityError : public std::runtime_error {
-  public:
-    EMemoCapacityError();
-};
-
-// The system's text for errno value `errnum`, without trailing blanks, control
-// characters or periods.
+// The system's text for errno value `errnum` in UTF-8 (decoded from the
+// locale's character set), without trailing blanks, control characters or
+// periods.
 std::string SystemErrorText(int errnum);
 
-// `text` without trailing blanks, control characters or periods.
-std::string TrimErrorText(std::string text);
+// A path as a user reads it: its bytes decoded from the locale's character set, in UTF-8.
+std::string DisplayPath(const Path& path);
 
 }  // namespace platform

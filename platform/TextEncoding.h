@@ -1,29 +1,69 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
-// Conversion between a file's bytes and the UTF-16 text of a pane. Code pages
-// are ICU converter names: "UTF-8", "GB18030", "GBK", "windows-1252", ...
-// An unknown code page name throws std::invalid_argument.
+// Conversion between bytes and UTF-16 text. Code pages are named as ICU or
+// glibc's iconv name them ("UTF-8", "GB18030", "windows-1252", "KOI8-T", ...):
+// ICU serves every code page it knows, iconv the rest. A name neither knows
+// throws std::invalid_argument.
 
 namespace platform {
 
-// Decodes a file's bytes. A byte-order mark (UTF-8, UTF-16 LE or BE) wins over
-// `codePage`; without one the bytes are read in `codePage`, and bytes it cannot
-// decode become substitution characters. Every line break in the result is
-// CR LF, and the text ends before its first NUL.
-// Throws EEncodingError for invalid UTF-8 after a UTF-8 mark, and for a UTF-16
-// mark followed by a single byte.
+// Bytes to text, piece by piece: a character cut between two pieces is
+// completed by the next one. Bytes that do not decode become U+FFFD, unless
+// the decoder is strict, which throws DecodeError instead.
+class TextDecoder {
+  public:
+    explicit TextDecoder(std::string_view codePage, bool strict = false);
+    ~TextDecoder();
+    TextDecoder(const TextDecoder&) = delete;
+    TextDecoder& operator=(const TextDecoder&) = delete;
+
+    // Appends the text of `bytes` to `out`; `last` says no bytes follow, so an
+    // unfinished character at the end is an undecodable one.
+    void Decode(std::string_view bytes, bool last, std::u16string& out);
+
+  private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Text to bytes, piece by piece. Every character the code page cannot hold
+// (unpaired surrogates, default-ignorable characters included) becomes the
+// code page's substitute; encoding never fails.
+class TextEncoder {
+  public:
+    explicit TextEncoder(std::string_view codePage);
+    ~TextEncoder();
+    TextEncoder(const TextEncoder&) = delete;
+    TextEncoder& operator=(const TextEncoder&) = delete;
+
+    // The byte-order mark a file in this code page starts with: EF BB BF for
+    // UTF-8, FF FE / FE FF for UTF-16LE / BE, empty for every other.
+    std::string_view Mark() const noexcept;
+
+    // Appends the bytes of `text` to `out`; `last` says no text follows (a
+    // high surrogate waiting for its pair is then substituted).
+    void Encode(std::u16string_view text, bool last, std::string& out);
+
+  private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A whole file's bytes as a pane's text: a byte-order mark (UTF-8, UTF-16 LE
+// or BE) wins over `codePage`; every line break becomes CR LF, and the text
+// ends before its first NUL. Throws DecodeError for invalid UTF-8 after a
+// UTF-8 mark and for a UTF-16 mark followed by a single byte.
 std::u16string TextFromFileBytes(std::string_view bytes, std::string_view codePage);
 
-// Encodes pane text in `codePage`. Characters it cannot hold become its
-// substitute; this never fails. A UTF-8, UTF-16LE or UTF-16BE code page gets
-// its byte-order mark first, unless the text is empty (an empty pane gives an
-// empty file).
+// Pane text as a whole file's bytes in `codePage`, mark first (none for empty text).
 std::string FileBytesFromText(std::u16string_view text, std::string_view codePage);
 
-// The character set of the user's locale, or "UTF-8" for the C locale.
+// The character set of the user's locale (nl_langinfo(CODESET) of the
+// environment's LC_CTYPE), "UTF-8" for the C/POSIX locale.
 const std::string& SystemCodePage();
 
 }  // namespace platform

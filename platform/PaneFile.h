@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/Errors.h"
+
+// A text pane's file: loading one into a pane and saving a pane to one.
+
+namespace platform {
+
+// The file's text as TextFromFileBytes gives it. Throws FileError(kOpen) when
+// it cannot be opened (a directory included), FileError(kRead) when reading
+// fails, DecodeError, and TooLargeError when the text would be longer than
+// `maxUnits` UTF-16 units, decided as early as the file's size allows and
+// without holding more than the text itself. A FIFO without a writer reads
+// as empty instead of blocking.
+std::u16string LoadPaneText(const Path& path, std::string_view codePage, std::size_t maxUnits);
+
+// Writes `text` encoded in `codePage` (mark first for the Unicode ones) through
+// ReplaceFile. Throws FileError(kCreate / kWrite).
+void SavePaneText(const Path& path, std::u16string_view text, std::string_view codePage);
+
+}  // namespace platform
