@@ -31,6 +31,8 @@ EStringListError::EStringListError(std::ptrdiff_t index)
     : std::runtime_error("List index out of bounds (" + std::to_string(index) + ")"),
       index_(index) {}
 
+EListLimitError::EListLimitError() : std::runtime_error("Line list limit exceeded") {}
+
 bool LineReader::Next(std::u16string_view& line) noexcept {
     if (ended_ || pos_ == text_.size()) {
         return false;
@@ -91,13 +93,9 @@ void TStringList::SetText(std::u16string_view text) {
 }
 
 std::u16string TStringList::Text() const {
-    std::u16string text(chars_ + 2 * lines_.size(), u'\0');
-    char16_t* out = text.data();
-    for (const std::u16string_view line : lines_) {
-        out = Copy(out, line);
-        *out++ = u'\r';
-        *out++ = u'\n';
-    }
+    std::u16string text;
+    text.reserve(TextLength());
+    WriteText([&text](std::u16string_view piece) { text += piece; });
     return text;
 }
 
