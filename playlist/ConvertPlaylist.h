@@ -1,5 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "playlist/TStringList.h"
@@ -16,8 +22,341 @@ using enum TSourceKind;
 // Shown when the source already is in the target format.
 inline constexpr std::u16string_view kNoConversionNotice = u"不需要转换！";
 
+namespace detail {
+
+// The markers are ASCII, so one spelling serves UTF-8 (char) and UTF-16
+// (char16_t) text: no byte of a multi-byte UTF-8 character is ASCII, and no
+// UTF-16 unit of a non-ASCII character is either.
+template <typename CharT, std::size_t N>
+struct Marker {
+    std::array<CharT, N - 1> chars{};
+    constexpr explicit Marker(const char (&text)[N]) noexcept {
+        for (std::size_t i = 0; i + 1 < N; ++i) {
+            chars[i] = static_cast<CharT>(text[i]);
+        }
+    }
+    constexpr std::basic_string_view<CharT> View() const noexcept {
+        return {chars.data(), chars.size()};
+    }
+};
+
+template <typename CharT>
+struct Markers {
+    static constexpr Marker<CharT, 13> kDplHeader{"DAUMPLAYLIST"};
+    static constexpr Marker<CharT, 8> kM3uHeader{"#EXTM3U"};
+    static constexpr Marker<CharT, 8> kDplTitle{"*title*"};
+    static constexpr Marker<CharT, 7> kDplFile{"*file*"};
+    static constexpr Marker<CharT, 10> kDplPlayed{"*played*0"};
+    static constexpr Marker<CharT, 12> kM3uEntry{"#EXTINF:-1,"};
+    static constexpr Marker<CharT, 8> kM3uEntryLoose{"#EXTINF"};
+    static constexpr Marker<CharT, 2> kTxtSeparator{","};
+    // U+FFFD, what an encoder writes for a lone surrogate.
+    static constexpr Marker<CharT, 4> kReplacement{"\xEF\xBF\xBD"};
+};
+
+// Only the 26 ASCII letter pairs fold; every other character must be equal.
+template <typename CharT>
+constexpr CharT FoldAscii(CharT c) noexcept {
+    return (c >= CharT('a') && c <= CharT('z')) ? static_cast<CharT>(c - CharT('a') + CharT('A'))
+                                                : c;
+}
+
+template <typename CharT>
+bool StartsWithMarker(std::basic_string_view<CharT> line,
+                      std::basic_string_view<CharT> marker) noexcept {
+    if (line.size() < marker.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < marker.size(); ++i) {
+        if (FoldAscii(line[i]) != FoldAscii(marker[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename CharT>
+bool ContainsMarkerFolded(std::basic_string_view<CharT> line,
+                          std::basic_string_view<CharT> marker) noexcept {
+    for (std::size_t at = line.find(marker[0]); at != line.npos;
+         at = line.find(marker[0], at + 1)) {
+        if (StartsWithMarker(line.substr(at), marker)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The text after the first occurrence of the marker, if the line holds it.
+template <typename CharT>
+bool TextAfter(std::basic_string_view<CharT> line, std::basic_string_view<CharT> marker,
+               std::basic_string_view<CharT>& rest) noexcept {
+    const std::size_t at = line.find(marker);
+    if (at == line.npos) {
+        return false;
+    }
+    rest = line.substr(at + marker.size());
+    return true;
+}
+
+// An address as written: `lead` stands for a lone low surrogate that UTF-8
+// cannot hold, so it is already its encoder's substitute.
+template <typename CharT>
+struct Address {
+    std::basic_string_view<CharT> lead;
+    std::basic_string_view<CharT> rest;
+};
+
+// The line without its first five characters, counted in UTF-16 units as the
+// window counts them.
+inline Address<char16_t> DropFiveUnits(std::u16string_view line) noexcept {
+    constexpr std::size_t kDropped = 5;
+    return {{}, line.size() > kDropped ? line.substr(kDropped) : std::u16string_view()};
+}
+
+// In UTF-8 a character beyond U+FFFF is two units; when the fifth unit is
+// its first half, the second half is left alone at the address's start.
+inline Address<char> DropFiveUnits(std::string_view line) noexcept {
+    constexpr std::size_t kDropped = 5;
+    std::size_t units = 0;
+    std::size_t at = 0;
+    while (units < kDropped && at < line.size()) {
+        const auto lead = static_cast<unsigned char>(line[at]);
+        const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        units += length == 4 ? 2 : 1;
+        at += length;
+    }
+    if (units < kDropped) {
+        return {};
+    }
+    const std::string_view rest = line.substr(std::min(at, line.size()));
+    return {units > kDropped ? Markers<char>::kReplacement.View() : std::string_view(), rest};
+}
+
+template <typename CharT>
+Address<CharT> DplAddress(std::basic_string_view<CharT> lineBefore) noexcept {
+    std::basic_string_view<CharT> address;
+    if (TextAfter(lineBefore, Markers<CharT>::kDplFile.View(), address)) {
+        return {{}, address};
+    }
+    return DropFiveUnits(lineBefore);
+}
+
+template <typename CharT>
+class EntryNumber {
+  public:
+    std::basic_string_view<CharT> Next() noexcept {
+        ++value_;
+        std::array<char, 24> ascii{};
+        const auto end = std::to_chars(ascii.data(), ascii.data() + ascii.size(), value_).ptr;
+        std::size_t n = 0;
+        for (const char* p = ascii.data(); p != end; ++p) {
+            digits_[n++] = static_cast<CharT>(*p);
+        }
+        return {digits_.data(), n};
+    }
+
+  private:
+    unsigned long long value_ = 0;
+    std::array<CharT, 24> digits_{};
+};
+
+}  // namespace detail
+
 // The kind of a list, decided by its first line only.
-TSourceKind SourceKindOf(std::u16string_view firstLine) noexcept;
+template <typename CharT>
+TSourceKind SourceKindOf(std::basic_string_view<CharT> firstLine) noexcept {
+    using M = detail::Markers<CharT>;
+    if (detail::StartsWithMarker(firstLine, M::kDplHeader.View())) {
+        return skDpl;
+    }
+    if (detail::StartsWithMarker(firstLine, M::kM3uHeader.View())) {
+        return skM3u;
+    }
+    return skNone;
+}
+
+inline TSourceKind SourceKindOf(std::u16string_view firstLine) noexcept {
+    return SourceKindOf<char16_t>(firstLine);
+}
+
+// The conversion rules, taking the source one line at a time so that a list
+// need never be held whole: char16_t for UTF-16 text, char for valid UTF-8.
+// Result lines go to a sink called with the line's pieces laid end to end,
+// sink(piece, ...), each a std::basic_string_view<CharT>.
+//
+// Reading a neighbour line that does not exist fails with the index it would
+// have had; Finish() raises that failure, after the sink has been given every
+// line that came before the failing read.
+template <typename CharT>
+class LineConverter {
+  public:
+    using View = std::basic_string_view<CharT>;
+
+    explicit LineConverter(TTargetFormat target) noexcept
+        : target_(target), state_(IsTarget(target) ? State::kFirstLine : State::kDone) {}
+
+    // False once further lines cannot change the result: the rest of the
+    // source need not be read.
+    bool WantsLines() const noexcept { return state_ == State::kFirstLine || Scanning(); }
+
+    // Takes the next source line. `line` must stay readable until the next
+    // Feed() returns, or until Detach() is called.
+    template <typename Sink>
+    void Feed(View line, Sink&& sink) {
+        if (!WantsLines()) {
+            return;
+        }
+        const std::ptrdiff_t index = count_++;
+        if (state_ == State::kFirstLine) {
+            Start(line, sink);
+        }
+        if (state_ == State::kDpl) {
+            ScanDpl(index, line, sink);
+        } else if (state_ == State::kM3u) {
+            ScanM3u(line, sink);
+        }
+    }
+
+    // Copies what is kept of the lines given so far, so the caller may reuse
+    // their memory before the next Feed().
+    void Detach() {
+        if (!kept_.empty() && !Within(kept_, held_)) {
+            held_.assign(kept_);
+            kept_ = held_;
+        }
+    }
+
+    // Ends the source. Returns whether the notice is requested; throws
+    // EStringListError when a read failed.
+    bool Finish() const {
+        if (!IsTarget(target_)) {
+            return false;
+        }
+        if (count_ == 0) {
+            throw EStringListError(0);
+        }
+        if (state_ == State::kFailed) {
+            throw EStringListError(failedAt_);
+        }
+        if (state_ == State::kM3u && entryPending_) {
+            throw EStringListError(count_);
+        }
+        return notice_;
+    }
+
+    // The kind found on the first line; skNone before it.
+    TSourceKind SourceKind() const noexcept { return kind_; }
+
+    // Lines of an M3U source that hold "#EXTINF" (in any case) but not the
+    // entry marker, so were not read as entries.
+    std::size_t SkippedEntryLines() const noexcept { return skipped_; }
+
+  private:
+    using M = detail::Markers<CharT>;
+    enum class State { kFirstLine, kDpl, kM3u, kDone, kFailed };
+
+    static bool IsTarget(TTargetFormat target) noexcept {
+        return target == tfTxt || target == tfM3u || target == tfDpl;
+    }
+    static bool Within(View part, const std::basic_string<CharT>& whole) noexcept {
+        const std::less<const CharT*> before;
+        return !before(part.data(), whole.data()) &&
+               !before(whole.data() + whole.size(), part.data());
+    }
+    bool Scanning() const noexcept { return state_ == State::kDpl || state_ == State::kM3u; }
+
+    template <typename Sink>
+    void Start(View firstLine, Sink& sink) {
+        kind_ = SourceKindOf(firstLine);
+        state_ = State::kDone;
+        if (kind_ == skDpl) {
+            if (target_ == tfDpl) {
+                notice_ = true;
+                return;
+            }
+            if (target_ == tfM3u) {
+                sink(M::kM3uHeader.View());
+            }
+            state_ = State::kDpl;
+        } else if (kind_ == skM3u) {
+            if (target_ == tfM3u) {
+                notice_ = true;
+                return;
+            }
+            if (target_ == tfDpl) {
+                sink(M::kDplHeader.View());
+            }
+            state_ = State::kM3u;
+        }
+    }
+
+    // The address comes from the line before the title line.
+    template <typename Sink>
+    void ScanDpl(std::ptrdiff_t index, View line, Sink& sink) {
+        View name;
+        if (detail::TextAfter(line, M::kDplTitle.View(), name)) {
+            if (index == 0) {
+                state_ = State::kFailed;
+                failedAt_ = index - 1;
+                return;
+            }
+            Write(name, detail::DplAddress(kept_), sink);
+        }
+        kept_ = line;
+    }
+
+    // The address is the whole next line, which is then examined as a line
+    // of its own.
+    template <typename Sink>
+    void ScanM3u(View line, Sink& sink) {
+        if (entryPending_) {
+            Write(kept_, detail::Address<CharT>{{}, line}, sink);
+            entryPending_ = false;
+            kept_ = {};
+        }
+        View name;
+        if (detail::TextAfter(line, M::kM3uEntry.View(), name)) {
+            kept_ = name;
+            entryPending_ = true;
+        } else if (detail::ContainsMarkerFolded(line, M::kM3uEntryLoose.View())) {
+            ++skipped_;
+        }
+    }
+
+    template <typename Sink>
+    void Write(View name, detail::Address<CharT> address, Sink& sink) {
+        switch (target_) {
+            case tfTxt:
+                sink(name, M::kTxtSeparator.View(), address.lead, address.rest);
+                break;
+            case tfM3u:
+                sink(M::kM3uEntry.View(), name);
+                sink(address.lead, address.rest);
+                break;
+            case tfDpl: {
+                const View n = number_.Next();
+                sink(n, M::kDplFile.View(), address.lead, address.rest);
+                sink(n, M::kDplTitle.View(), name);
+                sink(n, M::kDplPlayed.View());
+                break;
+            }
+        }
+    }
+
+    TTargetFormat target_;
+    State state_;
+    TSourceKind kind_ = skNone;
+    bool notice_ = false;
+    bool entryPending_ = false;
+    std::ptrdiff_t count_ = 0;
+    std::ptrdiff_t failedAt_ = 0;
+    std::size_t skipped_ = 0;
+    // The previous line (DPL) or the pending entry's name (M3U).
+    View kept_;
+    std::basic_string<CharT> held_;
+    detail::EntryNumber<CharT> number_;
+};
 
 // Appends the converted list to `result` and returns whether the notice is
 // requested. Throws EStringListError; `result` then keeps what was appended
