@@ -1,107 +1,574 @@
-#include <gtest/gtest.h>
-#include <sys/resource.h>
+#include "platform/ReplaceFile.h"
 
-#include <QString>
-#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "platform/Errors.h"
-#include "platform/SaveFile.h"
+#include "support/ChildProcess.h"
 #include "support/FileSizeLimit.h"
+#include "support/Mounts.h"
 #include "support/TempDir.h"
 
+using platform::ReplaceFile;
 using platform::SaveFileBytes;
+namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
+constexpr uid_t kNobody = 65534;
+const std::string kOld = "old,http://a\r\n";
+const std::string kWriteError = "Stream write error";
+
+std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-QString Q(const std::string& path) {
-    return QString::fromStdString(path);
+void WriteFile(const fs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::size_t EntryCount(const std::filesystem::path& dir) {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir),
-                                                  std::filesystem::directory_iterator()));
+struct stat StatOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
 }
 
-TEST(SaveFileBytes, ReplacesContentAndKeepsPermissions) {
-    namespace fs = std::filesystem;
-    const TempDir dir;
+std::set<std::string> Names(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Bytes that show it when a piece lands in the wrong place.
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
+    }
+    return bytes;
+}
+
+// The message a save ends with, empty when it succeeded.
+std::string Save(const fs::path& path, std::string_view bytes, std::size_t pieceSize = 0) {
+    try {
+        ReplaceFile file(path);
+        if (pieceSize == 0) {
+            file.Write(bytes);
+        }
+        for (std::size_t at = 0; pieceSize != 0 && at < bytes.size(); at += pieceSize) {
+            file.Write(bytes.substr(at, pieceSize));
+        }
+        file.Commit();
+        return {};
+    } catch (const platform::FileError& e) {
+        return e.what();
+    }
+}
+
+std::string CreateError(const fs::path& path, const std::string& reason) {
+    return "Cannot create file \"" + path.string() + "\". " + reason;
+}
+
+std::string Xattr(const fs::path& path, const char* name) {
+    char value[256];
+    const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? std::string("<none>") : std::string(value, static_cast<std::size_t>(n));
+}
+
+// An ACL in the kernel's xattr form: owner rw, user `uid` r, group r, mask r.
+std::string AclGranting(uid_t uid) {
+    std::string acl;
+    const auto put = [&acl](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    const auto entry = [&put](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    };
+    put(2, 4);  // version
+    entry(0x01, 6, ~0u);
+    entry(0x02, 4, uid);
+    entry(0x04, 4, ~0u);
+    entry(0x10, 4, ~0u);
+    entry(0x20, 0, ~0u);
+    return acl;
+}
+
+bool IsRoot() {
+    return ::geteuid() == 0;
+}
+
+// A file replaced whole takes a new inode; a file written in place keeps its.
+TEST(ReplaceFile, RenamesOrdinaryFilesAndWritesHardLinksInPlace) {
     const struct {
         const char* name;
         std::string bytes;
+        std::size_t pieceSize;
+        bool hardLinked;
     } cases[] = {
-        {"text",
-         "\xEF\xBB\xBF"
-         "a,b\r\n"},
-        {"binary", std::string("\0\xFF\xFE", 3)},
-        {"empty", ""},
+        {"text", "\xEF\xBB\xBF#EXTM3U\r\n", 0, false},
+        {"binary", std::string("\0\xFF\xFE", 3), 0, false},
+        {"empty", "", 0, false},
+        {"many pieces", Pattern(3 << 20), 1000, false},
+        {"one piece larger than the buffer", Pattern(3 << 20), 0, false},
+        {"hard link, shorter", "new", 0, true},
+        {"hard link, many pieces", Pattern(3 << 20), 4099, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir / "list.txt";
-        std::ofstream(path) << "old content, longer than the new one";
-        fs::permissions(path,
-                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        const TempDir dir;
+        const fs::path path = dir / "list.txt";
+        WriteFile(path, "old content, longer than the new one");
+        ::chmod(path.c_str(), 0640);
+        if (c.hardLinked) {
+            fs::create_hard_link(path, dir / "link.txt");
+        }
+        const auto names = Names(dir.path());
+        const ino_t inode = StatOf(path).st_ino;
 
-        SaveFileBytes(Q(path), c.bytes);
+        ASSERT_EQ(Save(path, c.bytes, c.pieceSize), "");
 
-        EXPECT_EQ(ReadAll(path), c.bytes);
-        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
-                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-        EXPECT_EQ(EntryCount(dir.path()), 1u);
+        EXPECT_TRUE(ReadAll(path) == c.bytes);
+        EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+        EXPECT_EQ(StatOf(path).st_ino == inode, c.hardLinked);
+        EXPECT_EQ(Names(dir.path()), names) << "a temporary file left behind";
+        if (c.hardLinked) {
+            EXPECT_TRUE(ReadAll(dir / "link.txt") == c.bytes);
+            EXPECT_EQ(StatOf(path).st_nlink, 2u);
+        }
     }
 }
 
-TEST(SaveFileBytes, CreatesNewFile) {
-    const TempDir dir;
-    const std::string path = dir / "new.m3u";
-    SaveFileBytes(Q(path), "#EXTM3U\r\n");
-    EXPECT_EQ(ReadAll(path), "#EXTM3U\r\n");
+TEST(ReplaceFile, NewFileTakesModeFromUmask) {
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{022, 0644}, {077, 0600}, {0, 0666}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.umask);
+        const TempDir dir;
+        const mode_t old = ::umask(c.umask);
+        const std::string error = Save(dir / "new.m3u", "#EXTM3U\r\n");
+        ::umask(old);
+        ASSERT_EQ(error, "");
+        EXPECT_EQ(ReadAll(dir / "new.m3u"), "#EXTM3U\r\n");
+        EXPECT_EQ(StatOf(dir / "new.m3u").st_mode & 07777, c.mode);
+        EXPECT_EQ(Names(dir.path()), std::set<std::string>{"new.m3u"});
+    }
 }
 
-TEST(SaveFileBytes, ReportsWhatCannotBeCreated) {
+TEST(ReplaceFile, ReportsWhatCannotBeCreated) {
     const TempDir dir;
+    fs::create_symlink("b", dir / "a");
+    fs::create_symlink("a", dir / "b");
+    fs::create_symlink("self", dir / "self");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    const auto names = Names(dir.path());
     const struct {
         const char* name;
-        std::string path;
+        fs::path path;
         std::string reason;
     } cases[] = {
         {"missing folder", dir / "no/such.txt", "No such file or directory"},
-        {"directory", dir.path().string(), "Is a directory"},
+        {"directory", dir.path(), "Is a directory"},
+        {"symlink loop", dir / "a", "Too many levels of symbolic links"},
+        {"symlink to itself", dir / "self", "Too many levels of symbolic links"},
+        // Instead of waiting for a reader that may never come.
+        {"FIFO without a reader", dir / "fifo", "No such device or address"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            SaveFileBytes(Q(c.path), "abc");
-            ADD_FAILURE() << "no exception";
-        } catch (const platform::EFCreateError& e) {
-            EXPECT_EQ(e.what(), "Cannot create file \"" + c.path + "\". " + c.reason);
-        }
+        EXPECT_EQ(Save(c.path, "abc"), CreateError(c.path, c.reason));
     }
-    EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
+    EXPECT_EQ(Names(dir.path()), names);
+    EXPECT_TRUE(S_ISFIFO(StatOf(dir / "fifo").st_mode));
 }
 
-TEST(SaveFileBytes, FailedWriteLeavesOldFileWhole) {
-    const TempDir dir;
-    const std::string path = dir / "list.txt";
-    const std::string old = "old,http://a\r\n";
-    std::ofstream(path) << old;
+TEST(ReplaceFile, FollowsSymbolicLinks) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // name, target
+        std::string file;                                        // what they lead to
+        bool exists;
+    } cases[] = {
+        {"absolute link", {{"link", ""}}, "list.txt", true},
+        {"chain of relative links",
+         {{"link", "hop"}, {"hop", "sub/list.txt"}},
+         "sub/list.txt",
+         true},
+        {"dangling link", {{"link", "sub/new.txt"}}, "sub/new.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        fs::create_directory(dir / "sub");
+        if (c.exists) {
+            WriteFile(dir / c.file, kOld);
+        }
+        for (const auto& [name, target] : c.links) {
+            fs::create_symlink(target.empty() ? dir / c.file : target, dir / name);
+        }
 
-    {
-        const FileSizeLimit limit(4096);
-        EXPECT_THROW(SaveFileBytes(Q(path), std::string(1 << 20, 'x')), platform::EWriteError);
+        ASSERT_EQ(Save(dir / "link", "new"), "");
+
+        EXPECT_EQ(ReadAll(dir / c.file), "new");
+        for (const auto& [name, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+        }
+        EXPECT_EQ(Names(dir.path()).size(), c.links.size() + (c.file == "list.txt" ? 2 : 1));
+        EXPECT_EQ(Names(dir / "sub").size(), c.file == "list.txt" ? 0u : 1u);
     }
+}
 
-    EXPECT_EQ(ReadAll(path), old);
-    EXPECT_EQ(EntryCount(dir.path()), 1u) << "temporary file left behind";
+enum class Kind { kOrdinary, kHardLinked, kNew };
+
+struct KindCase {
+    const char* name;
+    Kind kind;
+};
+constexpr KindCase kKinds[] = {
+    {"ordinary file", Kind::kOrdinary},
+    {"hard-linked file", Kind::kHardLinked},
+    {"new file", Kind::kNew},
+};
+const std::size_t kSizes[] = {10, 5000, 16 << 10, 1 << 20};
+
+// Puts the old file (and its second name) in `dir`; returns its path.
+fs::path MakeOld(const fs::path& dir, Kind kind) {
+    const fs::path path = dir / "list.txt";
+    if (kind != Kind::kNew) {
+        WriteFile(path, kOld);
+    }
+    if (kind == Kind::kHardLinked) {
+        fs::create_hard_link(path, dir / "link.txt");
+    }
+    return path;
+}
+
+void ExpectOldWhole(const fs::path& dir, Kind kind, const std::set<std::string>& names) {
+    EXPECT_EQ(Names(dir), names) << "a temporary or half-written file left behind";
+    if (kind != Kind::kNew) {
+        EXPECT_EQ(ReadAll(dir / "list.txt"), kOld);
+    }
+    if (kind == Kind::kHardLinked) {
+        EXPECT_EQ(ReadAll(dir / "link.txt"), kOld);
+    }
+}
+
+TEST(ReplaceFile, FailedWriteLeavesOldFileWhole) {
+    for (const auto& k : kKinds) {
+        for (const std::size_t size : kSizes) {
+            SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(size) + " bytes");
+            const TempDir dir;
+            const fs::path path = MakeOld(dir.path(), k.kind);
+            const auto names = Names(dir.path());
+            std::string error;
+            {
+                const FileSizeLimit limit(size / 2);
+                error = Save(path, Pattern(size));
+            }
+            EXPECT_EQ(error, kWriteError);
+            ExpectOldWhole(dir.path(), k.kind, names);
+        }
+    }
+}
+
+TEST(ReplaceFile, AbandonedWriteLeavesOldFileWhole) {
+    for (const auto& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        const TempDir dir;
+        const fs::path path = MakeOld(dir.path(), k.kind);
+        const auto names = Names(dir.path());
+        {
+            ReplaceFile file(path);
+            file.Write(Pattern(3 << 20));  // past the buffer: some reaches the file
+        }
+        ExpectOldWhole(dir.path(), k.kind, names);
+    }
+}
+
+TEST(ReplaceFile, FullFileSystemLeavesOldFileWhole) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    const TempDir dir;
+    const std::string skipped = RunInChild([&] {
+        EnterPrivateMountNamespace();
+        int n = 0;
+        for (const auto& k : kKinds) {
+            for (const std::size_t size : kSizes) {
+                SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(size) + " bytes");
+                const fs::path mount = dir / std::to_string(n++);
+                fs::create_directory(mount);
+                MountTmpfs(mount, "64k");
+                const fs::path path = MakeOld(mount, k.kind);
+                {
+                    const int fd = ::open((mount / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+                    const std::string block(4096, 'f');
+                    while (::write(fd, block.data(), block.size()) > 0) {
+                    }
+                    ::close(fd);
+                }
+                const auto names = Names(mount);
+                // Written in place, a few bytes fit in the old file's own page.
+                const bool fits = k.kind == Kind::kHardLinked && size < 4096;
+
+                EXPECT_EQ(Save(path, Pattern(size)), fits ? "" : kWriteError);
+
+                if (fits) {
+                    EXPECT_EQ(ReadAll(path), Pattern(size));
+                    EXPECT_EQ(Names(mount), names);
+                } else {
+                    ExpectOldWhole(mount, k.kind, names);
+                }
+            }
+        }
+    });
+    if (!skipped.empty()) {
+        GTEST_SKIP() << skipped;
+    }
+}
+
+TEST(ReplaceFile, KeepsOwnerAndModeBits) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "setting other owners and set-user-ID bits needs root";
+    }
+    const struct {
+        mode_t mode;
+        uid_t owner;
+    } cases[] = {
+        {0640, 0}, {04755, 0}, {02755, 0}, {01644, 0}, {06750, kNobody},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " owned by " + std::to_string(c.owner));
+        const TempDir dir;
+        const fs::path path = dir / "list.txt";
+        WriteFile(path, kOld);
+        ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const ino_t inode = StatOf(path).st_ino;
+
+        ASSERT_EQ(Save(path, "new"), "");
+
+        const struct stat st = StatOf(path);
+        EXPECT_EQ(ReadAll(path), "new");
+        EXPECT_NE(st.st_ino, inode) << "expected a rename";
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.owner);
+    }
+}
+
+TEST(ReplaceFile, CopiesExtendedAttributes) {
+    const TempDir dir;
+    const fs::path path = dir / "list.txt";
+    WriteFile(path, kOld);
+    const std::string acl = AclGranting(kNobody);
+    if (::setxattr(path.c_str(), "user.plc.note", "kept", 4, 0) != 0 ||
+        ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+        GTEST_SKIP() << "extended attributes unsupported here: " << std::strerror(errno);
+    }
+    const std::string aclBefore = Xattr(path, "system.posix_acl_access");
+    const ino_t inode = StatOf(path).st_ino;
+
+    ASSERT_EQ(Save(path, "new"), "");
+
+    EXPECT_EQ(ReadAll(path), "new");
+    EXPECT_NE(StatOf(path).st_ino, inode) << "expected a rename";
+    EXPECT_EQ(Xattr(path, "user.plc.note"), "kept");
+    EXPECT_EQ(Xattr(path, "system.posix_acl_access"), aclBefore);
+}
+
+TEST(ReplaceFile, WritesIntoFifo) {
+    const TempDir dir;
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    // A reader that is there before the save opens the FIFO; poll() tells it
+    // when the writer has come and gone.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const std::string bytes = Pattern((1 << 20) + 10);
+    std::string error = "not run";
+    std::thread writer([&] { error = Save(fifo, bytes, 100000); });
+    std::string received;
+    char buffer[65536];
+    for (pollfd p{reader, POLLIN, 0}; ::poll(&p, 1, 10000) > 0;) {
+        const ssize_t n = ::read(reader, buffer, sizeof buffer);
+        if (n == 0 || (n < 0 && errno != EAGAIN)) {
+            break;
+        }
+        received.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    }
+    writer.join();
+    ::close(reader);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(received == bytes) << received.size() << " bytes received";
+    EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode));
+}
+
+TEST(ReplaceFile, WritesIntoDevicesWithoutReplacingThem) {
+    const struct {
+        const char* device;
+        std::string error;
+    } cases[] = {{"/dev/full", kWriteError}, {"/dev/null", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        struct stat before {};
+        if (::stat(c.device, &before) != 0 || !S_ISCHR(before.st_mode)) {
+            GTEST_SKIP() << c.device << " is not a device here";
+        }
+        const TempDir dir;
+        const fs::path link = dir / "list.txt";
+        fs::create_symlink(c.device, link);
+
+        EXPECT_EQ(Save(link, "abc"), c.error);
+
+        EXPECT_EQ(fs::read_symlink(link), c.device);
+        const struct stat after = StatOf(c.device);
+        EXPECT_TRUE(S_ISCHR(after.st_mode));
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(Names(dir.path()), std::set<std::string>{"list.txt"});
+    }
+}
+
+TEST(ReplaceFile, TakesNamesOfTheLongestLength) {
+    std::string name;
+    for (int i = 0; i < 85; ++i) {
+        name += "\xE9\xA2\x91";  // 频, three bytes: 255 in all
+    }
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "existing" : "new");
+        const TempDir dir;
+        if (exists) {
+            WriteFile(dir / name, kOld);
+        }
+        EXPECT_EQ(Save(dir / name, "new"), "");
+        EXPECT_EQ(ReadAll(dir / name), "new");
+        EXPECT_EQ(Names(dir.path()), std::set<std::string>{name});
+    }
+}
+
+// A file with another mounted over it cannot be renamed over.
+TEST(ReplaceFile, WritesMountedFileInPlace) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "bind mounts need root";
+    }
+    const TempDir dir;
+    const std::string skipped = RunInChild([&] {
+        EnterPrivateMountNamespace();
+        for (const bool otherFileSystem : {false, true}) {
+            SCOPED_TRACE(otherFileSystem ? "from another file system" : "from the same one");
+            const fs::path folder = dir / (otherFileSystem ? "other" : "same");
+            fs::create_directories(folder / "source");
+            if (otherFileSystem) {
+                MountTmpfs(folder / "source", "1m");
+            }
+            const fs::path target = folder / "list.txt";
+            WriteFile(target, kOld);
+            WriteFile(folder / "source/list.txt", kOld);
+            BindMount(folder / "source/list.txt", target);
+            const auto names = Names(folder);
+
+            EXPECT_EQ(Save(target, "new"), "");
+
+            EXPECT_EQ(ReadAll(target), "new");
+            EXPECT_EQ(ReadAll(folder / "source/list.txt"), "new");
+            EXPECT_EQ(Names(folder), names);
+        }
+    });
+    if (!skipped.empty()) {
+        GTEST_SKIP() << skipped;
+    }
+}
+
+// Saves as an ordinary user (nobody) what root set up.
+TEST(ReplaceFile, SavesAsAnotherUser) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "switching users needs root";
+    }
+    const struct {
+        const char* name;
+        mode_t folderMode;  // the folder is root's
+        bool exists;
+        uid_t owner;
+        mode_t mode;
+        bool renamed;
+        std::string reason;  // why it fails, empty when it succeeds
+    } cases[] = {
+        // A new file would lose the owner.
+        {"file of another user", 0777, true, 0, 0666, false, ""},
+        {"folder that takes no new file", 0755, true, kNobody, 0644, false, ""},
+        // Writing takes the bit away; the new file must get it back.
+        {"own set-user-ID file", 0777, true, kNobody, 04755, true, ""},
+        {"read-only file of another user", 0777, true, 0, 0644, false, "Permission denied"},
+        {"new file in a folder that takes none", 0755, false, 0, 0, false, "Permission denied"},
+    };
+    const TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir / c.name;
+        fs::create_directory(folder);
+        ::chmod(folder.c_str(), c.folderMode);
+        const fs::path path = folder / "list.txt";
+        ino_t inode = 0;
+        bool hasXattr = false;
+        if (c.exists) {
+            WriteFile(path, kOld);
+            ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0);
+            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+            inode = StatOf(path).st_ino;
+            hasXattr = ::setxattr(path.c_str(), "user.plc.note", "kept", 4, 0) == 0;
+        }
+        const auto names = Names(folder);
+
+        const std::string skipped = RunInChild([&] {
+            BecomeUser(kNobody, kNobody);
+            EXPECT_EQ(Save(path, "new"), c.reason.empty() ? "" : CreateError(path, c.reason));
+        });
+        if (!skipped.empty()) {
+            GTEST_SKIP() << skipped;
+        }
+
+        EXPECT_EQ(Names(folder), names);
+        if (!c.exists) {
+            continue;
+        }
+        const struct stat st = StatOf(path);
+        EXPECT_EQ(ReadAll(path), c.reason.empty() ? "new" : kOld);
+        EXPECT_EQ(st.st_ino != inode, c.renamed);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (hasXattr) {
+            EXPECT_EQ(Xattr(path, "user.plc.note"), "kept");
+        }
+    }
 }
 
 }  // namespace
