@@ -292,7 +292,7 @@ class ReplaceFile::Impl {
             if (errno != ENOENT) {
                 throw FileError(FileOp::kCreate, path_, errno);
             }
-            StartNewFile();
+            StartNewFile(path_ != target_);
             return;
         }
         if (S_ISDIR(st.st_mode)) {
@@ -367,12 +367,13 @@ class ReplaceFile::Impl {
         }
     }
 
-    // Opens the file as an editor would, without truncating it. A FIFO opened
-    // without O_NONBLOCK would wait for a reader forever.
+    // Opens the file as an editor would, without truncating it, and lets the
+    // kernel follow the links so its guards for shared folders apply. A FIFO
+    // opened without O_NONBLOCK would wait for a reader forever.
     int OpenExisting(const struct stat& st, Fd& fd, bool& readable) const {
         if (!S_ISREG(st.st_mode)) {
             readable = false;
-            if (const int err = OpenFd(target_, O_WRONLY | O_NONBLOCK, 0, fd); err != 0) {
+            if (const int err = OpenFd(path_, O_WRONLY | O_NONBLOCK, 0, fd); err != 0) {
                 return err;
             }
             const int flags = ::fcntl(fd.Get(), F_GETFL);
@@ -382,10 +383,10 @@ class ReplaceFile::Impl {
             return 0;
         }
         readable = true;
-        int err = OpenFd(target_, O_RDWR, 0, fd);
+        int err = OpenFd(path_, O_RDWR, 0, fd);
         if (err == EACCES) {
             readable = false;
-            err = OpenFd(target_, O_WRONLY, 0, fd);
+            err = OpenFd(path_, O_WRONLY, 0, fd);
         }
         return err;
     }
@@ -394,18 +395,24 @@ class ReplaceFile::Impl {
         if (!S_ISREG(old_.st_mode) || old_.st_nlink != 1) {
             return false;
         }
+        // The file opened must still be the one under the name to be replaced.
+        struct stat named;
         struct stat folder;
-        return ::stat(FolderOf(target_).c_str(), &folder) == 0 && folder.st_dev == old_.st_dev;
+        return ::lstat(target_.c_str(), &named) == 0 && named.st_dev == old_.st_dev &&
+               named.st_ino == old_.st_ino && ::stat(FolderOf(target_).c_str(), &folder) == 0 &&
+               folder.st_dev == old_.st_dev;
     }
 
-    void StartNewFile() {
-        // Mode 0666 lets the umask and the folder's default ACL decide, as for
-        // any new file.
-        if (CreateTemporary(FolderOf(target_), 0666, fd_, temp_) == 0) {
+    // Mode 0666 lets the umask and the folder's default ACL decide, as for any
+    // new file. A dangling link is followed by the kernel, as an editor's
+    // save would.
+    void StartNewFile(bool danglingLink) {
+        if (!danglingLink && CreateTemporary(FolderOf(target_), 0666, fd_, temp_) == 0) {
             mode_ = Mode::kRename;
             return;
         }
-        if (const int err = OpenFd(target_, O_RDWR | O_CREAT | O_EXCL, 0666, fd_); err != 0) {
+        const int flags = O_RDWR | O_CREAT | (danglingLink ? 0 : O_EXCL);
+        if (const int err = OpenFd(path_, flags, 0666, fd_); err != 0) {
             throw FileError(FileOp::kCreate, path_, err);
         }
         struct stat st;
@@ -428,6 +435,7 @@ class ReplaceFile::Impl {
         canRestore_ = regular_ && readable;
         offset_ = 0;
         written_ = 0;
+        touched_ = false;
         reserve_ = true;
         oldBytes_.clear();
         if (canRestore_) {
@@ -449,6 +457,7 @@ class ReplaceFile::Impl {
 
     void Sink(std::string_view bytes) {
         const off_t end = offset_ + static_cast<off_t>(bytes.size());
+        touched_ = true;
         if (mode_ != Mode::kRename && regular_ && end > reserved_ && reserve_) {
             // A file that grows gets its room first, so that a full disk or a
             // size limit usually stops the save before anything is changed.
@@ -555,7 +564,7 @@ class ReplaceFile::Impl {
                 st.st_ino == created_.second) {
                 ::unlink(target_.c_str());
             }
-        } else if (mode_ == Mode::kInPlace && regular_ && written_ > 0) {
+        } else if (mode_ == Mode::kInPlace && regular_ && touched_) {
             Restore();
         }
         fd_.Reset();
@@ -606,6 +615,7 @@ class ReplaceFile::Impl {
     std::string buffer_;
     off_t offset_ = 0;
     off_t written_ = 0;  // the end of what has reached the file
+    bool touched_ = false;
     bool done_ = false;
     int failure_ = 0;
 };

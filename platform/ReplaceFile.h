@@ -18,7 +18,8 @@ namespace platform {
 // folders that take no new file, mount points) the file is written in place,
 // as an editor does; for a regular file its old content is kept at hand and
 // written back if the write fails. A symbolic link is followed to the file it
-// names. Special files are never replaced.
+// names; a dangling one creates that file. Special files are never replaced.
+// A new file goes through a temporary file too where its folder allows.
 class ReplaceFile {
   public:
     // Throws FileError(kCreate) when the file cannot be created or written.
@@ -29,7 +30,9 @@ class ReplaceFile {
     ReplaceFile(const ReplaceFile&) = delete;
     ReplaceFile& operator=(const ReplaceFile&) = delete;
 
-    // Throws FileError(kWrite).
+    // May be called any number of times; pieces are gathered to about 1 MiB
+    // before they go to the file. Throws FileError(kWrite); the old file is
+    // then whole.
     void Write(std::string_view bytes);
     // Makes the new content the file's, durably. Throws FileError(kWrite);
     // the old file is then whole.
