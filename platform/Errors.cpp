@@ -1,6 +1,11 @@
 #include "platform/Errors.h"
 
+#include <langinfo.h>
+
 #include <cstring>
+#include <stdexcept>
+
+#include "platform/TextEncoding.h"
 
 namespace platform {
 
@@ -15,27 +20,27 @@ namespace {
     return rc == 0 ? buffer : nullptr;
 }
 
-}  // namespace
+// `bytes` in `codePage` as UTF-8; what cannot be decoded becomes U+FFFD.
+std::string Utf8From(std::string_view bytes, std::string_view codePage) {
+    std::u16string text;
+    try {
+        TextDecoder(codePage).Decode(bytes, true, text);
+    } catch (const std::invalid_argument&) {
+        // A character set no converter knows: ASCII is all that can be trusted.
+        text.clear();
+        for (const char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            text.push_back(byte < 0x80 ? static_cast<char16_t>(byte) : u'\uFFFD');
+        }
+    }
+    std::string utf8;
+    TextEncoder("UTF-8").Encode(text, true, utf8);
+    return utf8;
+}
 
-EEncodingError::EEncodingError()
-    : std::runtime_error(
-          "No mapping for the Unicode character exists in the target multi-byte code page") {}
-
-EFOpenError::EFOpenError(const std::string& path, const std::string& errorText)
-    : std::runtime_error("Cannot open file \"" + path + "\". " + errorText) {}
-
-EFCreateError::EFCreateError(const std::string& path, const std::string& errorText)
-    : std::runtime_error("Cannot create file \"" + path + "\". " + errorText) {}
-
-EReadError::EReadError() : std::runtime_error("Stream read error") {}
-
-EWriteError::EWriteError() : std::runtime_error("Stream write error") {}
-
-EMemoCapacityError::EMemoCapacityError() : std::runtime_error("Text exceeds memo capacity") {}
-
-std::string TrimErrorText(std::string text) {
+std::string TrimmedErrorText(std::string text) {
     while (!text.empty()) {
-        const unsigned char last = static_cast<unsigned char>(text.back());
+        const auto last = static_cast<unsigned char>(text.back());
         if (last > ' ' && last != 0x7F && last != '.') {
             break;
         }
@@ -44,13 +49,50 @@ std::string TrimErrorText(std::string text) {
     return text;
 }
 
+std::string FileErrorMessage(FileOp op, const Path& path, int errnum) {
+    switch (op) {
+        case FileOp::kOpen:
+            return "Cannot open file \"" + DisplayPath(path) + "\". " + SystemErrorText(errnum);
+        case FileOp::kCreate:
+            return "Cannot create file \"" + DisplayPath(path) + "\". " + SystemErrorText(errnum);
+        case FileOp::kRead:
+            return "Stream read error";
+        case FileOp::kWrite:
+            return "Stream write error";
+    }
+    return "File error";
+}
+
+}  // namespace
+
+FileError::FileError(FileOp op, Path path, int errnum)
+    : std::runtime_error(FileErrorMessage(op, path, errnum)),
+      op_(op),
+      path_(std::move(path)),
+      errnum_(errnum) {}
+
+DecodeError::DecodeError()
+    : std::runtime_error(
+          "No mapping for the Unicode character exists in the target multi-byte code page") {}
+
+TooLargeError::TooLargeError() : std::runtime_error("Text exceeds memo capacity") {}
+
 std::string SystemErrorText(int errnum) {
     char buffer[256] = {};
     const char* text = StrerrorResult(strerror_r(errnum, buffer, sizeof buffer), buffer);
     if (text == nullptr || *text == '\0') {
         return "Unknown error " + std::to_string(errnum);
     }
-    return TrimErrorText(text);
+    // The C library translates into the character set of the locale in
+    // force now (the window sets it from the environment), which need not be
+    // the one SystemCodePage() saw at start-up.
+    const char* codeset = nl_langinfo(CODESET);
+    return TrimmedErrorText(
+        Utf8From(text, codeset != nullptr && *codeset != '\0' ? codeset : "ASCII"));
+}
+
+std::string DisplayPath(const Path& path) {
+    return Utf8From(path.native(), SystemCodePage());
 }
 
 }  // namespace platform

@@ -1,13 +1,16 @@
 #include "platform/TextEncoding.h"
 
+#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 
 #include <algorithm>
-#include <memory>
+#include <cerrno>
 #include <stdexcept>
+#include <type_traits>
 
 #include "platform/Errors.h"
 
@@ -15,208 +18,649 @@ namespace platform {
 
 namespace {
 
+// Converters are called on pieces of at most this many bytes or units: ICU
+// rejects buffers past 2^30 units, and small pieces keep scratch memory small.
+constexpr std::size_t kPiece = 1 << 20;
+// Output of one converter call before it is appended to the caller's string.
+constexpr std::size_t kBlock = 16 * 1024;
+
+constexpr char16_t kReplacement = u'\uFFFD';
+// What iconv-served code pages get for a character they cannot hold: every
+// character set glibc's locales use holds ASCII.
+constexpr std::string_view kIconvSubstitute = "?";
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+
 struct ConverterCloser {
     void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
 };
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+using IcuConverter = std::unique_ptr<UConverter, ConverterCloser>;
 
-Converter OpenConverter(std::string_view codePage) {
-    // ICU reads an empty name as "the default converter"; callers always mean
-    // a named one.
+class IconvHandle {
+  public:
+    IconvHandle(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    ~IconvHandle() {
+        if (valid()) {
+            iconv_close(handle_);
+        }
+    }
+    IconvHandle(const IconvHandle&) = delete;
+    IconvHandle& operator=(const IconvHandle&) = delete;
+
+    bool valid() const noexcept { return handle_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const noexcept { return handle_; }
+
+  private:
+    iconv_t handle_;
+};
+
+std::string CodePageName(std::string_view codePage) {
+    // ICU reads an empty name as "the default converter" and iconv as "the
+    // locale's"; callers always mean a named one.
     if (codePage.empty()) {
         throw std::invalid_argument("No code page given");
     }
-    const std::string name(codePage);
+    return std::string(codePage);
+}
+
+[[noreturn]] void ThrowUnknown(const std::string& name) {
+    throw std::invalid_argument("Unknown code page \"" + name + "\"");
+}
+
+// Null when ICU does not know the name.
+IcuConverter OpenIcu(const std::string& name) {
     UErrorCode status = U_ZERO_ERROR;
-    Converter converter(ucnv_open(name.c_str(), &status));
-    if (U_FAILURE(status) || !converter) {
-        throw std::invalid_argument("Unknown code page \"" + name + "\"");
+    IcuConverter converter(ucnv_open(name.c_str(), &status));
+    if (U_FAILURE(status)) {
+        converter.reset();
     }
     return converter;
 }
 
-// One pass through the converter; the buffer only grows for converters that
-// make more than one UTF-16 unit of a byte, which none of the usual ones do.
-std::u16string Decode(UConverter* converter, std::string_view bytes) {
-    std::u16string text(bytes.size() + 16, u'\0');
-    const char* source = bytes.data();
-    const char* const sourceEnd = source + bytes.size();
-    std::size_t written = 0;
-    for (;;) {
-        char16_t* target = text.data() + written;
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_toUnicode(converter, &target, text.data() + text.size(), &source, sourceEnd, nullptr,
-                       true, &status);
-        written = static_cast<std::size_t>(target - text.data());
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            text.resize(text.size() + text.size() / 2 + 16);
-            continue;
-        }
-        if (U_FAILURE(status)) {
-            throw EEncodingError();
-        }
-        break;
+std::unique_ptr<IconvHandle> OpenIconv(const char* to, const char* from, const std::string& name) {
+    auto handle = std::make_unique<IconvHandle>(to, from);
+    if (!handle->valid()) {
+        ThrowUnknown(name);
     }
-    text.resize(written);
-    return text;
+    return handle;
 }
 
-// By hand rather than through ICU: its UTF-16 converters replace unpaired
-// surrogates, and a pane keeps them as they are.
-std::u16string DecodeUtf16(std::string_view bytes, bool littleEndian) {
-    std::u16string text(bytes.size() / 2, u'\0');
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    const int low = littleEndian ? 0 : 1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(in[2 * i + low] | (in[2 * i + 1 - low] << 8));
+void AppendUtf16Le(const char* bytes, std::size_t size, std::u16string& out) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        out.push_back(static_cast<char16_t>(in[i] | (in[i + 1] << 8)));
     }
-    return text;
 }
 
-// Copies text[0, size) to out[0, outSize) with every lone CR and lone LF made a
-// CR LF. Runs from the back, so `out` may be `text` itself with room to grow.
-void WriteBreaks(const char16_t* text, std::size_t size, char16_t* out, std::size_t outSize) {
-    std::size_t read = size;
-    std::size_t write = outSize;
-    while (read > 0 && (read != write || text != out)) {
-        const char16_t c = text[--read];
-        if (c == u'\n') {
-            out[--write] = u'\n';
-            if (read > 0 && text[read - 1] == u'\r') {
-                --read;
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// ICU's own substitute callback skips default-ignorable characters (U+FEFF,
+// U+200B, ...) that the code page cannot hold; a saved file must show that
+// something was there.
+void SubstituteEverything(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t,
+                          UChar32, UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR) {
+        *status = U_ZERO_ERROR;
+        ucnv_cbFromUWriteSub(args, 0, status);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Decoding
+
+class TextDecoder::Impl {
+  public:
+    class Icu;
+    class Iconv;
+    virtual ~Impl() = default;
+    // `bytes` is at most kPiece long.
+    virtual void Decode(std::string_view bytes, bool last, std::u16string& out) = 0;
+};
+
+class TextDecoder::Impl::Icu final : public TextDecoder::Impl {
+  public:
+    Icu(IcuConverter converter, bool strict) : converter_(std::move(converter)) {
+        if (strict) {
+            UErrorCode status = U_ZERO_ERROR;
+            ucnv_setToUCallBack(converter_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr,
+                                nullptr, &status);
+            if (U_FAILURE(status)) {
+                throw std::runtime_error("Cannot make the converter strict");
             }
-            out[--write] = u'\r';
-        } else if (c == u'\r') {
-            out[--write] = u'\n';
-            out[--write] = u'\r';
+        }
+    }
+
+    void Decode(std::string_view bytes, bool last, std::u16string& out) override {
+        char16_t block[kBlock];
+        const char* source = bytes.data();
+        const char* const sourceEnd = source + bytes.size();
+        for (;;) {
+            char16_t* target = block;
+            UErrorCode status = U_ZERO_ERROR;
+            ucnv_toUnicode(converter_.get(), &target, block + kBlock, &source, sourceEnd, nullptr,
+                           last, &status);
+            out.append(block, static_cast<std::size_t>(target - block));
+            if (status == U_BUFFER_OVERFLOW_ERROR) {
+                continue;
+            }
+            if (U_FAILURE(status)) {
+                throw DecodeError();
+            }
+            return;
+        }
+    }
+
+  private:
+    IcuConverter converter_;
+};
+
+class TextDecoder::Impl::Iconv final : public TextDecoder::Impl {
+  public:
+    Iconv(std::unique_ptr<IconvHandle> handle, bool strict)
+        : handle_(std::move(handle)), strict_(strict) {}
+
+    void Decode(std::string_view bytes, bool last, std::u16string& out) override {
+        // A character cut at the previous piece's end is completed byte by
+        // byte; no character set here has sequences of more than a few bytes.
+        while (!pending_.empty() && !bytes.empty()) {
+            pending_.push_back(bytes.front());
+            bytes.remove_prefix(1);
+            std::string held;
+            held.swap(pending_);
+            Convert(held, false, out);
+        }
+        if (!pending_.empty()) {
+            std::string held;
+            held.swap(pending_);
+            Convert(held, last, out);
         } else {
-            out[--write] = c;
+            Convert(bytes, last, out);
         }
+        if (last) {
+            pending_.clear();
+            char block[kBlock];
+            char* target = block;
+            std::size_t room = sizeof block;
+            iconv(handle_->get(), nullptr, nullptr, &target, &room);
+            AppendUtf16Le(block, static_cast<std::size_t>(target - block), out);
+        }
+    }
+
+  private:
+    // Converts `bytes`; an unfinished character at their end is kept in
+    // pending_ unless `last`.
+    void Convert(std::string_view bytes, bool last, std::u16string& out) {
+        char block[kBlock];
+        // iconv's interface takes a non-const input pointer it never writes through.
+        char* source = const_cast<char*>(bytes.data());
+        std::size_t left = bytes.size();
+        while (left > 0) {
+            char* target = block;
+            std::size_t room = sizeof block;
+            const std::size_t rc = iconv(handle_->get(), &source, &left, &target, &room);
+            const int error = rc == static_cast<std::size_t>(-1) ? errno : 0;
+            AppendUtf16Le(block, static_cast<std::size_t>(target - block), out);
+            if (error == 0 || error == E2BIG) {
+                continue;
+            }
+            if (error == EINVAL && !last) {
+                pending_.assign(source, left);
+                return;
+            }
+            // An undecodable byte (or a cut-off character at the very end):
+            // it stands for one replacement and decoding goes on after it.
+            if (strict_) {
+                throw DecodeError();
+            }
+            out.push_back(kReplacement);
+            ++source;
+            --left;
+        }
+    }
+
+    std::unique_ptr<IconvHandle> handle_;
+    bool strict_;
+    std::string pending_;
+};
+
+TextDecoder::TextDecoder(std::string_view codePage, bool strict) {
+    const std::string name = CodePageName(codePage);
+    if (IcuConverter converter = OpenIcu(name)) {
+        impl_ = std::make_unique<Impl::Icu>(std::move(converter), strict);
+    } else {
+        impl_ = std::make_unique<Impl::Iconv>(OpenIconv("UTF-16LE", name.c_str(), name), strict);
     }
 }
 
-// Drops everything from the first NUL, then makes every line break CR LF:
-// count first, then write once, in place when the buffer has room.
-void NormaliseText(std::u16string& text) {
-    text.erase(std::find(text.begin(), text.end(), u'\0'), text.end());
+TextDecoder::~TextDecoder() = default;
 
-    const std::size_t size = text.size();
-    std::size_t added = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (text[i] == u'\r') {
-            if (i + 1 < size && text[i + 1] == u'\n') {
-                ++i;
-            } else {
-                ++added;
+void TextDecoder::Decode(std::string_view bytes, bool last, std::u16string& out) {
+    do {
+        const std::string_view piece = bytes.substr(0, kPiece);
+        bytes.remove_prefix(piece.size());
+        impl_->Decode(piece, last && bytes.empty(), out);
+    } while (!bytes.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Encoding
+
+class TextEncoder::Impl {
+  public:
+    class Icu;
+    class Iconv;
+    virtual ~Impl() = default;
+    virtual std::string_view Mark() const noexcept = 0;
+    // `text` is at most kPiece long.
+    virtual void Encode(std::u16string_view text, bool last, std::string& out) = 0;
+};
+
+class TextEncoder::Impl::Icu final : public TextEncoder::Impl {
+  public:
+    explicit Icu(IcuConverter converter) : converter_(std::move(converter)) {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(converter_.get(), SubstituteEverything, nullptr, nullptr, nullptr,
+                              &status);
+        if (U_FAILURE(status)) {
+            throw std::runtime_error("Cannot set the converter's substitute");
+        }
+        const char* name = ucnv_getName(converter_.get(), &status);
+        if (U_SUCCESS(status) && name != nullptr) {
+            if (ucnv_compareNames(name, "UTF-8") == 0) {
+                mark_ = kUtf8Mark;
+            } else if (ucnv_compareNames(name, "UTF-16LE") == 0) {
+                mark_ = kUtf16LeMark;
+            } else if (ucnv_compareNames(name, "UTF-16BE") == 0) {
+                mark_ = kUtf16BeMark;
             }
-        } else if (text[i] == u'\n') {
-            ++added;
         }
     }
-    if (added == 0) {
+
+    std::string_view Mark() const noexcept override { return mark_; }
+
+    void Encode(std::u16string_view text, bool last, std::string& out) override {
+        char block[kBlock];
+        const char16_t* source = text.data();
+        const char16_t* const sourceEnd = source + text.size();
+        for (;;) {
+            char* target = block;
+            UErrorCode status = U_ZERO_ERROR;
+            ucnv_fromUnicode(converter_.get(), &target, block + kBlock, &source, sourceEnd, nullptr,
+                             last, &status);
+            out.append(block, static_cast<std::size_t>(target - block));
+            if (status == U_BUFFER_OVERFLOW_ERROR) {
+                continue;
+            }
+            if (U_FAILURE(status)) {
+                // The callback substitutes everything; this is ICU failing.
+                throw std::runtime_error(std::string("Text conversion failed: ") +
+                                         u_errorName(status));
+            }
+            return;
+        }
+    }
+
+  private:
+    IcuConverter converter_;
+    std::string_view mark_;
+};
+
+class TextEncoder::Impl::Iconv final : public TextEncoder::Impl {
+  public:
+    explicit Iconv(std::unique_ptr<IconvHandle> handle) : handle_(std::move(handle)) {}
+
+    std::string_view Mark() const noexcept override { return {}; }
+
+    void Encode(std::u16string_view text, bool last, std::string& out) override {
+        // iconv reads little-endian bytes; a high surrogate at a block's end
+        // waits for its pair in the next block or piece.
+        char bytes[kBlock];
+        constexpr std::size_t kUnits = kBlock / 2;
+        std::size_t next = 0;
+        do {
+            std::size_t units = 0;
+            if (held_ != 0) {
+                PutUnit(bytes, units++, held_);
+                held_ = 0;
+            }
+            while (units < kUnits && next < text.size()) {
+                PutUnit(bytes, units++, text[next++]);
+            }
+            const bool final = last && next == text.size();
+            if (!final && units > 0) {
+                const char16_t end = UnitAt(bytes, units - 1);
+                if (IsHighSurrogate(end)) {
+                    held_ = end;
+                    --units;
+                }
+            }
+            Convert(bytes, units * 2, out);
+        } while (next < text.size());
+        if (last) {
+            char block[kBlock];
+            char* target = block;
+            std::size_t room = sizeof block;
+            iconv(handle_->get(), nullptr, nullptr, &target, &room);
+            out.append(block, static_cast<std::size_t>(target - block));
+        }
+    }
+
+  private:
+    static void PutUnit(char* bytes, std::size_t index, char16_t unit) {
+        bytes[2 * index] = static_cast<char>(unit & 0xFF);
+        bytes[2 * index + 1] = static_cast<char>(unit >> 8);
+    }
+
+    static char16_t UnitAt(const char* bytes, std::size_t index) {
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+        return static_cast<char16_t>(in[2 * index] | (in[2 * index + 1] << 8));
+    }
+
+    void Convert(char* bytes, std::size_t size, std::string& out) {
+        char block[kBlock];
+        char* source = bytes;
+        std::size_t left = size;
+        while (left > 0) {
+            char* target = block;
+            std::size_t room = sizeof block;
+            const std::size_t rc = iconv(handle_->get(), &source, &left, &target, &room);
+            const int error = rc == static_cast<std::size_t>(-1) ? errno : 0;
+            out.append(block, static_cast<std::size_t>(target - block));
+            if (error == 0 || error == E2BIG) {
+                continue;
+            }
+            // A character the set cannot hold, an unpaired surrogate, or a
+            // high surrogate at the very end: one substitute each.
+            std::size_t skip = 2;
+            if (left >= 4 && IsHighSurrogate(UnitAt(source, 0)) &&
+                IsLowSurrogate(UnitAt(source, 1))) {
+                skip = 4;
+            }
+            out.append(kIconvSubstitute);
+            source += std::min(skip, left);
+            left -= std::min(skip, left);
+        }
+    }
+
+    std::unique_ptr<IconvHandle> handle_;
+    char16_t held_ = 0;
+};
+
+TextEncoder::TextEncoder(std::string_view codePage) {
+    const std::string name = CodePageName(codePage);
+    if (IcuConverter converter = OpenIcu(name)) {
+        impl_ = std::make_unique<Impl::Icu>(std::move(converter));
+    } else {
+        impl_ = std::make_unique<Impl::Iconv>(OpenIconv(name.c_str(), "UTF-16LE", name));
+    }
+}
+
+TextEncoder::~TextEncoder() = default;
+
+std::string_view TextEncoder::Mark() const noexcept {
+    return impl_->Mark();
+}
+
+void TextEncoder::Encode(std::u16string_view text, bool last, std::string& out) {
+    do {
+        const std::u16string_view piece = text.substr(0, kPiece);
+        text.remove_prefix(piece.size());
+        impl_->Encode(piece, last && text.empty(), out);
+    } while (!text.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Pane text
+
+class PaneTextDecoder::Impl {
+  public:
+    Impl(std::string_view codePage, std::size_t maxUnits, std::uint64_t expectedBytes)
+        : codePage_(codePage), maxUnits_(maxUnits), expectedBytes_(expectedBytes) {}
+
+    void Decode(std::string_view bytes, bool last, std::u16string& out) {
+        if (kind_ == Kind::kUndecided) {
+            const std::size_t take = std::min(bytes.size(), kUtf8Mark.size() - head_.size());
+            head_.append(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+            if (!DecideKind(last)) {
+                return;
+            }
+            Reserve(out);
+            std::string head;
+            head.swap(head_);
+            Feed(head, false, out);
+        }
+        Feed(bytes, last, out);
+        // Room reserved for a text that ended early at a NUL is given back; a
+        // text near its reserved size is not copied again.
+        if (last && out.capacity() / 4 > out.size()) {
+            out.shrink_to_fit();
+        }
+    }
+
+  private:
+    enum class Kind { kUndecided, kUtf8, kUtf16Le, kUtf16Be, kCodePage };
+
+    // Looks at the first bytes (in head_) once they can tell; drops the mark.
+    bool DecideKind(bool last) {
+        const std::string_view head = head_;
+        if (head.starts_with(kUtf8Mark)) {
+            kind_ = Kind::kUtf8;
+            head_.erase(0, kUtf8Mark.size());
+            decoder_ = std::make_unique<TextDecoder>("UTF-8", true);
+            return true;
+        }
+        if (head.starts_with(kUtf16LeMark) || head.starts_with(kUtf16BeMark)) {
+            kind_ = head.starts_with(kUtf16LeMark) ? Kind::kUtf16Le : Kind::kUtf16Be;
+            head_.erase(0, kUtf16LeMark.size());
+            return true;
+        }
+        const bool mayBeMark = kUtf8Mark.starts_with(head) || kUtf16LeMark.starts_with(head) ||
+                               kUtf16BeMark.starts_with(head);
+        if (mayBeMark && !last) {
+            return false;
+        }
+        kind_ = Kind::kCodePage;
+        decoder_ = std::make_unique<TextDecoder>(codePage_);
+        return true;
+    }
+
+    // Room for the whole text at once when the file's size tells its length
+    // (line breaks made CR LF may still add some).
+    void Reserve(std::u16string& out) const {
+        std::uint64_t units = expectedBytes_;
+        if (kind_ == Kind::kUtf16Le || kind_ == Kind::kUtf16Be) {
+            units /= 2;
+        }
+        units += units / 16;
+        const std::size_t room = static_cast<std::size_t>(
+            std::min<std::uint64_t>(units, std::min<std::uint64_t>(maxUnits_, SIZE_MAX / 4)));
+        if (out.capacity() < room) {
+            out.reserve(room);
+        }
+    }
+
+    void Feed(std::string_view bytes, bool last, std::u16string& out) {
+        seen_ += bytes.size();
+        if (kind_ == Kind::kUtf16Le || kind_ == Kind::kUtf16Be) {
+            FeedUtf16(bytes, out);
+            // A lone byte after the mark is half a character with nothing
+            // before it; a later odd byte is a cut-off tail and is dropped.
+            if (last && seen_ == 1) {
+                throw DecodeError();
+            }
+            return;
+        }
+        // After the first NUL nothing is kept, but marked UTF-8 is still
+        // checked to its end.
+        if (ended_ && kind_ == Kind::kCodePage) {
+            return;
+        }
+        do {
+            const std::string_view piece = bytes.substr(0, kPiece);
+            bytes.remove_prefix(piece.size());
+            scratch_.clear();
+            decoder_->Decode(piece, last && bytes.empty(), scratch_);
+            Emit(scratch_, out);
+        } while (!bytes.empty());
+    }
+
+    // By hand rather than through a converter: ICU's UTF-16 converters
+    // replace unpaired surrogates, and a pane keeps them as they are.
+    void FeedUtf16(std::string_view bytes, std::u16string& out) {
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::size_t size = bytes.size();
+        const int low = kind_ == Kind::kUtf16Le ? 0 : 1;
+        std::size_t i = 0;
+        while (i < size && !ended_) {
+            scratch_.clear();
+            if (hasOdd_) {
+                const unsigned char pair[2] = {odd_, in[0]};
+                scratch_.push_back(static_cast<char16_t>(pair[low] | (pair[1 - low] << 8)));
+                hasOdd_ = false;
+                i = 1;
+            }
+            const std::size_t end = i + std::min<std::size_t>((size - i) / 2, kBlock) * 2;
+            for (; i < end; i += 2) {
+                scratch_.push_back(static_cast<char16_t>(in[i + low] | (in[i + 1 - low] << 8)));
+            }
+            if (i + 1 == size) {
+                odd_ = in[i];
+                hasOdd_ = true;
+                ++i;
+            }
+            Emit(scratch_, out);
+        }
+    }
+
+    // Appends `text` to `out` with every lone CR and lone LF made CR LF, up to
+    // the first NUL.
+    void Emit(std::u16string_view text, std::u16string& out) {
+        std::size_t i = 0;
+        while (i < text.size() && !ended_) {
+            const auto special =
+                std::find_if(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
+                             [](char16_t c) { return c == u'\r' || c == u'\n' || c == u'\0'; });
+            const std::size_t stop = static_cast<std::size_t>(special - text.begin());
+            if (stop > i) {
+                Append(text.substr(i, stop - i), out);
+                afterCr_ = false;
+            }
+            if (stop == text.size()) {
+                break;
+            }
+            const char16_t c = text[stop];
+            i = stop + 1;
+            if (c == u'\0') {
+                ended_ = true;
+            } else if (c == u'\n' && afterCr_) {
+                afterCr_ = false;
+            } else {
+                Append(u"\r\n", out);
+                afterCr_ = c == u'\r';
+            }
+        }
+    }
+
+    void Append(std::u16string_view text, std::u16string& out) {
+        if (text.size() > maxUnits_ - out.size()) {
+            throw TooLargeError();
+        }
+        if (text.size() > out.capacity() - out.size()) {
+            Grow(out, out.size() + text.size());
+        }
+        out.append(text);
+    }
+
+    // Past the reserved room: grow to the length the bytes read so far
+    // promise for the whole file, or by half when its size is unknown.
+    void Grow(std::u16string& out, std::size_t needed) const {
+        std::uint64_t target = out.capacity() + out.capacity() / 2;
+        if (expectedBytes_ > seen_ && seen_ > 0) {
+            const double perByte = static_cast<double>(out.size()) / static_cast<double>(seen_);
+            target =
+                static_cast<std::uint64_t>(perByte * static_cast<double>(expectedBytes_) * 1.02) +
+                kBlock;
+        }
+        target = std::min<std::uint64_t>(target, maxUnits_);
+        out.reserve(static_cast<std::size_t>(std::max<std::uint64_t>(target, needed)));
+    }
+
+    std::string codePage_;
+    std::size_t maxUnits_;
+    std::uint64_t expectedBytes_;
+    Kind kind_ = Kind::kUndecided;
+    std::string head_;
+    std::unique_ptr<TextDecoder> decoder_;
+    std::u16string scratch_;
+    std::uint64_t seen_ = 0;  // bytes after the mark
+    bool afterCr_ = false;
+    bool ended_ = false;
+    bool hasOdd_ = false;
+    unsigned char odd_ = 0;
+};
+
+PaneTextDecoder::PaneTextDecoder(std::string_view codePage, std::size_t maxUnits,
+                                 std::uint64_t expectedBytes)
+    : impl_(std::make_unique<Impl>(codePage, maxUnits, expectedBytes)) {}
+
+PaneTextDecoder::~PaneTextDecoder() = default;
+
+void PaneTextDecoder::Decode(std::string_view bytes, bool last, std::u16string& out) {
+    impl_->Decode(bytes, last, out);
+}
+
+void EncodePaneText(std::u16string_view text, TextEncoder& encoder,
+                    const std::function<void(std::string_view)>& write) {
+    if (text.empty()) {
         return;
     }
-
-    if (size + added <= text.capacity()) {
-        text.resize(size + added);
-        WriteBreaks(text.data(), size, text.data(), text.size());
-    } else {
-        // Growing would double the capacity and copy; an exact new buffer is
-        // written once instead.
-        std::u16string out(size + added, u'\0');
-        WriteBreaks(text.data(), size, out.data(), out.size());
-        text.swap(out);
+    constexpr std::size_t kUnits = 256 * 1024;
+    std::string bytes(encoder.Mark());
+    bytes.reserve(kUnits * 4);
+    while (!text.empty()) {
+        const std::u16string_view piece = text.substr(0, kUnits);
+        text.remove_prefix(piece.size());
+        encoder.Encode(piece, text.empty(), bytes);
+        write(bytes);
+        bytes.clear();
     }
 }
 
-bool StartsWith(std::string_view bytes, std::string_view mark) {
-    return bytes.substr(0, mark.size()) == mark;
+std::u16string TextFromFileBytes(std::string_view bytes, std::string_view codePage) {
+    std::u16string text;
+    PaneTextDecoder decoder(codePage, std::numeric_limits<std::size_t>::max(), bytes.size());
+    decoder.Decode(bytes, true, text);
+    return text;
 }
 
-std::string_view MarkFor(UConverter* converter) {
-    UErrorCode status = U_ZERO_ERROR;
-    const char* name = ucnv_getName(converter, &status);
-    if (U_FAILURE(status) || name == nullptr) {
-        return {};
+std::string FileBytesFromText(std::u16string_view text, std::string_view codePage) {
+    TextEncoder encoder(codePage);
+    std::string bytes;
+    if (!text.empty()) {
+        bytes.reserve(encoder.Mark().size() + text.size());
     }
-    if (ucnv_compareNames(name, "UTF-8") == 0) {
-        return "\xEF\xBB\xBF";
-    }
-    if (ucnv_compareNames(name, "UTF-16LE") == 0) {
-        return "\xFF\xFE";
-    }
-    if (ucnv_compareNames(name, "UTF-16BE") == 0) {
-        return "\xFE\xFF";
-    }
-    return {};
+    EncodePaneText(text, encoder, [&bytes](std::string_view piece) { bytes.append(piece); });
+    return bytes;
 }
+
+namespace {
 
 struct LocaleFree {
     void operator()(locale_t locale) const noexcept { freelocale(locale); }
 };
 
 }  // namespace
-
-std::u16string TextFromFileBytes(std::string_view bytes, std::string_view codePage) {
-    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-    constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
-    constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
-
-    std::u16string text;
-    if (StartsWith(bytes, kUtf8Mark)) {
-        Converter converter = OpenConverter("UTF-8");
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                            &status);
-        if (U_FAILURE(status)) {
-            throw EEncodingError();
-        }
-        text = Decode(converter.get(), bytes.substr(kUtf8Mark.size()));
-    } else if (StartsWith(bytes, kUtf16LeMark) || StartsWith(bytes, kUtf16BeMark)) {
-        // A lone byte after the mark is half a character with nothing before
-        // it; later odd bytes are a cut-off tail and are dropped.
-        if (bytes.size() == 3) {
-            throw EEncodingError();
-        }
-        text = DecodeUtf16(bytes.substr(2), StartsWith(bytes, kUtf16LeMark));
-    } else {
-        Converter converter = OpenConverter(codePage);
-        text = Decode(converter.get(), bytes);
-    }
-    NormaliseText(text);
-    return text;
-}
-
-std::string FileBytesFromText(std::u16string_view text, std::string_view codePage) {
-    Converter converter = OpenConverter(codePage);
-    if (text.empty()) {
-        return {};
-    }
-
-    const std::string_view mark = MarkFor(converter.get());
-    std::string bytes(mark.size() + text.size() + text.size() / 2 + 16, '\0');
-    mark.copy(bytes.data(), mark.size());
-    std::size_t written = mark.size();
-    const char16_t* source = text.data();
-    const char16_t* const sourceEnd = source + text.size();
-    for (;;) {
-        char* target = bytes.data() + written;
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_fromUnicode(converter.get(), &target, bytes.data() + bytes.size(), &source, sourceEnd,
-                         nullptr, true, &status);
-        written = static_cast<std::size_t>(target - bytes.data());
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            bytes.resize(bytes.size() * 2);
-            continue;
-        }
-        if (U_FAILURE(status)) {
-            throw EEncodingError();
-        }
-        break;
-    }
-    bytes.resize(written);
-    return bytes;
-}
 
 const std::string& SystemCodePage() {
     // A locale object of its own, so the process-wide locale stays untouched.

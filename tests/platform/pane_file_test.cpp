@@ -1,97 +1,234 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "platform/Errors.h"
-#include "platform/FileRead.h"
+#include "platform/PaneFile.h"
+#include "platform/TextEncoding.h"
+#include "support/PaneTextCases.h"
 #include "support/TempDir.h"
 
-using platform::ReadFileBytes;
+using platform::LoadPaneText;
+using platform::SavePaneText;
 
 namespace {
+
+using namespace std::string_literals;
+
+constexpr std::size_t kNoLimit = std::size_t{1} << 40;
+// What LoadPaneText reads at a time.
+constexpr std::size_t kChunk = 1 << 20;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-TEST(ReadFileBytes, ReadsWholeFilesUpToTheLimit) {
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file of `size` bytes that takes no disk space: all NULs.
+void WriteSparseFile(const std::string& path, off_t size) {
+    WriteFile(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+TEST(LoadPaneText, GivesWhatTheBytesGive) {
     const TempDir dir;
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::size_t maxBytes;
-    } cases[] = {
-        {"empty", "", 0},
-        {"binary bytes", std::string("a\0\xFF\r\n", 5), 5},
-        {"exactly the limit", std::string(10, 'x'), 10},
-        {"larger than one read chunk", std::string(200 * 1024 + 3, 'y'), 1 << 20},
-    };
-    for (const auto& c : cases) {
+    const std::string path = dir / "file";
+    for (const PaneTextCase& c : PaneTextCases()) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir / "file";
         WriteFile(path, c.bytes);
-        EXPECT_EQ(ReadFileBytes(path, c.maxBytes), c.bytes);
+        const std::u16string text = LoadPaneText(path, c.codePage, kNoLimit);
+        EXPECT_EQ(text, c.expected) << Units(text);
+    }
+    for (const auto& [name, bytes] : BrokenMarkedFiles()) {
+        SCOPED_TRACE(name);
+        WriteFile(path, bytes);
+        EXPECT_THROW(LoadPaneText(path, "UTF-8", kNoLimit), platform::DecodeError);
     }
 }
 
-TEST(ReadFileBytes, StopsOneByteOverTheLimit) {
+TEST(LoadPaneText, ReadsAcrossItsChunks) {
     const TempDir dir;
-    const std::string path = dir / "big";
-    WriteFile(path, std::string(11, 'x'));
-    EXPECT_THROW(ReadFileBytes(path, 10), platform::EMemoCapacityError);
-    EXPECT_THROW(ReadFileBytes(path, 0), platform::EMemoCapacityError);
-    // An endless source has no size to check first.
-    EXPECT_THROW(ReadFileBytes("/dev/zero", 100 * 1024), platform::EMemoCapacityError);
+    const std::string path = dir / "file";
+    const std::string fill(kChunk - 2, 'x');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* codePage;
+    } cases[] = {
+        {"CR LF across chunks", fill + "a\r\nb", "UTF-8"},
+        {"CR at a chunk's end", fill + "a\rb", "UTF-8"},
+        {"character across chunks", fill + "\xE4\xB8\xAD\n", "UTF-8"},
+        {"marked character across chunks", "\xEF\xBB\xBF" + fill + "\xE4\xB8\xAD", "windows-1252"},
+        {"UTF-16 CR LF across chunks",
+         "\xFE\xFF" + std::string(kChunk - 4, '\x30') + "\0\r\0\n\0a"s, "UTF-8"},
+        {"GB18030 across chunks", fill + "\x94\x39\xFC\x36", "GB18030"},
+        {"iconv code page", fill + "\xB2\xB5\r\n", "ARMSCII-8"},
+        {"many chunks of short lines", std::string(3 * kChunk + 7, '\n'), "windows-1252"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.bytes);
+        EXPECT_TRUE(LoadPaneText(path, c.codePage, kNoLimit) ==
+                    platform::TextFromFileBytes(c.bytes, c.codePage));
+    }
 }
 
-TEST(ReadFileBytes, ReportsWhatCannotBeOpened) {
+TEST(LoadPaneText, ChecksMarkedUtf8PastTheFirstNul) {
+    const TempDir dir;
+    const std::string path = dir / "file";
+    WriteFile(path,
+              "\xEF\xBB\xBF"
+              "a\0"s +
+                  std::string(2 * kChunk, 'x') + "\xFF");
+    EXPECT_THROW(LoadPaneText(path, "UTF-8", kNoLimit), platform::DecodeError);
+}
+
+TEST(LoadPaneText, RefusesTextLongerThanTheLimit) {
+    const TempDir dir;
+    const std::string path = dir / "file";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t maxUnits;
+        bool fits;
+    } cases[] = {
+        {"exactly the limit", "abcd", 4, true},
+        {"one unit over", "abcde", 4, false},
+        {"line breaks made CR LF", "ab\n\n", 5, false},
+        {"line breaks made CR LF fit", "ab\n\n", 6, true},
+        {"empty text", "", 0, true},
+        {"over the limit in a later chunk", std::string(kChunk + 5, 'x'), kChunk + 4, false},
+        {"UTF-16 takes two bytes a unit",
+         "\xFF\xFE"
+         "a\0b\0c\0"s,
+         3, true},
+        // No code page needs more than four bytes for one unit.
+        {"a NUL file of four bytes a unit", std::string(4 * 10 + 4, '\0'), 10, true},
+        {"a NUL file one byte larger", std::string(4 * 10 + 5, '\0'), 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.bytes);
+        if (c.fits) {
+            EXPECT_EQ(LoadPaneText(path, "UTF-8", c.maxUnits),
+                      platform::TextFromFileBytes(c.bytes, "UTF-8"));
+        } else {
+            try {
+                LoadPaneText(path, "UTF-8", c.maxUnits);
+                ADD_FAILURE() << "no exception";
+            } catch (const platform::TooLargeError& e) {
+                EXPECT_STREQ(e.what(), "Text exceeds memo capacity");
+            }
+        }
+    }
+}
+
+TEST(LoadPaneText, FilesAroundAGibibyte) {
+    // One ICU call takes less than 2^30 units; these files hold NULs only,
+    // which read as empty text.
+    const TempDir dir;
+    const std::string path = dir / "big";
+    const std::size_t maxUnits = std::size_t{1} << 28;
+    for (const off_t size : {(off_t{1} << 30) - 16, (off_t{1} << 30) + 4}) {
+        SCOPED_TRACE(size);
+        WriteSparseFile(path, size);
+        EXPECT_EQ(LoadPaneText(path, "windows-1252", maxUnits), u"");
+    }
+    WriteSparseFile(path, (off_t{1} << 30) + 5);
+    EXPECT_THROW(LoadPaneText(path, "windows-1252", maxUnits), platform::TooLargeError);
+    // An endless source has no size to check first.
+    EXPECT_THROW(LoadPaneText("/dev/zero", "UTF-8", maxUnits), platform::TooLargeError);
+}
+
+TEST(LoadPaneText, ReportsWhatCannotBeOpened) {
     const TempDir dir;
     const struct {
         const char* name;
         std::string path;
+        int errnum;
         std::string message;
     } cases[] = {
-        {"missing file", dir / "missing.txt",
+        {"missing file", dir / "missing.txt", ENOENT,
          "Cannot open file \"" + (dir / "missing.txt") + "\". No such file or directory"},
-        {"missing folder", dir / "no/such.txt",
+        {"missing folder", dir / "no/such.txt", ENOENT,
          "Cannot open file \"" + (dir / "no/such.txt") + "\". No such file or directory"},
-        {"directory", dir.path().string(),
+        {"directory", dir.path().string(), EISDIR,
          "Cannot open file \"" + dir.path().string() + "\". Is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            ReadFileBytes(c.path, 1000);
+            LoadPaneText(c.path, "UTF-8", 1000);
             ADD_FAILURE() << "no exception";
-        } catch (const platform::EFOpenError& e) {
+        } catch (const platform::FileError& e) {
             EXPECT_EQ(e.what(), c.message);
+            EXPECT_EQ(e.Op(), platform::FileOp::kOpen);
+            EXPECT_EQ(e.Errnum(), c.errnum);
+            EXPECT_EQ(e.FilePath(), c.path);
         }
     }
 }
 
-TEST(ReadFileBytes, FailedReadIsAReadError) {
+TEST(LoadPaneText, FailedReadIsAReadError) {
     // Opens fine, but reading at offset 0 hits unmapped memory, even for root.
     try {
-        ReadFileBytes("/proc/self/mem", 1000);
+        LoadPaneText("/proc/self/mem", "UTF-8", 1000);
         ADD_FAILURE() << "no exception";
-    } catch (const platform::EReadError& e) {
+    } catch (const platform::FileError& e) {
+        EXPECT_EQ(e.Op(), platform::FileOp::kRead);
         EXPECT_STREQ(e.what(), "Stream read error");
     }
 }
 
-TEST(ReadFileBytes, FifoWithoutWriterReadsEmpty) {
+TEST(LoadPaneText, FifoWithoutWriterReadsEmpty) {
     const TempDir dir;
     const std::string path = dir / "fifo";
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    EXPECT_EQ(ReadFileBytes(path, 1000), "");
+    EXPECT_EQ(LoadPaneText(path, "UTF-8", 1000), u"");
 }
 
-TEST(SystemErrorText, DropsTrailingPunctuation) {
-    EXPECT_EQ(platform::SystemErrorText(ENOENT), "No such file or directory");
-    EXPECT_EQ(platform::TrimErrorText("Access denied. \r\n"), "Access denied");
-    EXPECT_EQ(platform::TrimErrorText("..."), "");
+TEST(SavePaneText, WritesTheCodePagesBytes) {
+    const TempDir dir;
+    const std::string path = dir / "out.txt";
+    const std::u16string longText(600 * 1024, u'中');
+    const struct {
+        const char* name;
+        std::u16string text;
+        const char* codePage;
+    } cases[] = {
+        {"UTF-8", u"Café\r\n中", "UTF-8"},
+        {"UTF-16LE", u"Café\r\n😀", "UTF-16LE"},
+        {"windows-1252 with substitutes", u"Café\uFEFF中", "windows-1252"},
+        {"code page only iconv knows", u"Աբ中", "ARMSCII-8"},
+        {"empty UTF-8 text", u"", "UTF-8"},
+        {"empty text in a code page only iconv knows", u"", "ARMSCII-8"},
+        {"text of many pieces", longText + u"😀" + longText, "GB18030"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SavePaneText(path, c.text, c.codePage);
+        EXPECT_TRUE(ReadFile(path) == platform::FileBytesFromText(c.text, c.codePage));
+    }
+}
+
+TEST(SavePaneText, UnknownCodePageLeavesTheFileAlone) {
+    const TempDir dir;
+    const std::string path = dir / "out.txt";
+    WriteFile(path, "old");
+    EXPECT_THROW(SavePaneText(path, u"new", "no-such-code-page"), std::invalid_argument);
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_THROW(SavePaneText(dir / "new.txt", u"", "no-such-code-page"), std::invalid_argument);
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.txt"));
 }
 
 }  // namespace

@@ -1,159 +1,77 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
+#include "support/PaneTextCases.h"
 
 using platform::FileBytesFromText;
+using platform::PaneTextDecoder;
+using platform::TextDecoder;
+using platform::TextEncoder;
 using platform::TextFromFileBytes;
 
 namespace {
 
 using namespace std::string_literals;
 
-// Shows UTF-16 text in failure messages as code units.
-std::string Units(const std::u16string& text) {
-    std::string out;
-    for (const char16_t c : text) {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "%04X ", static_cast<unsigned>(c));
-        out += buffer;
-    }
-    return out;
-}
-
 const std::u16string kLoneSurrogate{static_cast<char16_t>(0xD800)};
 
-struct DecodeCase {
-    const char* name;
-    std::string bytes;
-    const char* codePage;
-    std::u16string expected;
-};
+std::u16string DecodeInPieces(std::string_view bytes, std::string_view codePage,
+                              std::size_t pieceSize) {
+    PaneTextDecoder decoder(codePage);
+    std::u16string text;
+    do {
+        const std::string_view piece = bytes.substr(0, pieceSize);
+        bytes.remove_prefix(piece.size());
+        decoder.Decode(piece, bytes.empty(), text);
+    } while (!bytes.empty());
+    return text;
+}
 
 TEST(TextFromFileBytes, DecodesMarksCodePagesAndLineBreaks) {
-    const DecodeCase cases[] = {
-        // A mark wins over the code page.
-        {"UTF-8 mark",
-         "\xEF\xBB\xBF"
-         "Caf\xC3\xA9 \xE4\xB8\xAD",
-         "windows-1252", u"Café 中"},
-        {"UTF-8 mark only", "\xEF\xBB\xBF", "GBK", u""},
-        {"UTF-8 mark twice keeps the second",
-         "\xEF\xBB\xBF\xEF\xBB\xBF"
-         "a",
-         "UTF-8", u"\uFEFFa"},
-        {"UTF-16 LE mark",
-         "\xFF\xFE"
-         "A\0\x2D\x4E"s,
-         "windows-1252", u"A中"},
-        {"UTF-16 BE mark",
-         "\xFE\xFF"
-         "\0A\x4E\x2D"s,
-         "windows-1252", u"A中"},
-        {"UTF-16 LE mark only", "\xFF\xFE", "UTF-8", u""},
-        {"UTF-16 BE mark only", "\xFE\xFF", "UTF-8", u""},
-        // Read as UTF-32 this would be "A"; as UTF-16 it starts with a NUL.
-        {"FF FE 00 00 is UTF-16 LE",
-         "\xFF\xFE\0\0"
-         "A\0\0\0"s,
-         "UTF-8", u""},
-        {"UTF-16 LE odd last byte dropped",
-         "\xFF\xFE"
-         "A\0B"s,
-         "UTF-8", u"A"},
-        {"UTF-16 BE odd last byte dropped",
-         "\xFE\xFF"
-         "\0A\0B\0"s,
-         "UTF-8", u"AB"},
-        {"UTF-16 unpaired surrogate kept",
-         "\xFF\xFE"
-         "\x00\xD8"
-         "A\0"s,
-         "UTF-8", kLoneSurrogate + u"A"},
-        {"UTF-16 line breaks",
-         "\xFE\xFF"
-         "\0a\0\n\0b\0\r"s,
-         "UTF-8", u"a\r\nb\r\n"},
-
-        {"empty file", "", "UTF-8", u""},
-        {"windows-1252", "Caf\xE9", "windows-1252", u"Café"},
-        {"unmarked UTF-8 in windows-1252 is garbled", "Caf\xC3\xA9", "windows-1252", u"CafÃ©"},
-        {"unmarked UTF-8 in UTF-8", "Caf\xC3\xA9", "UTF-8", u"Café"},
-        {"GBK",
-         "\xD6\xD0\xCE\xC4"
-         "1",
-         "GBK", u"中文1"},
-        {"GB18030 four-byte character", "\xD6\xD0\x94\x39\xFC\x36", "GB18030", u"中😀"},
-        {"code page alias", "Caf\xE9", "cp1252", u"Café"},
-        {"invalid UTF-8 without a mark is replaced",
-         "a\xFF"
-         "b",
-         "UTF-8", u"a\uFFFDb"},
-        {"truncated GBK is replaced", "a\xD6", "GBK", u"a\uFFFD"},
-
-        {"lone LF", "a\nb", "UTF-8", u"a\r\nb"},
-        {"lone CR", "a\rb", "UTF-8", u"a\r\nb"},
-        {"CR LF kept", "a\r\nb\r\n", "UTF-8", u"a\r\nb\r\n"},
-        {"LF CR is two breaks", "a\n\rb", "UTF-8", u"a\r\n\r\nb"},
-        {"CR CR LF is two breaks", "a\r\r\nb", "UTF-8", u"a\r\n\r\nb"},
-        {"breaks at both ends", "\na\r", "UTF-8", u"\r\na\r\n"},
-        {"NUL ends the text", "ab\0cd\n"s, "UTF-8", u"ab"},
-        {"NUL right after CR", "a\r\0\nb"s, "UTF-8", u"a\r\n"},
-        {"NUL first", "\0abc"s, "windows-1252", u""},
-    };
-    for (const DecodeCase& c : cases) {
+    for (const PaneTextCase& c : PaneTextCases()) {
         SCOPED_TRACE(c.name);
         const std::u16string text = TextFromFileBytes(c.bytes, c.codePage);
         EXPECT_EQ(text, c.expected) << Units(text);
+        // Marks, CRs and characters cut between pieces come out the same.
+        for (std::size_t size = 1; size <= 4; ++size) {
+            SCOPED_TRACE("pieces of " + std::to_string(size));
+            const std::u16string pieces = DecodeInPieces(c.bytes, c.codePage, size);
+            EXPECT_EQ(pieces, c.expected) << Units(pieces);
+        }
     }
 }
 
 TEST(TextFromFileBytes, RejectsBrokenMarkedText) {
-    const struct {
-        const char* name;
-        std::string bytes;
-    } cases[] = {
-        {"UTF-8 invalid byte",
-         "\xEF\xBB\xBF"
-         "a\xFF"
-         "b"},
-        {"UTF-8 cut-off sequence",
-         "\xEF\xBB\xBF"
-         "a\xE4\xB8"},
-        {"UTF-8 encoded surrogate",
-         "\xEF\xBB\xBF"
-         "\xED\xA0\x80"},
-        {"UTF-8 overlong form",
-         "\xEF\xBB\xBF"
-         "\xC0\xAF"},
-        {"UTF-16 LE mark and one byte",
-         "\xFF\xFE"
-         "A"},
-        {"UTF-16 BE mark and one byte",
-         "\xFE\xFF"
-         "A"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [name, bytes] : BrokenMarkedFiles()) {
+        SCOPED_TRACE(name);
         try {
-            TextFromFileBytes(c.bytes, "windows-1252");
+            TextFromFileBytes(bytes, "windows-1252");
             ADD_FAILURE() << "no exception";
-        } catch (const platform::EEncodingError& e) {
+        } catch (const platform::DecodeError& e) {
             EXPECT_STREQ(e.what(),
                          "No mapping for the Unicode character exists in the target multi-byte "
                          "code page");
         }
+        EXPECT_THROW(DecodeInPieces(bytes, "windows-1252", 1), platform::DecodeError);
     }
 }
 
 TEST(TextEncoding, UnknownCodePageIsRejected) {
     EXPECT_THROW(TextFromFileBytes("abc", "no-such-code-page"), std::invalid_argument);
+    EXPECT_THROW(TextFromFileBytes("", "no-such-code-page"), std::invalid_argument);
     EXPECT_THROW(FileBytesFromText(u"abc", "no-such-code-page"), std::invalid_argument);
     EXPECT_THROW(FileBytesFromText(u"abc", ""), std::invalid_argument);
+    EXPECT_THROW(TextDecoder(""), std::invalid_argument);
+    EXPECT_THROW(TextEncoder("no-such-code-page"), std::invalid_argument);
 }
 
 struct EncodeCase {
@@ -185,6 +103,8 @@ TEST(FileBytesFromText, EncodesInTheCodePageWithMarksOnlyForUnicode) {
          "\0A\x4E\x2D"s},
         {"empty UTF-8 text has no mark", u"", "UTF-8", ""},
         {"empty UTF-16LE text has no mark", u"", "UTF-16LE", ""},
+        {"empty text in a code page only iconv knows", u"", "ARMSCII-8", ""},
+        {"empty text in a stateful code page", u"", "ISO-2022-JP-3", ""},
         {"lone surrogate in UTF-8", u"a" + kLoneSurrogate + u"b", "UTF-8",
          "\xEF\xBB\xBF"
          "a\xEF\xBF\xBD"
@@ -194,6 +114,120 @@ TEST(FileBytesFromText, EncodesInTheCodePageWithMarksOnlyForUnicode) {
     for (const EncodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FileBytesFromText(c.text, c.codePage), c.expected);
+    }
+}
+
+TEST(FileBytesFromText, SubstitutesDefaultIgnorableCharacters) {
+    // Unicode lets a renderer hide these; a code page that cannot hold them
+    // must still show that something was there.
+    const char16_t* const ignorables[] = {u"\uFEFF", u"\u200B", u"\u200C", u"\u200D",    u"\u200E",
+                                          u"\u200F", u"\u2060", u"\uFE0F", u"\U000E0001"};
+    const struct {
+        const char* codePage;
+        const char* substitute;
+    } codePages[] = {{"windows-1252", "\x1A"}, {"ISO-8859-1", "\x1A"}, {"GBK", "?"}};
+    for (const auto& page : codePages) {
+        for (const char16_t* ignorable : ignorables) {
+            SCOPED_TRACE(std::string(page.codePage) + " " + Units(ignorable));
+            EXPECT_EQ(FileBytesFromText(u"a" + std::u16string(ignorable) + u"b", page.codePage),
+                      "a"s + page.substitute + "b");
+        }
+    }
+    // A soft hyphen is in windows-1252 but not in GBK.
+    EXPECT_EQ(FileBytesFromText(u"a\u00ADb", "GBK"), "a?b");
+    EXPECT_EQ(FileBytesFromText(u"a\u00ADb", "windows-1252"),
+              "a\xAD"
+              "b");
+}
+
+TEST(TextEncoding, ServesCodePagesOnlyIconvKnows) {
+    const struct {
+        const char* codePage;
+        std::string bytes;
+        std::u16string text;
+        std::string undecodable;  // empty when every byte decodes
+    } cases[] = {
+        {"ARMSCII-8", "\xB2\xB5", u"Աբ", "\xFF"},
+        {"GEORGIAN-PS", "\xC0\xC1", u"აბ", ""},
+        {"KOI8-T", "\x81\xA1\xB3", u"ғӯЁ", "\x88"},
+        {"PT154", "\xBA\x8D\xAA\x8C\xA8", u"әҚӘҢЁ", ""},
+        {"RK1048", "\xBC\x8D\xA3\xBD\xA8\x88", u"әҚӘҢЁ€", "\x98"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        EXPECT_EQ(TextFromFileBytes("x" + c.bytes + "\n", c.codePage), u"x" + c.text + u"\r\n");
+        EXPECT_EQ(FileBytesFromText(u"x" + c.text, c.codePage), "x" + c.bytes);
+        EXPECT_EQ(FileBytesFromText(u"a中😀" + kLoneSurrogate + u"\uFEFFb", c.codePage), "a????b");
+        if (!c.undecodable.empty()) {
+            EXPECT_EQ(TextFromFileBytes("a" + c.undecodable + "b", c.codePage), u"a\uFFFDb");
+        }
+    }
+}
+
+TEST(TextEncoding, OpensEveryCharacterSetOfTheSystemsLocales) {
+    // Lines like "hy_AM ARMSCII-8": a locale and the character set its
+    // CODESET reports.
+    std::ifstream supported("/usr/share/i18n/SUPPORTED");
+    if (!supported) {
+        GTEST_SKIP() << "the C library's list of supported locales is not installed";
+    }
+    std::set<std::string> charsets;
+    std::string line;
+    while (std::getline(supported, line)) {
+        std::istringstream fields(line);
+        std::string locale;
+        std::string charset;
+        if (line.starts_with('#') || !(fields >> locale >> charset)) {
+            continue;
+        }
+        charsets.insert(charset);
+    }
+    ASSERT_FALSE(charsets.empty());
+    for (const std::string& charset : charsets) {
+        SCOPED_TRACE(charset);
+        EXPECT_NO_THROW(TextDecoder{charset});
+        EXPECT_NO_THROW(TextEncoder{charset});
+        EXPECT_EQ(TextFromFileBytes("a\r\n", charset), u"a\r\n");
+        EXPECT_EQ(FileBytesFromText(u"a", charset), charset == "UTF-8" ? "\xEF\xBB\xBF"
+                                                                         "a"
+                                                                       : "a");
+    }
+}
+
+TEST(TextEncoding, PiecesGiveTheSameResultAsTheWhole) {
+    // Characters of one to four bytes, a surrogate pair, characters each code
+    // page cannot hold and unpaired surrogates.
+    const std::u16string text =
+        u"Aé中文😀ғ\r\nかナ" + kLoneSurrogate + u"z\U0001F600" + kLoneSurrogate + u"é€b😀";
+    const char* const codePages[] = {"UTF-8",  "GB18030",      "windows-1252",
+                                     "KOI8-T", "EUC-JISX0213", "ISO-2022-JP-3"};
+    for (const char* codePage : codePages) {
+        SCOPED_TRACE(codePage);
+        std::string whole;
+        TextEncoder(codePage).Encode(text, true, whole);
+        // Undecodable bytes and a cut-off character at the end, too.
+        const std::string bytes = whole + "\xFF\x80\xA4" + whole + "\xE4\xB8";
+        std::u16string decoded;
+        TextDecoder(codePage).Decode(bytes, true, decoded);
+
+        for (std::size_t size = 1; size <= 7; ++size) {
+            SCOPED_TRACE("pieces of " + std::to_string(size));
+            TextEncoder encoder(codePage);
+            std::string encoded;
+            for (std::size_t at = 0; at < text.size(); at += size) {
+                encoder.Encode(std::u16string_view(text).substr(at, size), at + size >= text.size(),
+                               encoded);
+            }
+            EXPECT_EQ(encoded, whole);
+
+            TextDecoder decoder(codePage);
+            std::u16string pieces;
+            for (std::size_t at = 0; at < bytes.size(); at += size) {
+                decoder.Decode(std::string_view(bytes).substr(at, size), at + size >= bytes.size(),
+                               pieces);
+            }
+            EXPECT_EQ(pieces, decoded) << Units(pieces) << "\n" << Units(decoded);
+        }
     }
 }
 
@@ -209,6 +243,7 @@ TEST(TextEncoding, SavedTextReadsBackTheSame) {
         {"GB18030", false, u"中文台,http://a/b\r\nCafé 😀"},
         {"GBK", false, u"中文台,http://a/b\r\n"},
         {"windows-1252", false, u"Café,http://a/b\r\n"},
+        {"KOI8-T", false, u"Тоҷикӣ,http://a/b\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codePage);
@@ -219,6 +254,53 @@ TEST(TextEncoding, SavedTextReadsBackTheSame) {
             EXPECT_EQ(TextFromFileBytes(bytes, "windows-1252"), c.text);
         }
     }
+}
+
+// Read-only zero pages that cost no memory: a text as long as needed.
+class ZeroText {
+  public:
+    explicit ZeroText(std::size_t units) : bytes_(units * sizeof(char16_t)) {
+        memory_ =
+            ::mmap(nullptr, bytes_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (memory_ != MAP_FAILED) {
+            // One shared zero page per 2 MiB instead of one fault per 4 KiB.
+            ::madvise(memory_, bytes_, MADV_HUGEPAGE);
+        }
+    }
+    ZeroText(const ZeroText&) = delete;
+    ZeroText& operator=(const ZeroText&) = delete;
+    ~ZeroText() {
+        if (memory_ != MAP_FAILED) {
+            ::munmap(memory_, bytes_);
+        }
+    }
+    bool valid() const { return memory_ != MAP_FAILED; }
+    std::u16string_view view() const {
+        return {static_cast<const char16_t*>(memory_), bytes_ / sizeof(char16_t)};
+    }
+
+  private:
+    std::size_t bytes_;
+    void* memory_;
+};
+
+TEST(EncodePaneText, EncodesTextsPastWhatOneConverterCallTakes) {
+    // One ICU call takes less than 2^30 units.
+    const std::size_t units = (std::size_t{1} << 30) + 3;
+    const ZeroText text(units);
+    ASSERT_TRUE(text.valid());
+    TextEncoder encoder("windows-1252");
+    std::size_t written = 0;
+    std::size_t largestPiece = 0;
+    char lastByte = 'x';
+    platform::EncodePaneText(text.view(), encoder, [&](std::string_view bytes) {
+        written += bytes.size();
+        largestPiece = std::max(largestPiece, bytes.size());
+        lastByte = bytes.back();
+    });
+    EXPECT_EQ(written, units);
+    EXPECT_EQ(lastByte, '\0');
+    EXPECT_LE(largestPiece, std::size_t{4} << 20);
 }
 
 TEST(SystemCodePage, FallsBackToUtf8ForTheCLocale) {
