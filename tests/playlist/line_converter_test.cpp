@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "playlist/ConvertPlaylist.h"
+#include "playlist/LineSplitter.h"
+#include "test_text.h"
+
+using namespace playlist;
+
+namespace {
+
+// UTF-16 to UTF-8 as an encoder does it: an unpaired surrogate becomes U+FFFD.
+std::string Utf8Of(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            const bool paired = c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                                text[i + 1] <= 0xDFFF;
+            c = paired ? 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00) : 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+struct Result {
+    std::string text;  // UTF-8, every line followed by CR LF
+    bool notice = false;
+    std::optional<std::ptrdiff_t> failedAt;
+    bool operator==(const Result&) const = default;
+};
+
+Result ByWholeText(std::u16string_view source, TTargetFormat target) {
+    Result r;
+    TStringList list;
+    try {
+        r.notice = ConvertPlaylist(source, target, list);
+    } catch (const EStringListError& e) {
+        r.failedAt = e.Index();
+    }
+    r.text = Utf8Of(list.Text());
+    return r;
+}
+
+// The source arrives `piece` units at a time; the splitter's buffer is
+// compacted between pieces, which moves the text under any line view kept
+// without Detach().
+template <typename CharT>
+Result ByPieces(std::basic_string_view<CharT> source, TTargetFormat target, std::size_t piece) {
+    Result r;
+    LineConverter<CharT> converter(target);
+    LineSplitter<CharT> lines;
+    std::basic_string<CharT> out;
+    const auto sink = [&out](auto... pieces) {
+        ((out += pieces), ...);
+        out += CharT('\r');
+        out += CharT('\n');
+    };
+    std::basic_string_view<CharT> line;
+    for (std::size_t at = 0; converter.WantsLines() && !lines.Ended(); at += piece) {
+        converter.Detach();
+        lines.Compact();
+        lines.Buffer().append(source.substr(std::min(at, source.size()), piece));
+        while (converter.WantsLines() && lines.Next(line)) {
+            converter.Feed(line, sink);
+        }
+        if (at + piece >= source.size()) {
+            if (converter.WantsLines() && lines.Last(line)) {
+                converter.Feed(line, sink);
+            }
+            break;
+        }
+    }
+    try {
+        r.notice = converter.Finish();
+    } catch (const EStringListError& e) {
+        r.failedAt = e.Index();
+    }
+    if constexpr (sizeof(CharT) == 1) {
+        r.text = out;
+    } else {
+        r.text = Utf8Of(out);
+    }
+    return r;
+}
+
+TEST(LineConverterTest, UnitsAndPiecesGiveTheWholeTextResult) {
+    const std::u16string sources[] = {
+        CrLfText({u"#EXTM3U", u"#EXTINF:-1,央视一套", u"http://a/1", u"#EXTINF:-1,B",
+                  u"#EXTINF:-1,C", u"c", u"#EXTINF:0,D", u"d"}),
+        CrLfText({u"#extm3u #EXTINF:-1,H", u"h", u"#EXTINF:-1,Late"}),
+        CrLfText({u"DAUMPLAYLIST", u"1*file*a*file*b", u"1*title*A", u"1*duration2*50",
+                  u"2*title*B", u"12345", u"3*title*C", u"\U0001F4FA\U0001F4FA\U0001F4FAz",
+                  u"4*title*D", u"abcd\U0001F4FA", u"5*title*E", u"abc\U0001F4FAxy", u"6*title*F",
+                  u"ab\u00e9\u4e2d\U0001F4FAq", u"7*title*\U0001F4FA"}),
+        CrLfText({u"DAUMPLAYLIST*title*X", u"1*file*a", u"1*title*A"}),
+        CrLfText({u"News,addr1", u"#EXTINF:-1,A", u"a"}),
+        u"#EXTM3U\n#EXTINF:-1,A\n\raddr\r#EXTINF:-1,B\r\nb",
+        std::u16string(u"#EXTM3U\r\n#EXTINF:-1,A\r\na\0#EXTINF:-1,B\r\n", 34),
+        std::u16string(u"\0#EXTM3U", 8),
+        u"",
+        u"\r\n",
+    };
+    for (const std::u16string& source : sources) {
+        const std::string utf8 = Utf8Of(source);
+        for (const int target : {0, 1, 2, 3}) {
+            const auto format = static_cast<TTargetFormat>(target);
+            const Result expected = ByWholeText(source, format);
+            for (const std::size_t piece :
+                 {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{1} << 20}) {
+                SCOPED_TRACE(utf8 + " to " + std::to_string(target) + " in pieces of " +
+                             std::to_string(piece));
+                EXPECT_EQ(ByPieces<char16_t>(source, format, piece), expected);
+                EXPECT_EQ(ByPieces<char>(utf8, format, piece), expected);
+            }
+        }
+    }
+}
+
+TEST(LineConverterTest, FiveUnitRuleCountsUtf16UnitsInUtf8) {
+    const struct {
+        std::u16string lineBefore;
+        std::string address;
+    } cases[] = {
+        {u"abcdefg", "fg"},
+        {u"abcde", ""},
+        {u"\u4e2d\u6587abcXY", "XY"},
+        {u"abc\U0001F4FAxy", "xy"},
+        // The fifth unit is the first half of a pair: the second half stays, alone.
+        {u"abcd\U0001F4FAxy", "\xEF\xBF\xBDxy"},
+        {u"abcd\U0001F4FA", "\xEF\xBF\xBD"},
+        {u"\U0001F4FA\U0001F4FA\U0001F4FA", "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = Utf8Of(c.lineBefore);
+        SCOPED_TRACE(line);
+        const Result r = ByPieces<char>(
+            Utf8Of(CrLfText({u"DAUMPLAYLIST", c.lineBefore, u"1*title*N"})), tfTxt, 1 << 20);
+        EXPECT_EQ(r.text, "N," + c.address + "\r\n");
+    }
+}
+
+TEST(LineConverterTest, CountsM3uEntryLinesNotInTheExactForm) {
+    LineConverter<char> converter(tfDpl);
+    const auto ignore = [](auto...) {};
+    for (const std::string_view line : {"#EXTM3U", "#EXTINF:-1 tvg-id=\"x\",A", "a", "#extinf:-1,B",
+                                        "b", "#EXTINF:-1,C", "#EXTINF:0,D", "x#Extinf"}) {
+        converter.Feed(line, ignore);
+    }
+    EXPECT_EQ(converter.SourceKind(), skM3u);
+    EXPECT_EQ(converter.SkippedEntryLines(), 4u);
+}
+
+}  // namespace
