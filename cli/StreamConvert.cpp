@@ -1,0 +1,277 @@
+#include "cli/StreamConvert.h"
+
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "cli/Utf8Text.h"
+#include "platform/Errors.h"
+#include "platform/TextEncoding.h"
+#include "playlist/LineSplitter.h"
+
+namespace cli {
+namespace {
+
+using playlist::LineConverter;
+using playlist::LineSplitter;
+
+constexpr std::size_t kReadSize = std::size_t{1} << 20;
+constexpr std::size_t kWriteSize = std::size_t{1} << 20;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+enum class Mark { kNone, kUtf8, kUtf16Le, kUtf16Be };
+
+template <typename CharT>
+using DecodeFn = std::function<void(std::string_view, bool, std::basic_string<CharT>&)>;
+
+// UTF-16 after its mark, by hand: the text layer's converters would replace
+// unpaired surrogates, and the window keeps them.
+class Utf16Decoder {
+  public:
+    explicit Utf16Decoder(bool littleEndian) noexcept : littleEndian_(littleEndian) {}
+
+    void Decode(std::string_view bytes, bool last, std::u16string& out) {
+        seen_ += bytes.size();
+        if (last && seen_ == 1) {
+            throw platform::DecodeError();
+        }
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        std::size_t i = 0;
+        if (oddByte_ && !bytes.empty()) {
+            out.push_back(Unit(*oddByte_, in[0]));
+            oddByte_.reset();
+            i = 1;
+        }
+        const std::size_t pairs = (bytes.size() - i) / 2;
+        const std::size_t at = out.size();
+        out.resize(at + pairs);
+        for (std::size_t k = 0; k < pairs; ++k, i += 2) {
+            out[at + k] = Unit(in[i], in[i + 1]);
+        }
+        if (i < bytes.size()) {
+            oddByte_ = in[i];  // a trailing odd byte at the very end is ignored
+        }
+    }
+
+  private:
+    char16_t Unit(unsigned char first, unsigned char second) const noexcept {
+        return static_cast<char16_t>(littleEndian_ ? first | (second << 8) : (first << 8) | second);
+    }
+
+    bool littleEndian_;
+    std::optional<unsigned char> oddByte_;
+    std::size_t seen_ = 0;
+};
+
+// Collects result lines, each followed by CR LF, and hands them to the sink
+// in large pieces: as they are for UTF-8 (CharT char), through the encoder
+// for UTF-16 text.
+template <typename CharT>
+class LineWriter {
+  public:
+    LineWriter(ByteSink& sink, platform::TextEncoder* encoder)
+        : sink_(sink), encoder_(encoder), buffer_(new CharT[kWriteSize]) {}
+
+    template <typename... Pieces>
+    void operator()(Pieces... pieces) {
+        const std::size_t length = (pieces.size() + ... + 0) + 2;
+        if (size_ + length > capacity_) {
+            Flush(false);
+            if (length > capacity_) {
+                capacity_ = length;
+                buffer_.reset(new CharT[capacity_]);
+            }
+        }
+        CharT* out = buffer_.get() + size_;
+        ((out = Copy(out, pieces)), ...);
+        out[0] = CharT('\r');
+        out[1] = CharT('\n');
+        size_ += length;
+        started_ = true;
+    }
+
+    // Hands over what is held; `last` also ends the encoder's text.
+    void Flush(bool last) {
+        if (started_ && !markWritten_) {
+            markWritten_ = true;
+            if constexpr (sizeof(CharT) == 1) {
+                sink_.Write(kUtf8Mark);
+            } else {
+                sink_.Write(encoder_->Mark());
+            }
+        }
+        if constexpr (sizeof(CharT) == 1) {
+            if (size_ != 0) {
+                sink_.Write(std::string_view(buffer_.get(), size_));
+            }
+        } else {
+            if (size_ != 0 || (last && started_)) {
+                bytes_.clear();
+                encoder_->Encode(std::u16string_view(buffer_.get(), size_), last, bytes_);
+                sink_.Write(bytes_);
+            }
+        }
+        size_ = 0;
+    }
+
+  private:
+    static CharT* Copy(CharT* out, std::basic_string_view<CharT> piece) noexcept {
+        std::memcpy(out, piece.data(), piece.size() * sizeof(CharT));
+        return out + piece.size();
+    }
+
+    ByteSink& sink_;
+    platform::TextEncoder* encoder_;
+    std::unique_ptr<CharT[]> buffer_;
+    std::size_t capacity_ = kWriteSize;
+    std::size_t size_ = 0;
+    std::string bytes_;
+    bool started_ = false;
+    bool markWritten_ = false;
+};
+
+// Bytes, decoded piece by piece, split into lines and fed to the engine.
+// Once the engine needs no more lines the rest is still decoded when the
+// decoding is strict: the window refuses the whole file if any of it fails.
+template <typename CharT>
+StreamOutcome Pump(ByteSource& source, std::string& raw, std::size_t rawSize, bool ended,
+                   const DecodeFn<CharT>& decode, bool strict, LineWriter<CharT>& writer,
+                   playlist::TTargetFormat target) {
+    LineConverter<CharT> converter(target);
+    LineSplitter<CharT> lines;
+    std::basic_string_view<CharT> line;
+    for (;;) {
+        if (!converter.WantsLines() || lines.Ended()) {
+            if (!strict) {
+                break;
+            }
+            lines.Discard();
+        } else {
+            converter.Detach();
+            lines.Compact();
+        }
+        decode(std::string_view(raw.data(), rawSize), ended, lines.Buffer());
+        while (converter.WantsLines() && lines.Next(line)) {
+            converter.Feed(line, writer);
+        }
+        if (ended) {
+            if (converter.WantsLines() && lines.Last(line)) {
+                converter.Feed(line, writer);
+            }
+            break;
+        }
+        rawSize = source.Read(raw.data(), raw.size());
+        ended = rawSize == 0;
+    }
+
+    StreamOutcome outcome;
+    outcome.kind = converter.SourceKind();
+    outcome.skippedEntryLines = converter.SkippedEntryLines();
+    try {
+        outcome.notice = converter.Finish();
+    } catch (const playlist::EStringListError&) {
+        writer.Flush(true);
+        throw;
+    }
+    writer.Flush(true);
+    return outcome;
+}
+
+Mark MarkOf(std::string_view head) noexcept {
+    if (head.starts_with(kUtf8Mark)) {
+        return Mark::kUtf8;
+    }
+    if (head.starts_with("\xFF\xFE")) {
+        return Mark::kUtf16Le;
+    }
+    if (head.starts_with("\xFE\xFF")) {
+        return Mark::kUtf16Be;
+    }
+    return Mark::kNone;
+}
+
+std::size_t MarkSize(Mark mark) noexcept {
+    switch (mark) {
+        case Mark::kNone:
+            return 0;
+        case Mark::kUtf8:
+            return 3;
+        case Mark::kUtf16Le:
+        case Mark::kUtf16Be:
+            return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool IsUtf8(std::string_view codePage) {
+    const std::string name(codePage);
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(name.c_str(), &status);
+    if (U_FAILURE(status) || converter == nullptr) {
+        return false;
+    }
+    const bool utf8 = ucnv_getType(converter) == UCNV_UTF8;
+    ucnv_close(converter);
+    return utf8;
+}
+
+StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTargetFormat target,
+                            const Encodings& encodings) {
+    // Both code pages are checked before the first byte is read.
+    platform::TextEncoder encoder(encodings.output);
+    std::optional<platform::TextDecoder> pageDecoder(std::in_place, encodings.input);
+    const bool utf8Out = IsUtf8(encodings.output);
+
+    // The mark needs the first three bytes, or the end before them.
+    std::string raw(kReadSize, '\0');
+    std::size_t rawSize = 0;
+    bool ended = false;
+    while (rawSize < kUtf8Mark.size() && !ended) {
+        const std::size_t n = source.Read(raw.data() + rawSize, raw.size() - rawSize);
+        rawSize += n;
+        ended = n == 0;
+    }
+    const Mark mark = MarkOf(std::string_view(raw.data(), rawSize));
+    const std::size_t skip = MarkSize(mark);
+    raw.erase(0, skip);
+    raw.resize(kReadSize);
+    rawSize -= skip;
+
+    const bool utf8In = mark == Mark::kUtf8 || (mark == Mark::kNone && IsUtf8(encodings.input));
+    if (utf8In && utf8Out) {
+        Utf8Decoder decoder(mark == Mark::kUtf8);
+        const DecodeFn<char> decode = [&decoder](std::string_view bytes, bool last,
+                                                 std::string& out) {
+            decoder.Decode(bytes, last, out);
+        };
+        LineWriter<char> writer(sink, nullptr);
+        return Pump<char>(source, raw, rawSize, ended, decode, mark == Mark::kUtf8, writer, target);
+    }
+
+    DecodeFn<char16_t> decode;
+    std::optional<Utf16Decoder> utf16;
+    if (mark == Mark::kUtf8) {
+        pageDecoder.emplace("UTF-8", true);
+    } else if (mark != Mark::kNone) {
+        utf16.emplace(mark == Mark::kUtf16Le);
+    }
+    if (utf16) {
+        decode = [&utf16](std::string_view bytes, bool last, std::u16string& out) {
+            utf16->Decode(bytes, last, out);
+        };
+    } else {
+        decode = [&pageDecoder](std::string_view bytes, bool last, std::u16string& out) {
+            pageDecoder->Decode(bytes, last, out);
+        };
+    }
+    LineWriter<char16_t> writer(sink, &encoder);
+    return Pump<char16_t>(source, raw, rawSize, ended, decode, mark == Mark::kUtf8, writer, target);
+}
+
+}  // namespace cli

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "playlist/ConvertPlaylist.h"
+
+namespace cli {
+
+// Where the list's bytes come from: Read() fills up to `size` bytes and
+// returns how many, 0 at the end.
+class ByteSource {
+  public:
+    virtual ~ByteSource() = default;
+    virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+};
+
+// Where the result's bytes go, in order.
+class ByteSink {
+  public:
+    virtual ~ByteSink() = default;
+    virtual void Write(std::string_view bytes) = 0;
+};
+
+struct Encodings {
+    std::string input;   // for input that starts with no byte-order mark
+    std::string output;  // the result's; its mark comes first
+};
+
+struct StreamOutcome {
+    playlist::TSourceKind kind = playlist::skNone;
+    bool notice = false;
+    std::size_t skippedEntryLines = 0;
+};
+
+// Converts the list that `source` gives into `target`, handing the result's
+// bytes to `sink` as they are made and never holding the whole list. Reads
+// and writes bytes as the window does: a byte-order mark wins over
+// `encodings.input`, the result is in `encodings.output` with its mark first
+// unless the result is empty, and the result is what ConvertPlaylist makes of
+// the window's text. UTF-8 in and out is converted without leaving UTF-8.
+//
+// Throws playlist::EStringListError once the sink has the result made before
+// the failing read; platform::DecodeError when marked input does not decode
+// (nothing after the failing piece is written); what source and sink throw;
+// std::invalid_argument for an unknown code page.
+StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTargetFormat target,
+                            const Encodings& encodings);
+
+// Whether the code page is UTF-8 under any of its names.
+bool IsUtf8(std::string_view codePage);
+
+}  // namespace cli

@@ -1,0 +1,311 @@
+// playlist-convert: converts channel lists from scripts, by the window's rules.
+#include <getopt.h>
+
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/FileStreams.h"
+#include "cli/StreamConvert.h"
+#include "platform/Errors.h"
+#include "platform/TextEncoding.h"
+#include "playlist/ConvertPlaylist.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using playlist::TTargetFormat;
+
+enum ExitStatus : int { kSuccess = 0, kFailed = 1, kUsage = 2, kNotice = 3 };
+
+constexpr std::string_view kProgram = "playlist-convert";
+
+constexpr std::string_view kHelp = R"(Usage: playlist-convert --to txt|m3u|dpl [-o OUT] [IN]
+       playlist-convert --to txt|m3u|dpl [--output-dir DIR] [--force] IN...
+
+Converts TV channel lists between a TXT list (name,address lines), an
+extended M3U playlist and a DPL playlist, by the same rules as the
+Playlist-converter window. The source kind comes from the first line.
+
+With one input (a file, or standard input when IN is missing or "-") the
+result goes to standard output, or replaces OUT whole. With several inputs,
+or with --output-dir, each result goes beside its input (or into DIR) under
+the target's extension, and an existing file is kept unless --force is given.
+
+Options:
+  -t, --to FORMAT            target format: txt, m3u or dpl (required)
+  -o, --output OUT           write the result to OUT instead of standard output
+  -d, --output-dir DIR       write each result into DIR
+  -f, --force                replace existing files with --output-dir or
+                             several inputs
+      --input-encoding NAME  encoding of input without a byte-order mark
+                             (default: the locale's character set)
+      --output-encoding NAME encoding of the result (default: the locale's
+                             character set; UTF-8 and UTF-16 get a mark)
+  -h, --help                 show this help and exit
+  -V, --version              show the version and exit
+
+Exit status:
+  0  every input was converted
+  1  an input failed: a conversion, decoding or file error, or an output
+     that exists or is the input itself
+  2  usage error: bad option or unknown encoding
+  3  every input is already in the target format: nothing written
+)";
+
+struct Options {
+    std::optional<TTargetFormat> target;
+    std::optional<std::string> output;
+    std::optional<std::string> outputDir;
+    bool force = false;
+    std::optional<std::string> inputEncoding;
+    std::optional<std::string> outputEncoding;
+    std::vector<std::string> inputs;
+};
+
+void Say(std::string_view text) {
+    std::cerr << kProgram << ": " << text << '\n';
+}
+
+void Say(std::string_view name, std::string_view text) {
+    std::cerr << kProgram << ": " << name << ": " << text << '\n';
+}
+
+std::optional<TTargetFormat> TargetNamed(std::string_view name) {
+    if (name == "txt") {
+        return playlist::tfTxt;
+    }
+    if (name == "m3u") {
+        return playlist::tfM3u;
+    }
+    if (name == "dpl") {
+        return playlist::tfDpl;
+    }
+    return std::nullopt;
+}
+
+std::string_view ExtensionOf(TTargetFormat target) {
+    switch (target) {
+        case playlist::tfTxt:
+            return ".txt";
+        case playlist::tfM3u:
+            return ".m3u";
+        case playlist::tfDpl:
+            return ".dpl";
+    }
+    return "";
+}
+
+// Returns the exit status to stop with, or nothing to go on.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
+    enum { kInputEncoding = 256, kOutputEncoding };
+    const option longOptions[] = {
+        {"to", required_argument, nullptr, 't'},
+        {"output", required_argument, nullptr, 'o'},
+        {"output-dir", required_argument, nullptr, 'd'},
+        {"force", no_argument, nullptr, 'f'},
+        {"input-encoding", required_argument, nullptr, kInputEncoding},
+        {"output-encoding", required_argument, nullptr, kOutputEncoding},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    const std::string usageHint = "Try 'playlist-convert --help' for more information.";
+    for (;;) {
+        const int option = getopt_long(argc, argv, "t:o:d:fhV", longOptions, nullptr);
+        if (option == -1) {
+            break;
+        }
+        switch (option) {
+            case 't':
+                options.target = TargetNamed(optarg);
+                if (!options.target) {
+                    Say("unknown target format \"" + std::string(optarg) + "\" (txt, m3u or dpl)");
+                    return kUsage;
+                }
+                break;
+            case 'o':
+                options.output = optarg;
+                break;
+            case 'd':
+                options.outputDir = optarg;
+                break;
+            case 'f':
+                options.force = true;
+                break;
+            case kInputEncoding:
+                options.inputEncoding = optarg;
+                break;
+            case kOutputEncoding:
+                options.outputEncoding = optarg;
+                break;
+            case 'h':
+                std::cout << kHelp;
+                return kSuccess;
+            case 'V':
+                std::cout << kProgram << ' ' << PLC_VERSION << '\n';
+                return kSuccess;
+            default:
+                std::cerr << usageHint << '\n';
+                return kUsage;
+        }
+    }
+    options.inputs.assign(argv + optind, argv + argc);
+
+    std::string problem;
+    const bool several = options.inputs.size() > 1 || options.outputDir;
+    if (!options.target) {
+        problem = "--to is required";
+    } else if (options.output && options.outputDir) {
+        problem = "--output and --output-dir exclude each other";
+    } else if (options.output && options.inputs.size() > 1) {
+        problem = "--output takes one input; use --output-dir for several";
+    } else if (several && options.inputs.empty()) {
+        problem = "--output-dir needs input files";
+    } else if (several) {
+        for (const std::string& input : options.inputs) {
+            if (input == "-") {
+                problem = "standard input (-) can only be the one input";
+            }
+        }
+    }
+    if (!problem.empty()) {
+        Say(problem);
+        std::cerr << usageHint << '\n';
+        return kUsage;
+    }
+    return std::nullopt;
+}
+
+enum class Result { kConverted, kNotice, kFailed };
+
+void Report(std::string_view shown, const cli::StreamOutcome& outcome, TTargetFormat target) {
+    if (outcome.notice) {
+        std::string notice;
+        platform::TextEncoder("UTF-8").Encode(playlist::kNoConversionNotice, true, notice);
+        Say(shown, notice + " (already " + std::string(ExtensionOf(target).substr(1)) +
+                       "; nothing written)");
+        return;
+    }
+    if (outcome.kind == playlist::skNone) {
+        Say(shown, "the first line is neither an M3U nor a DPL header; the result is empty");
+    }
+    if (outcome.skippedEntryLines != 0) {
+        Say(shown, std::to_string(outcome.skippedEntryLines) +
+                       " #EXTINF line(s) not of the form \"#EXTINF:-1,name\" skipped");
+    }
+}
+
+// Converts one input into `output`, or to standard output without one, and
+// tells on standard error what the user must know.
+Result ConvertOne(const std::string& input, const std::optional<fs::path>& output,
+                  bool keepExisting, TTargetFormat target, const cli::Encodings& encodings) {
+    const std::string shown = input == "-" ? "standard input" : input;
+    try {
+        std::optional<cli::FileSource> source;
+        if (input == "-") {
+            source.emplace();
+        } else {
+            source.emplace(input);
+        }
+        cli::StreamOutcome outcome;
+        if (output) {
+            cli::FileSink sink(*output, keepExisting, source->Id());
+            outcome = cli::ConvertStream(*source, sink, target, encodings);
+            if (!outcome.notice) {
+                sink.Commit();
+            }
+        } else {
+            cli::StdoutSink sink;
+            outcome = cli::ConvertStream(*source, sink, target, encodings);
+        }
+        Report(shown, outcome, target);
+        return outcome.notice ? Result::kNotice : Result::kConverted;
+    } catch (const platform::FileError& e) {
+        // These two already name the file.
+        if (e.Op() == platform::FileOp::kOpen || e.Op() == platform::FileOp::kCreate) {
+            Say(e.what());
+        } else {
+            Say(shown, e.what());
+        }
+    } catch (const std::exception& e) {
+        Say(shown, e.what());
+    }
+    return Result::kFailed;
+}
+
+int Run(int argc, char** argv) {
+    Options options;
+    if (const std::optional<int> status = ParseOptions(argc, argv, options)) {
+        return *status;
+    }
+    const cli::Encodings encodings{options.inputEncoding.value_or(platform::SystemCodePage()),
+                                   options.outputEncoding.value_or(platform::SystemCodePage())};
+    try {
+        platform::TextDecoder checkInput(encodings.input);
+    } catch (const std::invalid_argument& e) {
+        Say(std::string("input encoding: ") + e.what());
+        return kUsage;
+    }
+    try {
+        platform::TextEncoder checkOutput(encodings.output);
+    } catch (const std::invalid_argument& e) {
+        Say(std::string("output encoding: ") + e.what());
+        return kUsage;
+    }
+
+    const TTargetFormat target = *options.target;
+    const bool several = options.inputs.size() > 1 || options.outputDir;
+    if (!several) {
+        const std::string input = options.inputs.empty() ? "-" : options.inputs.front();
+        std::optional<fs::path> output;
+        if (options.output) {
+            output = *options.output;
+        }
+        switch (ConvertOne(input, output, false, target, encodings)) {
+            case Result::kConverted:
+                return kSuccess;
+            case Result::kNotice:
+                return kNotice;
+            case Result::kFailed:
+                return kFailed;
+        }
+    }
+
+    bool failed = false;
+    bool converted = false;
+    for (const std::string& input : options.inputs) {
+        fs::path output = fs::path(input).replace_extension(ExtensionOf(target));
+        if (options.outputDir) {
+            output = fs::path(*options.outputDir) / output.filename();
+        }
+        switch (ConvertOne(input, output, !options.force, target, encodings)) {
+            case Result::kConverted:
+                converted = true;
+                break;
+            case Result::kNotice:
+                break;
+            case Result::kFailed:
+                failed = true;
+                break;
+        }
+    }
+    return failed ? kFailed : converted ? kSuccess : kNotice;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        Say(e.what());
+        return kFailed;
+    }
+}
