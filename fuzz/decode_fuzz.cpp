@@ -1,9 +1,12 @@
-// Decodes arbitrary bytes as a file's content and encodes the result again.
-// Input byte 0 picks the code page, the rest is the file.
+// Decodes arbitrary bytes as a file's content, whole and in pieces, and
+// encodes the result again, whole and in pieces. Input byte 0 picks the code
+// page, byte 1 the piece size, the rest is the file.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,7 +15,9 @@
 
 namespace {
 
-constexpr std::string_view kCodePages[] = {"UTF-8", "GB18030", "windows-1252"};
+// ICU's and iconv's converters, single- and multi-byte, one stateful.
+constexpr std::string_view kCodePages[] = {"UTF-8",  "GB18030",      "windows-1252",
+                                           "KOI8-T", "EUC-JISX0213", "ISO-2022-JP-3"};
 
 bool HasMark(std::string_view bytes) {
     return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
@@ -36,28 +41,87 @@ bool IsPaneText(const std::u16string& text) {
     return true;
 }
 
+// Nothing when the bytes are rejected.
+std::optional<std::u16string> PaneTextInPieces(std::string_view bytes, std::string_view codePage,
+                                               std::size_t pieceSize) {
+    platform::PaneTextDecoder decoder(codePage);
+    std::u16string text;
+    try {
+        do {
+            const std::string_view piece = bytes.substr(0, pieceSize);
+            bytes.remove_prefix(piece.size());
+            decoder.Decode(piece, bytes.empty(), text);
+        } while (!bytes.empty());
+    } catch (const platform::DecodeError&) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::u16string DecodeInPieces(std::string_view bytes, std::string_view codePage,
+                              std::size_t pieceSize) {
+    platform::TextDecoder decoder(codePage);
+    std::u16string text;
+    do {
+        const std::string_view piece = bytes.substr(0, pieceSize);
+        bytes.remove_prefix(piece.size());
+        decoder.Decode(piece, bytes.empty(), text);
+    } while (!bytes.empty());
+    return text;
+}
+
+std::string EncodeInPieces(std::u16string_view text, std::string_view codePage,
+                           std::size_t pieceSize) {
+    platform::TextEncoder encoder(codePage);
+    std::string bytes;
+    do {
+        const std::u16string_view piece = text.substr(0, pieceSize);
+        text.remove_prefix(piece.size());
+        encoder.Encode(piece, text.empty(), bytes);
+    } while (!text.empty());
+    return bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
+    if (size < 2) {
         return 0;
     }
     const std::string_view codePage = kCodePages[data[0] % std::size(kCodePages)];
-    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::size_t pieceSize = data[1] % 16 + 1;
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
 
-    std::u16string text;
+    std::optional<std::u16string> text;
     try {
         text = platform::TextFromFileBytes(bytes, codePage);
-    } catch (const platform::EEncodingError&) {
+    } catch (const platform::DecodeError&) {
         // Only marked text may be rejected; a code page always decodes.
         if (!HasMark(bytes)) {
             std::abort();
         }
-        return 0;
     }
-    if (!IsPaneText(text)) {
+    if (text && !IsPaneText(*text)) {
         std::abort();
     }
-    (void)platform::FileBytesFromText(text, codePage);
+    if (PaneTextInPieces(bytes, codePage, pieceSize) != text) {
+        std::abort();
+    }
+
+    std::u16string decoded;
+    platform::TextDecoder(codePage).Decode(bytes, true, decoded);
+    if (DecodeInPieces(bytes, codePage, pieceSize) != decoded) {
+        std::abort();
+    }
+    // The raw decoded text, unpaired surrogates and all, encodes the same
+    // whole and in pieces.
+    std::string encoded;
+    platform::TextEncoder(codePage).Encode(decoded, true, encoded);
+    if (EncodeInPieces(decoded, codePage, pieceSize) != encoded) {
+        std::abort();
+    }
+    if (text) {
+        (void)platform::FileBytesFromText(*text, codePage);
+    }
     return 0;
 }
