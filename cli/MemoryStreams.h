@@ -1,0 +1,40 @@
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "cli/StreamConvert.h"
+
+namespace cli {
+
+// Bytes held in memory, given out at most `piece` bytes per read, so that
+// characters and line breaks get cut between reads.
+class MemorySource : public ByteSource {
+  public:
+    MemorySource(std::string_view bytes, std::size_t piece) noexcept
+        : bytes_(bytes), piece_(std::max<std::size_t>(piece, 1)) {}
+
+    std::size_t Read(char* buffer, std::size_t size) override {
+        const std::size_t n = std::min({size, piece_, bytes_.size()});
+        std::memcpy(buffer, bytes_.data(), n);
+        bytes_.remove_prefix(n);
+        return n;
+    }
+
+  private:
+    std::string_view bytes_;
+    std::size_t piece_;
+};
+
+class MemorySink : public ByteSink {
+  public:
+    void Write(std::string_view bytes) override { bytes_ += bytes; }
+    const std::string& Bytes() const noexcept { return bytes_; }
+
+  private:
+    std::string bytes_;
+};
+
+}  // namespace cli

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "cli/MemoryStreams.h"
+#include "cli/StreamConvert.h"
+#include "platform/Errors.h"
+#include "platform/TextEncoding.h"
+#include "playlist/ConvertPlaylist.h"
+
+using namespace playlist;
+
+namespace {
+
+struct Outcome {
+    std::string bytes;
+    bool notice = false;
+    std::optional<std::ptrdiff_t> failedAt;
+    bool decodeError = false;
+    bool operator==(const Outcome&) const = default;
+};
+
+// What the window makes of the file: open, convert, save.
+Outcome ByWindow(const std::string& file, TTargetFormat target, const cli::Encodings& encodings) {
+    Outcome o;
+    std::u16string text;
+    try {
+        text = platform::TextFromFileBytes(file, encodings.input);
+    } catch (const platform::DecodeError&) {
+        o.decodeError = true;
+        return o;
+    }
+    TStringList result;
+    try {
+        o.notice = ConvertPlaylist(text, target, result);
+    } catch (const EStringListError& e) {
+        o.failedAt = e.Index();
+    }
+    o.bytes = platform::FileBytesFromText(result.Text(), encodings.output);
+    return o;
+}
+
+Outcome ByStream(const std::string& file, TTargetFormat target, const cli::Encodings& encodings,
+                 std::size_t piece) {
+    Outcome o;
+    cli::MemorySource source(file, piece);
+    cli::MemorySink sink;
+    try {
+        o.notice = cli::ConvertStream(source, sink, target, encodings).notice;
+    } catch (const EStringListError& e) {
+        o.failedAt = e.Index();
+    } catch (const platform::DecodeError&) {
+        o.decodeError = true;
+        return o;
+    }
+    o.bytes = sink.Bytes();
+    return o;
+}
+
+std::string Utf16Le(std::u16string_view text) {
+    std::string bytes;
+    for (const char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+std::string Utf16Be(std::u16string_view text) {
+    std::string bytes;
+    for (const char16_t c : text) {
+        bytes += static_cast<char>(c >> 8);
+        bytes += static_cast<char>(c & 0xFF);
+    }
+    return bytes;
+}
+
+const std::string kM3u = "#EXTM3U\r\n#EXTINF:-1,央视一套\r\nhttp://a/1\r\n#EXTINF:0,X\r\nx\r\n";
+const std::string kDpl =
+    "DAUMPLAYLIST\n1*file*a\n1*title*A\nabcd\xF0\x9F\x93\xBAxy\n2*title*B\n1*duration2*50\r"
+    "3*title*C\r\n";
+
+TEST(StreamConvertTest, GivesTheWindowsBytesForEveryEncodingAndSplit) {
+    const struct {
+        const char* what;
+        std::string file;
+    } files[] = {
+        {"UTF-8 M3U with a mark", "\xEF\xBB\xBF" + kM3u},
+        {"UTF-8 M3U without a mark", kM3u},
+        {"UTF-8 DPL, five units end inside a pair", "\xEF\xBB\xBF" + kDpl},
+        {"M3U ending in an entry", kM3u + "#EXTINF:-1,Late"},
+        {"DPL title on line 0", "DAUMPLAYLIST*title*X\r\n1*file*a\r\n1*title*A\r\n"},
+        {"TXT list", "News,addr\r\n"},
+        {"empty", ""},
+        {"only a mark", "\xEF\xBB\xBF"},
+        {"NUL ends the text",
+         "#EXTM3U\n#EXTINF:-1,A\na" + std::string(1, '\0') + "\n#EXTINF:-1,B\nb\n"},
+        {"CR then LF across reads", "#EXTM3U\r\r\n#EXTINF:-1,A\r\r\na\r"},
+        {"invalid UTF-8 without a mark",
+         "#EXTM3U\n#EXTINF:-1,\x80\xC0\xAF\xE0\x80\xBF\xED\xA0\x80\xF0\x90\x80\xF4\x90\x80\x80"
+         "\xE4\xB8\n\xFF\n#EXTINF:-1,end\n\xF0\x9F\x93"},
+        {"invalid UTF-8 with a mark", "\xEF\xBB\xBF#EXTM3U\n#EXTINF:-1,\xC3\n\n"},
+        {"invalid UTF-8 after the text ended",
+         "\xEF\xBB\xBF#EXTM3U\n#EXTINF:-1,A\na\n" + std::string(1, '\0') + "\xFF"},
+        {"invalid UTF-8 after a notice",
+         "\xEF\xBB\xBF"
+         "DAUMPLAYLIST\n\xFF"},
+        {"UTF-16LE with unpaired surrogates and an odd byte",
+         "\xFF\xFE" + Utf16Le(u"#EXTM3U\r\n#EXTINF:-1,\xD800x\r\n\xDC00\r\n") + "Z"},
+        {"UTF-16BE DPL",
+         "\xFE\xFF" + Utf16Be(u"DAUMPLAYLIST\n1*file*\U0001F4FA\n1*title*\u4e2d\n")},
+        {"UTF-16 mark and one byte", "\xFF\xFEZ"},
+        {"UTF-16 mark and NULs", std::string("\xFF\xFE\0\0", 4)},
+    };
+    const cli::Encodings encodings[] = {
+        {"UTF-8", "UTF-8"},
+        {"GB18030", "UTF-8"},
+        {"UTF-8", "windows-1252"},
+        {"windows-1252", "UTF-16LE"},
+    };
+    for (const auto& f : files) {
+        for (const cli::Encodings& e : encodings) {
+            for (const int target : {tfTxt, tfM3u, tfDpl}) {
+                const auto format = static_cast<TTargetFormat>(target);
+                const Outcome expected = ByWindow(f.file, format, e);
+                for (const std::size_t piece : {1, 2, 3, 5, 1 << 20}) {
+                    SCOPED_TRACE(std::string(f.what) + ", " + e.input + " to " + e.output +
+                                 ", target " + std::to_string(target) + ", pieces of " +
+                                 std::to_string(piece));
+                    EXPECT_EQ(ByStream(f.file, format, e, piece), expected);
+                }
+            }
+        }
+    }
+}
+
+TEST(StreamConvertTest, ReportsKindAndSkippedEntryLines) {
+    cli::MemorySource source("#EXTM3U\n#EXTINF:-1 tvg-id=\"1\",A\na\n#EXTINF:-1,B\nb\n", 7);
+    cli::MemorySink sink;
+    const cli::StreamOutcome outcome = cli::ConvertStream(source, sink, tfTxt, {"UTF-8", "UTF-8"});
+    EXPECT_EQ(outcome.kind, skM3u);
+    EXPECT_EQ(outcome.skippedEntryLines, 1u);
+    EXPECT_EQ(sink.Bytes(),
+              "\xEF\xBB\xBF"
+              "B,b\r\n");
+}
+
+TEST(StreamConvertTest, UnknownCodePageFailsBeforeReading) {
+    cli::MemorySource source("#EXTM3U\n", 1);
+    cli::MemorySink sink;
+    EXPECT_THROW(cli::ConvertStream(source, sink, tfTxt, {"no-such-page", "UTF-8"}),
+                 std::invalid_argument);
+    EXPECT_THROW(cli::ConvertStream(source, sink, tfTxt, {"UTF-8", "no-such-page"}),
+                 std::invalid_argument);
+    char byte;
+    EXPECT_EQ(source.Read(&byte, 1), 1u);
+}
+
+}  // namespace
