@@ -80,8 +80,8 @@ class PaneTextDecoder {
     std::unique_ptr<Impl> impl_;
 };
 
-// Pane text as a file's bytes, handed to `write` in pieces of at most a few
-// hundred KiB: the encoder's mark first, nothing at all for empty text.
+// Pane text as a file's bytes, handed to `write` in pieces of at most about a
+// MiB: the encoder's mark first, nothing at all for empty text.
 // `encoder` must not have been used before.
 void EncodePaneText(std::u16string_view text, TextEncoder& encoder,
                     const std::function<void(std::string_view)>& write);
