@@ -19,8 +19,6 @@ namespace {
 using playlist::LineConverter;
 using playlist::LineSplitter;
 
-constexpr std::size_t kReadSize = std::size_t{1} << 20;
-constexpr std::size_t kWriteSize = std::size_t{1} << 20;
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 enum class Mark { kNone, kUtf8, kUtf16Le, kUtf16Be };
@@ -73,8 +71,8 @@ class Utf16Decoder {
 template <typename CharT>
 class LineWriter {
   public:
-    LineWriter(ByteSink& sink, platform::TextEncoder* encoder)
-        : sink_(sink), encoder_(encoder), buffer_(new CharT[kWriteSize]) {}
+    LineWriter(ByteSink& sink, platform::TextEncoder* encoder, std::size_t capacity)
+        : sink_(sink), encoder_(encoder), buffer_(new CharT[capacity]), capacity_(capacity) {}
 
     template <typename... Pieces>
     void operator()(Pieces... pieces) {
@@ -120,14 +118,17 @@ class LineWriter {
 
   private:
     static CharT* Copy(CharT* out, std::basic_string_view<CharT> piece) noexcept {
-        std::memcpy(out, piece.data(), piece.size() * sizeof(CharT));
+        // Empty pieces (an address without a substitute before it) may have no data.
+        if (!piece.empty()) {
+            std::memcpy(out, piece.data(), piece.size() * sizeof(CharT));
+        }
         return out + piece.size();
     }
 
     ByteSink& sink_;
     platform::TextEncoder* encoder_;
     std::unique_ptr<CharT[]> buffer_;
-    std::size_t capacity_ = kWriteSize;
+    std::size_t capacity_;
     std::size_t size_ = 0;
     std::string bytes_;
     bool started_ = false;
@@ -222,14 +223,15 @@ bool IsUtf8(std::string_view codePage) {
 }
 
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTargetFormat target,
-                            const Encodings& encodings) {
+                            const Encodings& encodings, std::size_t bufferSize) {
+    bufferSize = std::max<std::size_t>(bufferSize, 4);
     // Both code pages are checked before the first byte is read.
     platform::TextEncoder encoder(encodings.output);
     std::optional<platform::TextDecoder> pageDecoder(std::in_place, encodings.input);
     const bool utf8Out = IsUtf8(encodings.output);
 
     // The mark needs the first three bytes, or the end before them.
-    std::string raw(kReadSize, '\0');
+    std::string raw(bufferSize, '\0');
     std::size_t rawSize = 0;
     bool ended = false;
     while (rawSize < kUtf8Mark.size() && !ended) {
@@ -240,7 +242,7 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
     const Mark mark = MarkOf(std::string_view(raw.data(), rawSize));
     const std::size_t skip = MarkSize(mark);
     raw.erase(0, skip);
-    raw.resize(kReadSize);
+    raw.resize(bufferSize);
     rawSize -= skip;
 
     const bool utf8In = mark == Mark::kUtf8 || (mark == Mark::kNone && IsUtf8(encodings.input));
@@ -250,7 +252,7 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
                                                  std::string& out) {
             decoder.Decode(bytes, last, out);
         };
-        LineWriter<char> writer(sink, nullptr);
+        LineWriter<char> writer(sink, nullptr, bufferSize);
         return Pump<char>(source, raw, rawSize, ended, decode, mark == Mark::kUtf8, writer, target);
     }
 
@@ -270,7 +272,7 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
             pageDecoder->Decode(bytes, last, out);
         };
     }
-    LineWriter<char16_t> writer(sink, &encoder);
+    LineWriter<char16_t> writer(sink, &encoder, bufferSize);
     return Pump<char16_t>(source, raw, rawSize, ended, decode, mark == Mark::kUtf8, writer, target);
 }
 

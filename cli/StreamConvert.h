@@ -45,8 +45,10 @@ struct StreamOutcome {
 // the failing read; platform::DecodeError when marked input does not decode
 // (nothing after the failing piece is written); what source and sink throw;
 // std::invalid_argument for an unknown code page.
+// `bufferSize` bounds each read and each write; tests make it small to cut
+// lines and characters at every place.
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTargetFormat target,
-                            const Encodings& encodings);
+                            const Encodings& encodings, std::size_t bufferSize = 1 << 20);
 
 // Whether the code page is UTF-8 under any of its names.
 bool IsUtf8(std::string_view codePage);

@@ -42,12 +42,12 @@ Outcome ByWindow(const std::string& file, TTargetFormat target, const cli::Encod
 }
 
 Outcome ByStream(const std::string& file, TTargetFormat target, const cli::Encodings& encodings,
-                 std::size_t piece) {
+                 std::size_t piece, std::size_t bufferSize) {
     Outcome o;
     cli::MemorySource source(file, piece);
     cli::MemorySink sink;
     try {
-        o.notice = cli::ConvertStream(source, sink, target, encodings).notice;
+        o.notice = cli::ConvertStream(source, sink, target, encodings, bufferSize).notice;
     } catch (const EStringListError& e) {
         o.failedAt = e.Index();
     } catch (const platform::DecodeError&) {
@@ -124,11 +124,16 @@ TEST(StreamConvertTest, GivesTheWindowsBytesForEveryEncodingAndSplit) {
             for (const int target : {tfTxt, tfM3u, tfDpl}) {
                 const auto format = static_cast<TTargetFormat>(target);
                 const Outcome expected = ByWindow(f.file, format, e);
-                for (const std::size_t piece : {1, 2, 3, 5, 1 << 20}) {
+                // Reads of `piece` bytes into buffers of `buffer` bytes.
+                const struct {
+                    std::size_t piece, buffer;
+                } splits[] = {{1, 4}, {2, 1 << 20}, {3, 5}, {5, 16}, {1 << 20, 1 << 20}};
+                for (const auto& split : splits) {
                     SCOPED_TRACE(std::string(f.what) + ", " + e.input + " to " + e.output +
-                                 ", target " + std::to_string(target) + ", pieces of " +
-                                 std::to_string(piece));
-                    EXPECT_EQ(ByStream(f.file, format, e, piece), expected);
+                                 ", target " + std::to_string(target) + ", reads of " +
+                                 std::to_string(split.piece) + " into " +
+                                 std::to_string(split.buffer));
+                    EXPECT_EQ(ByStream(f.file, format, e, split.piece, split.buffer), expected);
                 }
             }
         }

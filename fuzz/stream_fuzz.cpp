@@ -1,0 +1,91 @@
+// The streamed conversion must give, byte for byte, what the window gives for
+// the same file: decode it whole, convert, encode the result. Covers the
+// UTF-8 path that never leaves UTF-8, the UTF-16 path, marks, invalid bytes
+// and reads cut anywhere.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "cli/MemoryStreams.h"
+#include "cli/StreamConvert.h"
+#include "platform/Errors.h"
+#include "platform/TextEncoding.h"
+#include "playlist/ConvertPlaylist.h"
+
+using namespace playlist;
+
+namespace {
+
+struct Outcome {
+    std::string bytes;
+    bool notice = false;
+    std::optional<std::ptrdiff_t> failedAt;
+    bool decodeError = false;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome ByWindow(const std::string& file, TTargetFormat target, const cli::Encodings& encodings) {
+    Outcome o;
+    std::u16string text;
+    try {
+        text = platform::TextFromFileBytes(file, encodings.input);
+    } catch (const platform::DecodeError&) {
+        o.decodeError = true;
+        return o;
+    }
+    TStringList result;
+    try {
+        o.notice = ConvertPlaylist(text, target, result);
+    } catch (const EStringListError& e) {
+        o.failedAt = e.Index();
+    }
+    o.bytes = platform::FileBytesFromText(result.Text(), encodings.output);
+    return o;
+}
+
+Outcome ByStream(const std::string& file, TTargetFormat target, const cli::Encodings& encodings,
+                 std::size_t piece, std::size_t bufferSize) {
+    Outcome o;
+    cli::MemorySource source(file, piece);
+    cli::MemorySink sink;
+    try {
+        o.notice = cli::ConvertStream(source, sink, target, encodings, bufferSize).notice;
+    } catch (const EStringListError& e) {
+        o.failedAt = e.Index();
+    } catch (const platform::DecodeError&) {
+        o.decodeError = true;
+        return o;
+    }
+    o.bytes = sink.Bytes();
+    return o;
+}
+
+}  // namespace
+
+// First byte: target (low two bits), code pages (next two) and the buffers'
+// size (high four; 0 for the program's). Second byte: how many bytes each
+// read gives (0 for all at once). The rest is the file.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    static const cli::Encodings kEncodings[] = {
+        {"UTF-8", "UTF-8"},
+        {"UTF-8", "UTF-8"},
+        {"GB18030", "UTF-8"},
+        {"windows-1252", "UTF-16LE"},
+    };
+    const auto target = static_cast<TTargetFormat>(data[0] % 3);
+    const cli::Encodings& encodings = kEncodings[(data[0] >> 2) % 4];
+    const std::size_t bufferSize = (data[0] >> 4) == 0 ? std::size_t{1} << 20 : 4 * (data[0] >> 4);
+    const std::size_t piece = data[1] == 0 ? std::size_t{1} << 20 : data[1];
+    const std::string file(reinterpret_cast<const char*>(data + 2), size - 2);
+
+    if (!(ByStream(file, target, encodings, piece, bufferSize) ==
+          ByWindow(file, target, encodings))) {
+        std::abort();
+    }
+    return 0;
+}
