@@ -63,7 +63,7 @@ void BM_SetText(benchmark::State& state) {
     for (auto _ : state) {
         auto pane = std::make_unique<ShownPane>();
         const auto start = Clock::now();
-        pane->memo->SetText(text);
+        pane->memo->setText(text);
         QCoreApplication::processEvents();
         state.SetIterationTime(Seconds(start, Clock::now()));
         pane.reset();
@@ -75,13 +75,13 @@ void BM_Text(benchmark::State& state) {
     const auto channels = static_cast<std::size_t>(state.range(0));
     const QString& text = M3uText(channels);
     ShownPane pane;
-    pane.memo->SetText(text);
+    pane.memo->setText(text);
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        const QString back = pane.memo->Text();
+        const QString back = pane.memo->text();
         benchmark::DoNotOptimize(back.constData());
     }
-    if (pane.memo->Text() != text) {
+    if (pane.memo->text() != text) {
         state.SkipWithError("the pane gave back other text than it was given");
     }
     Report(state, text, channels);

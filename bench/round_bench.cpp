@@ -75,14 +75,14 @@ void BM_Round(benchmark::State& state) {
         QCoreApplication::processEvents();
 
         const auto t0 = Clock::now();
-        form->OpenSourceFile(source.path);
+        form->openSourceFile(source.path);
         QCoreApplication::processEvents();
         const auto t1 = Clock::now();
-        form->RadioGroup1->SetItemIndex(kDpl);
+        form->RadioGroup1->setItemIndex(kDpl);
         form->Button1Click(nullptr);
         QCoreApplication::processEvents();
         const auto t2 = Clock::now();
-        form->SaveResultFile(resultPath);
+        form->saveResultFile(resultPath);
         const auto t3 = Clock::now();
 
         open += Seconds(t0, t1);

@@ -8,18 +8,35 @@
 #include "ui/TApplication.h"
 
 namespace ui {
+namespace {
 
-void ShowMessage(QWidget* owner, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, Application()->Title(), text, QMessageBox::NoButton,
-                    owner);
+// A message box settles its size only as it shows, so it is centred then.
+class CentredMessageBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        const QWidget* owner = parentWidget();
+        if (const QScreen* screen =
+                owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen()) {
+            const QRect frame = frameGeometry();
+            QRect centred = frame;
+            centred.moveCenter(screen->availableGeometry().center());
+            move(pos() + centred.topLeft() - frame.topLeft());
+        }
+    }
+};
+
+}  // namespace
+
+void showMessage(QWidget* owner, const QString& text) {
+    CentredMessageBox box(QMessageBox::NoIcon, Application()->title(), text,
+                          QMessageBox::NoButton, owner);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
-    box.adjustSize();
-    if (QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen()) {
-        box.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, box.size(),
-                                            screen->availableGeometry()));
-    }
     box.exec();
 }
 

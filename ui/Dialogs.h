@@ -8,6 +8,6 @@ namespace ui {
 
 // A notice with no icon and one default "OK" button, captioned with the
 // application title, centred on the owner's screen.
-void ShowMessage(QWidget* owner, const QString& text);
+void showMessage(QWidget* owner, const QString& text);
 
 }  // namespace ui

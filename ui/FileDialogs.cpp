@@ -11,7 +11,7 @@ struct FileType {
     QString pattern;
 };
 
-QList<FileType> ParseFilter(const QString& filter) {
+QList<FileType> parseFilter(const QString& filter) {
     QList<FileType> types;
     const QStringList parts = filter.split(u'|');
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -21,7 +21,7 @@ QList<FileType> ParseFilter(const QString& filter) {
 }
 
 // "*.m3u" gives "m3u"; patterns without one plain extension give nothing.
-QString ExtensionOf(const QString& pattern) {
+QString extensionOf(const QString& pattern) {
     if (!pattern.startsWith(QStringLiteral("*.")) || pattern.contains(u';')) {
         return {};
     }
@@ -33,7 +33,7 @@ QString ExtensionOf(const QString& pattern) {
 
 TFileDialog::TFileDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
 
-bool TFileDialog::ExecuteAs(bool save) {
+bool TFileDialog::executeAs(bool save) {
     QFileDialog dialog(owner_);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -41,17 +41,17 @@ bool TFileDialog::ExecuteAs(bool save) {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
 
-    const QList<FileType> types = ParseFilter(Filter);
+    const QList<FileType> types = parseFilter(filter);
     QStringList nameFilters;
     for (const FileType& type : types) {
         nameFilters.append(type.name + QStringLiteral(" (") + type.pattern + u')');
     }
     if (!nameFilters.isEmpty()) {
         dialog.setNameFilters(nameFilters);
-        dialog.selectNameFilter(nameFilters.value(FilterIndex - 1, nameFilters.first()));
+        dialog.selectNameFilter(nameFilters.value(filterIndex - 1, nameFilters.first()));
     }
-    if (!FileName.isEmpty()) {
-        dialog.selectFile(FileName);
+    if (!fileName.isEmpty()) {
+        dialog.selectFile(fileName);
     }
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
@@ -61,18 +61,18 @@ bool TFileDialog::ExecuteAs(bool save) {
     QString chosen = dialog.selectedFiles().first();
     const qsizetype typeIndex = nameFilters.indexOf(dialog.selectedNameFilter());
     if (typeIndex >= 0) {
-        FilterIndex = static_cast<int>(typeIndex) + 1;
+        filterIndex = static_cast<int>(typeIndex) + 1;
     }
     if (save && QFileInfo(chosen).suffix().isEmpty()) {
-        QString extension = typeIndex >= 0 ? ExtensionOf(types[typeIndex].pattern) : QString();
+        QString extension = typeIndex >= 0 ? extensionOf(types[typeIndex].pattern) : QString();
         if (extension.isEmpty()) {
-            extension = ExtensionOf(DefaultExt);
+            extension = extensionOf(defaultExt);
         }
         if (!extension.isEmpty()) {
             chosen += u'.' + extension;
         }
     }
-    FileName = chosen;
+    fileName = chosen;
     return true;
 }
 

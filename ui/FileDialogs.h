@@ -13,17 +13,17 @@ class TFileDialog : public QObject {
     Q_OBJECT
 
   public:
-    QString FileName;
+    QString fileName;
     // Pairs of display name and pattern separated by "|".
-    QString Filter;
+    QString filter;
     // 1-based, as the chosen type is kept between uses.
-    int FilterIndex = 1;
-    QString DefaultExt;
+    int filterIndex = 1;
+    QString defaultExt;
 
   protected:
     explicit TFileDialog(QWidget* owner);
     // Shows the dialog; false when the user cancels.
-    bool ExecuteAs(bool save);
+    bool executeAs(bool save);
 
   private:
     QWidget* owner_;
@@ -34,7 +34,7 @@ class TOpenDialog : public TFileDialog {
 
   public:
     explicit TOpenDialog(QWidget* owner) : TFileDialog(owner) {}
-    bool Execute() { return ExecuteAs(false); }
+    bool execute() { return executeAs(false); }
 };
 
 class TSaveDialog : public TFileDialog {
@@ -42,7 +42,7 @@ class TSaveDialog : public TFileDialog {
 
   public:
     explicit TSaveDialog(QWidget* owner) : TFileDialog(owner) {}
-    bool Execute() { return ExecuteAs(true); }
+    bool execute() { return executeAs(true); }
 };
 
 }  // namespace ui

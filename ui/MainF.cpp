@@ -1,12 +1,7 @@
 #include "ui/MainF.h"
 
-#include <QAbstractScrollArea>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QFontDatabase>
-#include <QMimeData>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -16,13 +11,13 @@
 #include <string_view>
 
 #include "platform/Errors.h"
-#include "platform/FileRead.h"
-#include "platform/SaveFile.h"
+#include "platform/PaneFile.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
 #include "ui/Dialogs.h"
 #include "ui/FileDialogs.h"
 #include "ui/TApplication.h"
+#include "ui/TButton.h"
 #include "ui/TMemo.h"
 #include "ui/TRadioGroup.h"
 #include "ui/TSplitter.h"
@@ -36,6 +31,11 @@ std::u16string_view View(const QString& text) {
 
 QStringView ViewOf(std::u16string_view text) {
     return {text.data(), static_cast<qsizetype>(text.size())};
+}
+
+// File names as Qt hands them over, in the bytes the system knows them by.
+platform::Path PathOf(const QString& name) {
+    return platform::Path(QFile::encodeName(name).toStdString());
 }
 
 // The form's designed font where installed, the system's sans font otherwise;
@@ -61,29 +61,28 @@ const QString kSaveFilter = QStringLiteral("*.txt|*.txt|*.tv|*.tv|*.m3u|*.m3u|*.
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
-    CreateComponents();
-    ApplyStoredLayout();
-    SetTabOrder();
-    ConnectHandlers();
-    AcceptFileDrops();
+    createComponents();
+    applyStoredLayout();
+    setStoredTabOrder();
+    connectHandlers();
 }
 
-void TForm1::CreateComponents() {
+void TForm1::createComponents() {
     Panel1 = new QFrame(this);
     Memo1 = new TMemo(this);
     Splitter1 = new TSplitter(Memo1, this);
     Memo2 = new TMemo(this);
-    Button1 = new QPushButton(QStringLiteral("转换"), Panel1);
-    OpenFileBtn = new QPushButton(QStringLiteral("打开源文件"), Panel1);
+    Button1 = new TButton(QStringLiteral("转换"), Panel1);
+    OpenFileBtn = new TButton(QStringLiteral("打开源文件"), Panel1);
     OpenDialog1 = new TOpenDialog(this);
     RadioGroup1 = new TRadioGroup(
         QStringLiteral("转换格式"), 5,
         {QStringLiteral("*.txt"), QStringLiteral("*.m3u"), QStringLiteral("*.dpl")}, Panel1);
-    Button2 = new QPushButton(QStringLiteral("保存"), Panel1);
+    Button2 = new TButton(QStringLiteral("保存"), Panel1);
     SaveDialog1 = new TSaveDialog(this);
 }
 
-void TForm1::ApplyStoredLayout() {
+void TForm1::applyStoredLayout() {
     setWindowTitle(QStringLiteral("直播源转换工具"));
     setFont(FormFont());
     setBackgroundRole(QPalette::Button);
@@ -93,18 +92,16 @@ void TForm1::ApplyStoredLayout() {
     Panel1->setGeometry(0, 0, 657, kPanelHeight);
     OpenFileBtn->setGeometry(16, 10, 75, 25);
     RadioGroup1->setGeometry(141, 10, 316, 39);
-    RadioGroup1->SetItemIndex(0);
+    RadioGroup1->setItemIndex(0);
     Button1->setGeometry(479, 10, 75, 25);
     Button2->setGeometry(575, 10, 75, 25);
-    for (QPushButton* button : {Button1, OpenFileBtn, Button2}) {
-        button->setAutoDefault(false);
-    }
 
     Memo1->setGeometry(0, kPanelHeight, 321, 429);
     Splitter1->setGeometry(321, kPanelHeight, kSplitterWidth, 429);
     Memo2->setGeometry(326, kPanelHeight, 331, 429);
+    Memo1->acceptFileDrops();
 
-    SaveDialog1->DefaultExt = QStringLiteral("*.txt");
+    SaveDialog1->defaultExt = QStringLiteral("*.txt");
 
     resize(657, 486);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -113,41 +110,42 @@ void TForm1::ApplyStoredLayout() {
     }
 }
 
-void TForm1::SetTabOrder() {
+// The panel comes first and Button1 first within it, so the window starts
+// with the focus on Button1.
+void TForm1::setStoredTabOrder() {
     QWidget::setTabOrder(Button1, OpenFileBtn);
-    QWidget::setTabOrder(OpenFileBtn, RadioGroup1->Item(0));
-    QWidget::setTabOrder(RadioGroup1->Item(0), RadioGroup1->Item(1));
-    QWidget::setTabOrder(RadioGroup1->Item(1), RadioGroup1->Item(2));
-    QWidget::setTabOrder(RadioGroup1->Item(2), Button2);
-    QWidget::setTabOrder(Button2, Memo1->Editor());
-    QWidget::setTabOrder(Memo1->Editor(), Memo2->Editor());
+    QWidget::setTabOrder(OpenFileBtn, RadioGroup1->item(0));
+    QWidget::setTabOrder(RadioGroup1->item(0), RadioGroup1->item(1));
+    QWidget::setTabOrder(RadioGroup1->item(1), RadioGroup1->item(2));
+    QWidget::setTabOrder(RadioGroup1->item(2), Button2);
+    QWidget::setTabOrder(Button2, Memo1->editor());
+    QWidget::setTabOrder(Memo1->editor(), Memo2->editor());
+    Button1->setFocus();
 }
 
-void TForm1::ConnectHandlers() {
+void TForm1::connectHandlers() {
     TApplication* app = Application();
     connect(OpenFileBtn, &QPushButton::clicked, this,
-            app->Guard(this, &TForm1::OpenFileBtnClick, OpenFileBtn));
-    connect(Button1, &QPushButton::clicked, this, app->Guard(this, &TForm1::Button1Click, Button1));
-    connect(Button2, &QPushButton::clicked, this, app->Guard(this, &TForm1::Button2Click, Button2));
-    connect(Splitter1, &TSplitter::Moved, this, &TForm1::AlignControls);
-}
-
-void TForm1::AcceptFileDrops() {
-    Memo1->Editor()->setAcceptDrops(true);
-    Memo1->Editor()->installEventFilter(this);
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(Memo1->Editor())) {
-        area->viewport()->installEventFilter(this);
-    }
+            app->guard(this, &TForm1::OpenFileBtnClick, OpenFileBtn));
+    connect(Button1, &QPushButton::clicked, this, app->guard(this, &TForm1::Button1Click, Button1));
+    connect(Button2, &QPushButton::clicked, this, app->guard(this, &TForm1::Button2Click, Button2));
+    connect(Splitter1, &TSplitter::moved, this, &TForm1::alignControls);
+    // Queued, so the drop has finished before a box may come up.
+    connect(Memo1, &TMemo::fileDropped, this,
+            [this](const QString& path) {
+                Application()->guarded([this, path] { openSourceFile(path); })();
+            },
+            Qt::QueuedConnection);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    AlignControls();
+    alignControls();
 }
 
 // The panel spans the top; the source pane keeps its width on the left, the
 // splitter follows it and the result pane takes the rest.
-void TForm1::AlignControls() {
+void TForm1::alignControls() {
     const int w = width();
     const int paneHeight = std::max(0, height() - kPanelHeight);
     Panel1->setGeometry(0, 0, w, kPanelHeight);
@@ -164,73 +162,48 @@ void TForm1::AlignControls() {
     Memo2->setGeometry(memo2Left, kPanelHeight, std::max(0, w - memo2Left), paneHeight);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
-        auto* drop = static_cast<QDropEvent*>(event);
-        const QList<QUrl> urls = drop->mimeData()->urls();
-        if (urls.size() == 1 && urls.first().isLocalFile()) {
-            drop->acceptProposedAction();
-            if (type == QEvent::Drop) {
-                const QString path = urls.first().toLocalFile();
-                // Let the drop finish before a dialog may come up.
-                QMetaObject::invokeMethod(
-                    this, Application()->Guarded([this, path] { OpenSourceFile(path); }),
-                    Qt::QueuedConnection);
-            }
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void TForm1::OpenFileBtnClick(QObject*) {
-    if (!OpenDialog1->Execute()) {
+    if (!OpenDialog1->execute()) {
         return;
     }
-    OpenSourceFile(OpenDialog1->FileName);
+    openSourceFile(OpenDialog1->fileName);
 }
 
-void TForm1::OpenSourceFile(const QString& path) {
-    // No character takes more than four bytes in any code page read here.
-    const qsizetype capacity = Memo1->Capacity();
-    const auto maxBytes = static_cast<std::size_t>(capacity) * 4 + 4;
-    const std::string bytes =
-        platform::ReadFileBytes(QFile::encodeName(path).toStdString(), maxBytes);
-    const std::u16string text = platform::TextFromFileBytes(bytes, platform::SystemCodePage());
-    if (static_cast<qsizetype>(text.size()) > capacity) {
-        throw platform::EMemoCapacityError();
-    }
-    const QStringView paneText = ViewOf(text);
-    if (Memo1->Text() != paneText) {
-        Memo1->SetText(paneText);
-    }
+void TForm1::openSourceFile(const QString& path) {
+    const std::u16string text =
+        platform::LoadPaneText(PathOf(path), platform::SystemCodePage(),
+                               static_cast<std::size_t>(Memo1->capacity()));
+    Memo1->setTextUnlessSame(ViewOf(text));
 }
 
 void TForm1::Button1Click(QObject*) {
     playlist::TStringList result;
-    const QString source = Memo1->Text();
-    Memo2->Clear();
+    result.SetLimit(static_cast<std::size_t>(Memo2->capacity()));
+    const QString source = Memo1->text();
+    Memo2->clear();
     // The result pane shows what was converted on every path, failure included.
-    const auto fillResult = qScopeGuard([&] { Memo2->SetLines(result); });
-    const auto target = static_cast<playlist::TTargetFormat>(RadioGroup1->ItemIndex());
-    if (playlist::ConvertPlaylist(View(source), target, result)) {
-        ShowMessage(this, ViewOf(playlist::kNoConversionNotice).toString());
+    const auto fillResult = qScopeGuard([&] { Memo2->setLines(result); });
+    const auto target = static_cast<playlist::TTargetFormat>(RadioGroup1->itemIndex());
+    try {
+        if (playlist::ConvertPlaylist(View(source), target, result)) {
+            showMessage(this, ViewOf(playlist::kNoConversionNotice).toString());
+        }
+    } catch (const playlist::EListLimitError&) {
+        throw platform::TooLargeError();
     }
 }
 
 void TForm1::Button2Click(QObject*) {
-    SaveDialog1->Filter = kSaveFilter;
-    if (!SaveDialog1->Execute()) {
+    SaveDialog1->filter = kSaveFilter;
+    if (!SaveDialog1->execute()) {
         return;
     }
-    SaveResultFile(SaveDialog1->FileName);
+    saveResultFile(SaveDialog1->fileName);
 }
 
-void TForm1::SaveResultFile(const QString& path) {
-    const QString text = Memo2->Text();
-    platform::SaveFileBytes(path,
-                            platform::FileBytesFromText(View(text), platform::SystemCodePage()));
+void TForm1::saveResultFile(const QString& path) {
+    const QString text = Memo2->text();
+    platform::SavePaneText(PathOf(path), View(text), platform::SystemCodePage());
 }
 
 }  // namespace ui

@@ -3,10 +3,10 @@
 #include <QWidget>
 
 class QFrame;
-class QPushButton;
 
 namespace ui {
 
+class TButton;
 class TMemo;
 class TOpenDialog;
 class TRadioGroup;
@@ -26,11 +26,11 @@ class TForm1 : public QWidget {
     TMemo* Memo1;
     TSplitter* Splitter1;
     TMemo* Memo2;
-    QPushButton* Button1;
-    QPushButton* OpenFileBtn;
+    TButton* Button1;
+    TButton* OpenFileBtn;
     TOpenDialog* OpenDialog1;
     TRadioGroup* RadioGroup1;
-    QPushButton* Button2;
+    TButton* Button2;
     TSaveDialog* SaveDialog1;
 
     void OpenFileBtnClick(QObject* Sender);
@@ -38,21 +38,19 @@ class TForm1 : public QWidget {
     void Button2Click(QObject* Sender);
 
     // Brings a file's text into the source pane, as the open command does.
-    void OpenSourceFile(const QString& path);
+    void openSourceFile(const QString& path);
     // Writes the result pane's text to a file, as the save command does.
-    void SaveResultFile(const QString& path);
+    void saveResultFile(const QString& path);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void CreateComponents();
-    void ApplyStoredLayout();
-    void SetTabOrder();
-    void ConnectHandlers();
-    void AcceptFileDrops();
-    void AlignControls();
+    void createComponents();
+    void applyStoredLayout();
+    void setStoredTabOrder();
+    void connectHandlers();
+    void alignControls();
 };
 
 }  // namespace ui

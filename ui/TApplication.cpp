@@ -8,7 +8,7 @@
 
 namespace ui {
 
-QString TitleFromExecutableName(const QString& path) {
+QString titleFromExecutableName(const QString& path) {
     QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.indexOf(u'.');
     if (dot >= 0) {
@@ -17,7 +17,7 @@ QString TitleFromExecutableName(const QString& path) {
     return name.left(1) + name.mid(1).toLower();
 }
 
-QString ErrorBoxText(const QString& message) {
+QString errorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back() > u'.') {
         return message + u'.';
     }
@@ -27,25 +27,25 @@ QString ErrorBoxText(const QString& message) {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationVersion(QStringLiteral(PLC_VERSION));
     setWindowIcon(QIcon(":/icons/playlist-converter.png"));
-    title_ = TitleFromExecutableName(applicationFilePath());
+    title_ = titleFromExecutableName(applicationFilePath());
 }
 
 TApplication* Application() {
     return static_cast<TApplication*>(QCoreApplication::instance());
 }
 
-void TApplication::HandleException() {
+void TApplication::handleException() {
     try {
         throw;
     } catch (const std::exception& e) {
-        ShowException(QString::fromUtf8(e.what()));
+        showException(QString::fromUtf8(e.what()));
     } catch (...) {
-        ShowException(QStringLiteral("Unknown exception"));
+        showException(QStringLiteral("Unknown exception"));
     }
 }
 
-void TApplication::ShowException(const QString& message) {
-    QMessageBox box(QMessageBox::Critical, title_, ErrorBoxText(message), QMessageBox::Ok,
+void TApplication::showException(const QString& message) {
+    QMessageBox box(QMessageBox::Critical, title_, errorBoxText(message), QMessageBox::Ok,
                     activeWindow());
     box.exec();
 }

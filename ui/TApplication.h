@@ -7,39 +7,40 @@
 
 namespace ui {
 
-// The application object: owns the main form, gives the program its title and
-// is the one place where a failed command is reported to the user.
+// The application object: gives the program its title and is the one place
+// where a failed command is reported to the user. The main form lives beside
+// it, in main().
 class TApplication : public QApplication {
     Q_OBJECT
 
   public:
     TApplication(int& argc, char** argv);
 
-    QString Title() const { return title_; }
+    QString title() const { return title_; }
     bool MainFormOnTaskBar = false;
 
     // Reports the exception being handled in an error box. Call only from
     // inside a catch block.
-    void HandleException();
-    void ShowException(const QString& message);
+    void handleException();
+    void showException(const QString& message);
 
     // Wraps a command so an exception leaving it is reported and never
     // crosses Qt's event loop.
     template <typename Command>
-    auto Guarded(Command command) {
+    auto guarded(Command command) {
         return [this, command = std::move(command)] {
             try {
                 command();
             } catch (...) {
-                HandleException();
+                handleException();
             }
         };
     }
 
     // The same for a form's handler, called with its sender.
     template <typename Form, typename Sender>
-    auto Guard(Form* form, void (Form::*handler)(QObject*), Sender* sender) {
-        return Guarded([form, handler, sender] { (form->*handler)(sender); });
+    auto guard(Form* form, void (Form::*handler)(QObject*), Sender* sender) {
+        return guarded([form, handler, sender] { (form->*handler)(sender); });
     }
 
   private:
@@ -51,10 +52,10 @@ TApplication* Application();
 
 // The caption of message boxes: the executable's file name cut before its first
 // ".", every character after the first in lower case.
-QString TitleFromExecutableName(const QString& path);
+QString titleFromExecutableName(const QString& path);
 
 // The error box's text: a period is added unless the message ends in "." or a
 // character sorting before it, such as ")".
-QString ErrorBoxText(const QString& message);
+QString errorBoxText(const QString& message);
 
 }  // namespace ui

@@ -1,7 +1,10 @@
 #include "ui/TMemo.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QVBoxLayout>
 
@@ -66,55 +69,85 @@ void TMemo::changeEvent(QEvent* event) {
     }
 }
 
-QString TMemo::Text() const {
+QByteArrayView TMemo::utf8() const {
     // Straight from the editor's buffer: its own text() copies byte by byte.
     const auto length = editor_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     const auto* bytes = static_cast<const char*>(
         editor_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-    return QString::fromUtf8(bytes, static_cast<qsizetype>(length));
+    return {bytes, static_cast<qsizetype>(length)};
 }
 
-void TMemo::SetText(QStringView text) {
-    SetUtf8(text.toUtf8());
+QString TMemo::text() const {
+    // QString::fromUtf8 would drop a leading U+FEFF, which is a character of
+    // the pane like any other.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8());
 }
 
-void TMemo::SetLines(const playlist::TStringList& lines) {
+void TMemo::setText(QStringView text) {
+    setUtf8(text.toUtf8());
+}
+
+void TMemo::setTextUnlessSame(QStringView text) {
+    const QByteArray bytes = text.toUtf8();
+    if (bytes != utf8()) {
+        setUtf8(bytes);
+    }
+}
+
+void TMemo::setLines(const playlist::TStringList& lines) {
     // Straight into the editor's own encoding: a UTF-16 copy of a large list
     // would only be made to be converted again.
-    qsizetype units = 0;
-    for (std::ptrdiff_t i = 0; i < lines.Count(); ++i) {
-        units += static_cast<qsizetype>(lines[i].size()) + 2;
-    }
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    QByteArray bytes(encoder.requiredSpace(units), Qt::Uninitialized);
+    QByteArray bytes(encoder.requiredSpace(static_cast<qsizetype>(lines.TextLength())),
+                     Qt::Uninitialized);
     char* out = bytes.data();
-    for (std::ptrdiff_t i = 0; i < lines.Count(); ++i) {
-        const std::u16string_view line = lines[i];
+    lines.WriteText([&](std::u16string_view piece) {
         out = encoder.appendToBuffer(out,
-                                     QStringView(line.data(), static_cast<qsizetype>(line.size())));
-        *out++ = '\r';
-        *out++ = '\n';
-    }
+                                     QStringView(piece.data(), static_cast<qsizetype>(piece.size())));
+    });
     bytes.truncate(out - bytes.data());
-    SetUtf8(bytes);
+    setUtf8(bytes);
 }
 
-void TMemo::SetUtf8(const QByteArray& bytes) {
+void TMemo::setUtf8(QByteArrayView bytes) {
     // Replacing the whole text is not an edit to undo, and recording it would
     // double the memory a large list takes.
     editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
     editor_->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
     editor_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
-                           static_cast<unsigned long>(bytes.size()), bytes.constData());
+                           static_cast<unsigned long>(bytes.size()), bytes.data());
     editor_->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
 }
 
-void TMemo::Clear() {
-    SetText(QString());
+void TMemo::clear() {
+    setUtf8({});
 }
 
-QWidget* TMemo::Editor() const {
+void TMemo::acceptFileDrops() {
+    editor_->setAcceptDrops(true);
+    editor_->installEventFilter(this);
+    editor_->viewport()->installEventFilter(this);
+}
+
+bool TMemo::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QList<QUrl> urls = drop->mimeData()->urls();
+        if (urls.size() == 1 && urls.first().isLocalFile()) {
+            drop->acceptProposedAction();
+            if (type == QEvent::Drop) {
+                emit fileDropped(urls.first().toLocalFile());
+            }
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+QWidget* TMemo::editor() const {
     return editor_;
 }
 

@@ -14,35 +14,47 @@ namespace ui {
 
 // A plain multi-line text pane. Which editor widget does the work is decided
 // here alone: large lists need one that takes in a hundred megabytes at once.
+// A pane holds exactly the characters put into it.
 class TMemo : public QFrame {
     Q_OBJECT
 
   public:
     explicit TMemo(QWidget* parent = nullptr);
 
-    QString Text() const;
-    void SetText(QStringView text);
+    QString text() const;
+    void setText(QStringView text);
+    // Leaves the pane, caret and scroll position included, as it is when it
+    // already holds `text`.
+    void setTextUnlessSame(QStringView text);
     // The lines as text, every one followed by CR LF.
-    void SetLines(const playlist::TStringList& lines);
-    void Clear();
+    void setLines(const playlist::TStringList& lines);
+    void clear();
 
-    // The most UTF-16 code units the pane takes from a file. A text at this
-    // size still opens, converts and saves within a desktop's memory.
-    static constexpr qsizetype DefaultCapacity = qsizetype{1} << 28;
-    qsizetype Capacity() const { return capacity_; }
-    void SetCapacity(qsizetype capacity) { capacity_ = capacity; }
+    // The most UTF-16 code units the pane takes in. A text at this size still
+    // opens, converts and saves within a desktop's memory.
+    static constexpr qsizetype kDefaultCapacity = qsizetype{1} << 28;
+    qsizetype capacity() const { return capacity_; }
+    void setCapacity(qsizetype capacity) { capacity_ = capacity; }
 
-    // The widget that takes keyboard input, for tests that type into the pane.
-    QWidget* Editor() const;
+    // Lets the user drop one local file on the pane; fileDropped tells where.
+    void acceptFileDrops();
+
+    // The widget that takes keyboard input and drops.
+    QWidget* editor() const;
+
+  signals:
+    void fileDropped(const QString& path);
 
   protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void SetUtf8(const QByteArray& bytes);
+    QByteArrayView utf8() const;
+    void setUtf8(QByteArrayView bytes);
 
     QsciScintilla* editor_;
-    qsizetype capacity_ = DefaultCapacity;
+    qsizetype capacity_ = kDefaultCapacity;
 };
 
 }  // namespace ui

@@ -13,25 +13,25 @@ TRadioGroup::TRadioGroup(const QString& caption, int columns, const QStringList&
         auto* button = new QRadioButton(items[i], this);
         buttons_.addButton(button, i);
     }
-    ArrangeButtons();
+    arrangeButtons();
 }
 
-void TRadioGroup::SetItemIndex(int index) {
+void TRadioGroup::setItemIndex(int index) {
     if (QAbstractButton* button = buttons_.button(index)) {
         button->setChecked(true);
     }
 }
 
-QRadioButton* TRadioGroup::Item(int index) const {
+QRadioButton* TRadioGroup::item(int index) const {
     return static_cast<QRadioButton*>(buttons_.button(index));
 }
 
 void TRadioGroup::resizeEvent(QResizeEvent* event) {
     QGroupBox::resizeEvent(event);
-    ArrangeButtons();
+    arrangeButtons();
 }
 
-void TRadioGroup::ArrangeButtons() {
+void TRadioGroup::arrangeButtons() {
     constexpr int kFrame = 10;
     constexpr int kFirstLeft = 8;
     const int slot = (width() - kFrame) / columns_;

@@ -17,15 +17,15 @@ class TRadioGroup : public QGroupBox {
     TRadioGroup(const QString& caption, int columns, const QStringList& items,
                 QWidget* parent = nullptr);
 
-    int ItemIndex() const { return buttons_.checkedId(); }
-    void SetItemIndex(int index);
-    QRadioButton* Item(int index) const;
+    int itemIndex() const { return buttons_.checkedId(); }
+    void setItemIndex(int index);
+    QRadioButton* item(int index) const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    void ArrangeButtons();
+    void arrangeButtons();
 
     int columns_;
     QButtonGroup buttons_;

@@ -30,15 +30,15 @@ TSplitter::TSplitter(QWidget* resized, QWidget* parent)
     line_->hide();
 }
 
-int TSplitter::Constrain(int proposed, int parentWidth, int splitterWidth) {
-    const int widest = parentWidth - splitterWidth - MinSize;
+int TSplitter::constrain(int proposed, int parentWidth, int splitterWidth) {
+    const int widest = parentWidth - splitterWidth - kMinSize;
     const int width = std::min(proposed, widest);
-    return width <= MinSize ? 0 : width;
+    return width <= kMinSize ? 0 : width;
 }
 
-int TSplitter::ProposedWidth(QMouseEvent* event) const {
+int TSplitter::proposedWidth(QMouseEvent* event) const {
     const int x = mapToParent(event->position().toPoint()).x() - grabOffset_;
-    return Constrain(x - resized_->x(), parentWidget()->width(), width());
+    return constrain(x - resized_->x(), parentWidget()->width(), width());
 }
 
 void TSplitter::mousePressEvent(QMouseEvent* event) {
@@ -55,7 +55,7 @@ void TSplitter::mousePressEvent(QMouseEvent* event) {
 
 void TSplitter::mouseMoveEvent(QMouseEvent* event) {
     if (dragging_) {
-        line_->move(resized_->x() + ProposedWidth(event), y());
+        line_->move(resized_->x() + proposedWidth(event), y());
     }
 }
 
@@ -63,21 +63,21 @@ void TSplitter::mouseReleaseEvent(QMouseEvent* event) {
     if (!dragging_ || event->button() != Qt::LeftButton) {
         return;
     }
-    const int width = ProposedWidth(event);
-    EndDrag();
+    const int width = proposedWidth(event);
+    endDrag();
     resized_->resize(width, resized_->height());
-    emit Moved();
+    emit moved();
 }
 
 void TSplitter::keyPressEvent(QKeyEvent* event) {
     if (dragging_ && event->key() == Qt::Key_Escape) {
-        EndDrag();
+        endDrag();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
-void TSplitter::EndDrag() {
+void TSplitter::endDrag() {
     dragging_ = false;
     line_->hide();
     releaseKeyboard();

@@ -10,17 +10,17 @@ class TSplitter : public QWidget {
     Q_OBJECT
 
   public:
-    static constexpr int MinSize = 30;
+    static constexpr int kMinSize = 30;
 
     TSplitter(QWidget* resized, QWidget* parent);
 
     // The resized control's width for a drop at `proposed`, given the room
-    // the parent leaves: snaps shut at MinSize or less, keeps MinSize for the
+    // the parent leaves: snaps shut at kMinSize or less, keeps kMinSize for the
     // control on the right.
-    static int Constrain(int proposed, int parentWidth, int splitterWidth);
+    static int constrain(int proposed, int parentWidth, int splitterWidth);
 
   signals:
-    void Moved();
+    void moved();
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -29,8 +29,8 @@ class TSplitter : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    int ProposedWidth(QMouseEvent* event) const;
-    void EndDrag();
+    int proposedWidth(QMouseEvent* event) const;
+    void endDrag();
 
     QWidget* resized_;
     QWidget* line_;

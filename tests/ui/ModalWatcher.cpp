@@ -6,11 +6,11 @@
 #include <QTest>
 
 ModalWatcher::ModalWatcher() {
-    connect(&timer_, &QTimer::timeout, this, &ModalWatcher::Poll);
+    connect(&timer_, &QTimer::timeout, this, &ModalWatcher::poll);
     timer_.start(10);
 }
 
-void ModalWatcher::Poll() {
+void ModalWatcher::poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         if (!box->isVisible()) {
@@ -22,6 +22,7 @@ void ModalWatcher::Poll() {
                  {},
                  box->isModal(),
                  box->parentWidget(),
+                 box->frameGeometry(),
                  observe ? observe() : QString()};
         for (QAbstractButton* button : box->buttons()) {
             seen.buttons.append(button->text());

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 
@@ -23,6 +24,7 @@ class ModalWatcher : public QObject {
         QStringList buttons;
         bool modal;
         QWidget* owner;
+        QRect frame;
         // Whatever the test asked to observe while the box was up.
         QString observed;
     };
@@ -40,7 +42,7 @@ class ModalWatcher : public QObject {
     int fileDialogsSeen = 0;
 
   private:
-    void Poll();
+    void poll();
 
     QTimer timer_;
 };

@@ -36,7 +36,7 @@ class ApplicationTest : public QObject {
     void errorBoxText() {
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        QCOMPARE(ErrorBoxText(message), shown);
+        QCOMPARE(ui::errorBoxText(message), shown);
     }
 
     void title_data() {
@@ -58,11 +58,11 @@ class ApplicationTest : public QObject {
     void title() {
         QFETCH(QString, path);
         QFETCH(QString, title);
-        QCOMPARE(TitleFromExecutableName(path), title);
+        QCOMPARE(titleFromExecutableName(path), title);
     }
 
     void titleComesFromTheRunningProgram() {
-        QCOMPARE(Application()->Title(), QStringLiteral("application_test"));
+        QCOMPARE(Application()->title(), QStringLiteral("application_test"));
     }
 
     // A failing command ends in one error box owned by the active window, and
@@ -82,7 +82,7 @@ class ApplicationTest : public QObject {
             }
         } form;
         connect(button, &QPushButton::clicked, &window,
-                Application()->Guard(&form, &Form::Click, button));
+                Application()->guard(&form, &Form::Click, button));
 
         ModalWatcher watcher;
         QTest::mouseClick(button, Qt::LeftButton);
@@ -92,7 +92,7 @@ class ApplicationTest : public QObject {
         QCOMPARE(watcher.boxes.size(), std::size_t{2});
         const ModalWatcher::Box& box = watcher.boxes.front();
         QCOMPARE(box.text, QStringLiteral("Stream write error."));
-        QCOMPARE(box.title, Application()->Title());
+        QCOMPARE(box.title, Application()->title());
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
         QCOMPARE(box.owner, &window);

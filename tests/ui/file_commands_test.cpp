@@ -12,10 +12,12 @@
 
 #include <memory>
 
+#include "FileDialogAnswer.h"
 #include "ModalWatcher.h"
 #include "support/FileSizeLimit.h"
 #include "ui/MainF.h"
 #include "ui/TApplication.h"
+#include "ui/TButton.h"
 #include "ui/TMemo.h"
 #include "ui/TRadioGroup.h"
 
@@ -24,47 +26,6 @@ using namespace ui;
 // These tests run with a UTF-8 locale, so files are written in UTF-8 with its
 // mark; other code pages are covered where bytes become text.
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// Answers a file dialog by typing a name and accepting, optionally after
-// choosing a file type; notes what the dialog offered first.
-struct Choice {
-    explicit Choice(QString p, QString t = {}) : path(std::move(p)), type(std::move(t)) {}
-
-    QString path;
-    QString type;
-    QString offeredType;
-    QStringList offeredFiles;
-
-    std::function<void(QFileDialog&)> Answer() {
-        return [this](QFileDialog& dialog) {
-            offeredType = dialog.selectedNameFilter();
-            offeredFiles = dialog.selectedFiles();
-            if (!type.isEmpty()) {
-                dialog.selectNameFilter(type);
-            }
-            // As typed into the name box: selectFile() leaves a focused box as
-            // it is, and a typed name replaces any file selected in the list.
-            auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            QVERIFY(nameBox != nullptr);
-            for (auto* view : dialog.findChildren<QAbstractItemView*>()) {
-                view->clearSelection();
-            }
-            nameBox->setText(path);
-            static_cast<QDialog&>(dialog).accept();
-        };
-    }
-};
 
 const QByteArray kBom = "\xEF\xBB\xBF";
 
@@ -88,7 +49,7 @@ class FileCommandsTest : public QObject {
         QTest::mouseClick(form->Button2, Qt::LeftButton);
     }
     void DropOnSourcePane(const QString& path) {
-        auto* area = static_cast<QAbstractScrollArea*>(form->Memo1->Editor());
+        auto* area = static_cast<QAbstractScrollArea*>(form->Memo1->editor());
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
@@ -130,13 +91,13 @@ class FileCommandsTest : public QObject {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         WriteAll(Path("list.m3u"), bytes);
-        form->Memo1->SetText(QStringLiteral("old"));
+        form->Memo1->setText(QStringLiteral("old"));
         ModalWatcher watcher;
         Choice choice{Path("list.m3u")};
         Open(watcher, choice);
         QCOMPARE(watcher.fileDialogsSeen, 1);
         QVERIFY(watcher.boxes.empty());
-        QCOMPARE(form->Memo1->Text(), text);
+        QCOMPARE(form->Memo1->text(), text);
     }
 
     void openFailuresKeepTheSourcePane_data() {
@@ -163,29 +124,29 @@ class FileCommandsTest : public QObject {
         if (!bytes.isEmpty()) {
             WriteAll(Path(name), bytes);
         }
-        form->Memo1->SetCapacity(12);
-        form->Memo1->SetText(QStringLiteral("kept"));
+        form->Memo1->setCapacity(12);
+        form->Memo1->setText(QStringLiteral("kept"));
         ModalWatcher watcher;
         Choice choice{Path(name)};
         Open(watcher, choice);
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes.front().text, message.arg(Path(name)));
         QCOMPARE(watcher.boxes.front().icon, QMessageBox::Critical);
-        QCOMPARE(form->Memo1->Text(), QStringLiteral("kept"));
+        QCOMPARE(form->Memo1->text(), QStringLiteral("kept"));
     }
 
     void openAtCapacityAndCancelChangesNothing() {
         // Twelve code units once the break is CR LF.
         WriteAll(Path("full.txt"), "0123456789\n");
-        form->Memo1->SetCapacity(12);
+        form->Memo1->setCapacity(12);
         ModalWatcher watcher;
         Choice choice{Path("full.txt")};
         Open(watcher, choice);
-        QCOMPARE(form->Memo1->Text(), QStringLiteral("0123456789\r\n"));
+        QCOMPARE(form->Memo1->text(), QStringLiteral("0123456789\r\n"));
 
         QTest::mouseClick(form->OpenFileBtn, Qt::LeftButton);
         QCOMPARE(watcher.fileDialogsSeen, 2);
-        QCOMPARE(form->Memo1->Text(), QStringLiteral("0123456789\r\n"));
+        QCOMPARE(form->Memo1->text(), QStringLiteral("0123456789\r\n"));
         QVERIFY(watcher.boxes.empty());
     }
 
@@ -193,18 +154,18 @@ class FileCommandsTest : public QObject {
         WriteAll(Path("dropped.m3u"), kBom + "#EXTM3U\n");
         ModalWatcher watcher;
         DropOnSourcePane(Path("dropped.m3u"));
-        QTRY_COMPARE(form->Memo1->Text(), QStringLiteral("#EXTM3U\r\n"));
+        QTRY_COMPARE(form->Memo1->text(), QStringLiteral("#EXTM3U\r\n"));
 
         // A folder is not a list.
         DropOnSourcePane(dir->path());
         QTRY_COMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes.front().text,
                  QStringLiteral("Cannot open file \"%1\". Is a directory.").arg(dir->path()));
-        QCOMPARE(form->Memo1->Text(), QStringLiteral("#EXTM3U\r\n"));
+        QCOMPARE(form->Memo1->text(), QStringLiteral("#EXTM3U\r\n"));
     }
 
     void saveWritesTheResultPaneAndRemembersTypeAndPath() {
-        form->Memo2->SetText(QStringLiteral("DAUMPLAYLIST\r\n1*title*央视\r\n"));
+        form->Memo2->setText(QStringLiteral("DAUMPLAYLIST\r\n1*title*央视\r\n"));
         ModalWatcher watcher;
         Choice first{Path("list"), QStringLiteral("*.m3u (*.m3u)")};
         Save(watcher, first);
@@ -212,14 +173,14 @@ class FileCommandsTest : public QObject {
         QCOMPARE(ReadAll(Path("list.m3u")), kBom + "DAUMPLAYLIST\r\n1*title*央视\r\n");
 
         // Hand edits are saved; the old file is replaced without a question.
-        form->Memo2->SetText(QStringLiteral("edited"));
+        form->Memo2->setText(QStringLiteral("edited"));
         Choice second{Path("list.m3u")};
         Save(watcher, second);
         QCOMPARE(second.offeredType, QStringLiteral("*.m3u (*.m3u)"));
         QCOMPARE(second.offeredFiles, QStringList{Path("list.m3u")});
         QCOMPARE(ReadAll(Path("list.m3u")), kBom + "edited");
 
-        form->Memo2->Clear();
+        form->Memo2->clear();
         Choice empty{Path("empty.dpl")};
         Save(watcher, empty);
         QCOMPARE(ReadAll(Path("empty.dpl")), QByteArray());
@@ -227,7 +188,7 @@ class FileCommandsTest : public QObject {
     }
 
     void saveCancelledWritesNothing() {
-        form->Memo2->SetText(QStringLiteral("x"));
+        form->Memo2->setText(QStringLiteral("x"));
         ModalWatcher watcher;
         QTest::mouseClick(form->Button2, Qt::LeftButton);
         QCOMPARE(watcher.fileDialogsSeen, 1);
@@ -235,7 +196,7 @@ class FileCommandsTest : public QObject {
     }
 
     void saveIntoAMissingFolderFails() {
-        form->Memo2->SetText(QStringLiteral("x"));
+        form->Memo2->setText(QStringLiteral("x"));
         ModalWatcher watcher;
         Choice choice{Path("no/such/list.txt")};
         Save(watcher, choice);
@@ -245,11 +206,10 @@ class FileCommandsTest : public QObject {
                      .arg(Path("no/such/list.txt")));
     }
 
-    // A save that fails part-way must not cost the user the list they had.
-    void failedWriteLeavesTheOldFileWhole() {
-        const QByteArray old = "#EXTM3U\r\n#EXTINF:-1,keep\r\nhttp://a\r\n";
-        WriteAll(Path("keep.m3u"), old);
-        form->Memo2->SetText(QString(20000, u'x'));
+    // The platform tests show the old file stays whole; here, that the user hears of it.
+    void failedWriteIsReported() {
+        WriteAll(Path("keep.m3u"), "#EXTM3U\r\n");
+        form->Memo2->setText(QString(5000, u'x'));
         ModalWatcher watcher;
         Choice choice{Path("keep.m3u")};
         {
@@ -258,8 +218,15 @@ class FileCommandsTest : public QObject {
         }
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes.front().text, QStringLiteral("Stream write error."));
-        QCOMPARE(ReadAll(Path("keep.m3u")), old);
-        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"keep.m3u"});
+    }
+
+    // A pane holds exactly what was put into it, a leading U+FEFF included.
+    void saveKeepsALeadingByteOrderMarkCharacter() {
+        form->Memo2->setText(QChar(0xFEFF) + QStringLiteral("a\r\n"));
+        ModalWatcher watcher;
+        Choice choice{Path("mark.txt")};
+        Save(watcher, choice);
+        QCOMPARE(ReadAll(Path("mark.txt")), kBom + kBom + "a\r\n");
     }
 
     void openConvertSaveRoundTrip() {
@@ -269,7 +236,7 @@ class FileCommandsTest : public QObject {
         ModalWatcher watcher;
         Choice open{Path("in.m3u")};
         Open(watcher, open);
-        form->RadioGroup1->Item(2)->click();
+        form->RadioGroup1->item(2)->click();
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         Choice save{Path("out.dpl")};
         Save(watcher, save);

@@ -9,6 +9,7 @@
 #include "ModalWatcher.h"
 #include "ui/MainF.h"
 #include "ui/TApplication.h"
+#include "ui/TButton.h"
 #include "ui/TMemo.h"
 #include "ui/TRadioGroup.h"
 #include "ui/TSplitter.h"
@@ -32,8 +33,8 @@ class MainFormTest : public QObject {
     std::unique_ptr<TForm1> form;
 
     void Convert(const QString& source, int target) {
-        form->Memo1->SetText(source);
-        form->RadioGroup1->Item(target)->click();
+        form->Memo1->setText(source);
+        form->RadioGroup1->item(target)->click();
         QTest::mouseClick(form->Button1, Qt::LeftButton);
     }
 
@@ -73,9 +74,9 @@ class MainFormTest : public QObject {
         QFETCH(QString, result);
         ModalWatcher watcher;
         Convert(source, target);
-        QCOMPARE(form->Memo2->Text(), result);
+        QCOMPARE(form->Memo2->text(), result);
         QVERIFY(watcher.boxes.empty());
-        QCOMPARE(form->Memo1->Text(), source);
+        QCOMPARE(form->Memo1->text(), source);
     }
 
     void noticeShowsOverAnEmptyResultPane_data() {
@@ -90,9 +91,9 @@ class MainFormTest : public QObject {
         QFETCH(QString, source);
         QFETCH(int, target);
         QFETCH(QString, dismissal);
-        form->Memo2->SetText(QStringLiteral("old result"));
+        form->Memo2->setText(QStringLiteral("old result"));
         ModalWatcher watcher;
-        watcher.observe = [this] { return form->Memo2->Text(); };
+        watcher.observe = [this] { return form->Memo2->text(); };
         watcher.answerBox = [dismissal](QMessageBox& box) {
             if (dismissal == "escape") {
                 QTest::keyClick(&box, Qt::Key_Escape);
@@ -107,13 +108,58 @@ class MainFormTest : public QObject {
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
         const ModalWatcher::Box& box = watcher.boxes.front();
         QCOMPARE(box.text, kNotice);
-        QCOMPARE(box.title, Application()->Title());
+        QCOMPARE(box.title, Application()->title());
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
         QVERIFY(box.modal);
         QCOMPARE(box.owner, form.get());
         QCOMPARE(box.observed, QString());
-        QCOMPARE(form->Memo2->Text(), QString());
+        QCOMPARE(form->Memo2->text(), QString());
+        const QPoint offCentre = box.frame.center() - form->screen()->availableGeometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QString::number(offCentre.x())));
+    }
+
+    // A leading U+FEFF is a character of the line, so the list is no M3U list,
+    // and the pane gives it back as it took it.
+    void leadingByteOrderMarkCharacterIsKept() {
+        const QString source = QChar(0xFEFF) + kM3u;
+        ModalWatcher watcher;
+        Convert(source, 2);
+        QCOMPARE(form->Memo1->text(), source);
+        QCOMPARE(form->Memo2->text(), QString());
+        QVERIFY(watcher.boxes.empty());
+        Convert(source.mid(1), 2);
+        QCOMPARE(form->Memo2->text(), kDpl);
+    }
+
+    void startsWithTheFocusOnTheConvertButton() {
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(QApplication::focusWidget(), form->Button1);
+    }
+
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::newRow("convert, Enter") << "convert" << int(Qt::Key_Return);
+        QTest::newRow("convert, keypad Enter") << "convert" << int(Qt::Key_Enter);
+        QTest::newRow("open, Enter") << "open" << int(Qt::Key_Return);
+        QTest::newRow("save, Enter") << "save" << int(Qt::Key_Return);
+    }
+    void enterPressesTheFocusedButton() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        TButton* pressed = button == "convert" ? form->Button1
+                           : button == "open"  ? form->OpenFileBtn
+                                               : form->Button2;
+        form->Memo1->setText(kM3u);
+        form->RadioGroup1->item(2)->click();
+        ModalWatcher watcher;
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        pressed->setFocus();
+        QTest::keyClick(pressed, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(form->Memo2->text(), button == "convert" ? kDpl : QString());
+        QCOMPARE(watcher.fileDialogsSeen, button == "convert" ? 0 : 1);
     }
 
     void emptySourceEndsInAnErrorBoxWithoutPeriod() {
@@ -122,17 +168,17 @@ class MainFormTest : public QObject {
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes.front().text, QStringLiteral("List index out of bounds (0)"));
         QCOMPARE(watcher.boxes.front().icon, QMessageBox::Critical);
-        QCOMPARE(form->Memo2->Text(), QString());
+        QCOMPARE(form->Memo2->text(), QString());
     }
 
     void partialResultIsVisibleWhenTheErrorShows() {
         ModalWatcher watcher;
-        watcher.observe = [this] { return form->Memo2->Text(); };
+        watcher.observe = [this] { return form->Memo2->text(); };
         Convert(kM3u + QStringLiteral("#EXTINF:-1,Late\r\n"), 2);
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes.front().text, QStringLiteral("List index out of bounds (4)"));
         QCOMPARE(watcher.boxes.front().observed, kDpl);
-        QCOMPARE(form->Memo2->Text(), kDpl);
+        QCOMPARE(form->Memo2->text(), kDpl);
     }
 
     void windowStaysUsableAndConvertingAgainReplaces() {
@@ -140,21 +186,21 @@ class MainFormTest : public QObject {
         Convert(QString(), 0);
         Convert(kM3u, 2);
         Convert(kM3u, 2);
-        QCOMPARE(form->Memo2->Text(), kDpl);
+        QCOMPARE(form->Memo2->text(), kDpl);
         Convert(kDpl, 0);
-        QCOMPARE(form->Memo2->Text(), kTxt);
+        QCOMPARE(form->Memo2->text(), kTxt);
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
         QVERIFY(form->isVisible());
     }
 
     void formatChoiceHasExactlyOneItem() {
         TRadioGroup* group = form->RadioGroup1;
-        QCOMPARE(group->ItemIndex(), 0);
-        QTest::mouseClick(group->Item(2), Qt::LeftButton);
-        QCOMPARE(group->ItemIndex(), 2);
-        QVERIFY(!group->Item(0)->isChecked());
-        QTest::mouseClick(group->Item(2), Qt::LeftButton);
-        QCOMPARE(group->ItemIndex(), 2);
+        QCOMPARE(group->itemIndex(), 0);
+        QTest::mouseClick(group->item(2), Qt::LeftButton);
+        QCOMPARE(group->itemIndex(), 2);
+        QVERIFY(!group->item(0)->isChecked());
+        QTest::mouseClick(group->item(2), Qt::LeftButton);
+        QCOMPARE(group->itemIndex(), 2);
     }
 
     void layoutAsDesigned_data() {
@@ -194,10 +240,10 @@ class MainFormTest : public QObject {
         QCOMPARE(form->RadioGroup1->title(), QStringLiteral("转换格式"));
         for (int i = 0; i < 3; ++i) {
             const QStringList items = {"*.txt", "*.m3u", "*.dpl"};
-            QCOMPARE(form->RadioGroup1->Item(i)->text(), items[i]);
+            QCOMPARE(form->RadioGroup1->item(i)->text(), items[i]);
             // Three of five equal slots of 61 pixels, the first 8 from the edge.
-            QCOMPARE(form->RadioGroup1->Item(i)->x(), 8 + 61 * i);
-            QCOMPARE(form->RadioGroup1->Item(i)->width(), 61);
+            QCOMPARE(form->RadioGroup1->item(i)->x(), 8 + 61 * i);
+            QCOMPARE(form->RadioGroup1->item(i)->width(), 61);
         }
     }
 
@@ -261,28 +307,28 @@ class MainFormTest : public QObject {
         Drag(2, -400);
         QCOMPARE(form->Memo1->width(), 0);
         Convert(kM3u, 0);
-        QCOMPARE(form->Memo2->Text(), kTxt);
+        QCOMPARE(form->Memo2->text(), kTxt);
         Drag(2, 202);
         QCOMPARE(form->Memo1->width(), 200);
     }
 
     void panesTakeTypingEnterBreaksAndTabMovesOn() {
-        QWidget* editor = form->Memo1->Editor();
+        QWidget* editor = form->Memo1->editor();
         editor->setFocus();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QTest::keyClicks(editor, QStringLiteral("#EXTM3U"));
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::keyClicks(editor, QStringLiteral("x"));
-        QCOMPARE(form->Memo1->Text(), QStringLiteral("#EXTM3U\r\nx"));
+        QCOMPARE(form->Memo1->text(), QStringLiteral("#EXTM3U\r\nx"));
         QTest::keyClick(editor, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), form->Memo2->Editor());
-        QCOMPARE(form->Memo1->Text(), QStringLiteral("#EXTM3U\r\nx"));
+        QCOMPARE(QApplication::focusWidget(), form->Memo2->editor());
+        QCOMPARE(form->Memo1->text(), QStringLiteral("#EXTM3U\r\nx"));
     }
 
     void tabOrderFollowsTheDesign() {
         const QList<QWidget*> order = {
-            form->Button1, form->OpenFileBtn,     form->RadioGroup1->Item(0),
-            form->Button2, form->Memo1->Editor(), form->Memo2->Editor()};
+            form->Button1, form->OpenFileBtn,     form->RadioGroup1->item(0),
+            form->Button2, form->Memo1->editor(), form->Memo2->editor()};
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         order.first()->setFocus();
         for (qsizetype i = 1; i < order.size(); ++i) {

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QAbstractItemView>
+#include <QByteArray>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <functional>
+
+inline QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Answers a file dialog by typing a name and accepting, optionally after
+// choosing a file type; notes what the dialog offered first.
+struct Choice {
+    explicit Choice(QString p, QString t = {}) : path(std::move(p)), type(std::move(t)) {}
+
+    QString path;
+    QString type;
+    QString offeredType;
+    QStringList offeredFiles;
+
+    std::function<void(QFileDialog&)> Answer() {
+        return [this](QFileDialog& dialog) {
+            offeredType = dialog.selectedNameFilter();
+            offeredFiles = dialog.selectedFiles();
+            if (!type.isEmpty()) {
+                dialog.selectNameFilter(type);
+            }
+            // As typed into the name box: selectFile() leaves a focused box as
+            // it is, and a typed name replaces any file selected in the list.
+            auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(nameBox != nullptr);
+            for (auto* view : dialog.findChildren<QAbstractItemView*>()) {
+                view->clearSelection();
+            }
+            nameBox->setText(path);
+            static_cast<QDialog&>(dialog).accept();
+        };
+    }
+};

@@ -1,0 +1,102 @@
+#include <QApplication>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+
+#include "FileDialogAnswer.h"
+#include "ModalWatcher.h"
+#include "support/MadeLocale.h"
+#include "ui/MainF.h"
+#include "ui/TApplication.h"
+#include "ui/TButton.h"
+#include "ui/TMemo.h"
+#include "ui/TRadioGroup.h"
+
+using namespace ui;
+
+// Open and save through the window in a locale whose character set is not
+// UTF-8: files without a mark are read and written in GB18030, and the
+// system's error texts come in it too.
+class LocaleFileCommandsTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QString Path(const QString& name) const { return dir->filePath(name); }
+
+    void Open(ModalWatcher& watcher, Choice& choice) {
+        watcher.fileDialogAnswers.push_back(choice.Answer());
+        QTest::mouseClick(form->OpenFileBtn, Qt::LeftButton);
+    }
+    void Save(ModalWatcher& watcher, Choice& choice) {
+        watcher.fileDialogAnswers.push_back(choice.Answer());
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+    }
+
+  private slots:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() {
+        form.reset();
+        dir.reset();
+    }
+
+    void openConvertSaveInTheLocalesCharacterSet() {
+        // "#EXTM3U", "#EXTINF:-1,中央一台", "http://a/1" in GB18030, LF breaks.
+        WriteAll(Path("in.m3u"),
+                 "#EXTM3U\n#EXTINF:-1,\xD6\xD0\xD1\xEB\xD2\xBB\xCC\xA8\nhttp://a/1\n");
+        ModalWatcher watcher;
+        Choice open{Path("in.m3u")};
+        Open(watcher, open);
+        QCOMPARE(form->Memo1->text(),
+                 QStringLiteral("#EXTM3U\r\n#EXTINF:-1,中央一台\r\nhttp://a/1\r\n"));
+
+        form->RadioGroup1->item(0)->click();
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        Choice save{Path("out.txt")};
+        Save(watcher, save);
+        QVERIFY(watcher.boxes.empty());
+        QCOMPARE(ReadAll(Path("out.txt")), QByteArray("\xD6\xD0\xD1\xEB\xD2\xBB\xCC\xA8,http://a/1\r\n"));
+    }
+
+    void aMarkStillWins() {
+        WriteAll(Path("marked.m3u"), "\xEF\xBB\xBF#EXTM3U \xE4\xB8\xAD\n");
+        ModalWatcher watcher;
+        Choice open{Path("marked.m3u")};
+        Open(watcher, open);
+        QCOMPARE(form->Memo1->text(), QStringLiteral("#EXTM3U 中\r\n"));
+    }
+
+    void systemErrorTextsReadRight() {
+        ModalWatcher watcher;
+        Choice open{Path("missing.m3u")};
+        Open(watcher, open);
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes.front().text,
+                 QStringLiteral("Cannot open file \"%1\". 没有那个文件或目录.").arg(Path("missing.m3u")));
+    }
+};
+
+int main(int argc, char** argv) {
+    const MadeLocale locale("zh_CN", "GB18030");
+    if (!locale.made()) {
+        // Skipped, as ctest's SKIP_RETURN_CODE tells.
+        return 77;
+    }
+    ::setenv("LC_ALL", locale.name().c_str(), 1);
+    TApplication app(argc, argv);
+    LocaleFileCommandsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "locale_file_commands_test.moc"
