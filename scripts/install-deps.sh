@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # engine and text layer
-  libicu-dev
+  libicu-dev locales libc-l10n
   # window
   qt6-base-dev qt6-qpa-plugins libqscintilla2-qt6-dev
   fonts-wqy-microhei
