@@ -3,12 +3,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdlib>
+#include <cstdio>
 #include <memory>
 
 #include "FileDialogAnswer.h"
 #include "ModalWatcher.h"
-#include "support/MadeLocale.h"
+#include "support/ScopedLocale.h"
 #include "ui/MainF.h"
 #include "ui/TApplication.h"
 #include "ui/TButton.h"
@@ -88,12 +88,12 @@ class LocaleFileCommandsTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-    const MadeLocale locale("zh_CN", "GB18030");
-    if (!locale.made()) {
-        // Skipped, as ctest's SKIP_RETURN_CODE tells.
+    const ScopedLocale locale("zh_CN", "GB18030");
+    if (!locale.SkipReason().empty()) {
+        std::fprintf(stderr, "skipped: %s\n", locale.SkipReason().c_str());
+        // ctest's SKIP_RETURN_CODE.
         return 77;
     }
-    ::setenv("LC_ALL", locale.name().c_str(), 1);
     TApplication app(argc, argv);
     LocaleFileCommandsTest test;
     return QTest::qExec(&test, argc, argv);
