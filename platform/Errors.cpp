@@ -92,7 +92,16 @@ std::string SystemErrorText(int errnum) {
 }
 
 std::string DisplayPath(const Path& path) {
-    return Utf8From(path.native(), SystemCodePage());
+    // Qt names files in UTF-8 whatever the locale, so a name that reads as
+    // UTF-8 is taken as such; other names came from the locale's world.
+    const std::string& bytes = path.native();
+    try {
+        std::u16string ignored;
+        TextDecoder("UTF-8", true).Decode(bytes, true, ignored);
+        return bytes;
+    } catch (const DecodeError&) {
+        return Utf8From(bytes, SystemCodePage());
+    }
 }
 
 }  // namespace platform

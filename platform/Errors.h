@@ -48,7 +48,8 @@ class TooLargeError : public std::runtime_error {
 // periods.
 std::string SystemErrorText(int errnum);
 
-// A path as a user reads it: its bytes decoded from the locale's character set, in UTF-8.
+// A path as a user reads it, in UTF-8: its bytes as they are when they are
+// UTF-8, otherwise decoded from the locale's character set.
 std::string DisplayPath(const Path& path);
 
 }  // namespace platform

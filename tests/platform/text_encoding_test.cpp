@@ -129,8 +129,9 @@ TEST(FileBytesFromText, SubstitutesDefaultIgnorableCharacters) {
     for (const auto& page : codePages) {
         for (const char16_t* ignorable : ignorables) {
             SCOPED_TRACE(std::string(page.codePage) + " " + Units(ignorable));
-            EXPECT_EQ(FileBytesFromText(u"a" + std::u16string(ignorable) + u"b", page.codePage),
-                      "a"s + page.substitute + "b");
+            std::u16string text = u"a";
+            text.append(ignorable).append(u"b");
+            EXPECT_EQ(FileBytesFromText(text, page.codePage), "a"s + page.substitute + "b");
         }
     }
     // A soft hyphen is in windows-1252 but not in GBK.
