@@ -139,9 +139,9 @@ class LineWriter {
 // Once the engine needs no more lines the rest is still decoded when the
 // decoding is strict: the window refuses the whole file if any of it fails.
 template <typename CharT>
-StreamOutcome Pump(ByteSource& source, std::string& raw, std::size_t rawSize, bool ended,
-                   const DecodeFn<CharT>& decode, bool strict, LineWriter<CharT>& writer,
-                   playlist::TTargetFormat target) {
+StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::string_view bytes,
+                   bool ended, const DecodeFn<CharT>& decode, bool strict,
+                   LineWriter<CharT>& writer, playlist::TTargetFormat target) {
     LineConverter<CharT> converter(target);
     LineSplitter<CharT> lines;
     std::basic_string_view<CharT> line;
@@ -155,7 +155,7 @@ StreamOutcome Pump(ByteSource& source, std::string& raw, std::size_t rawSize, bo
             converter.Detach();
             lines.Compact();
         }
-        decode(std::string_view(raw.data(), rawSize), ended, lines.Buffer());
+        decode(bytes, ended, lines.Buffer());
         while (converter.WantsLines() && lines.Next(line)) {
             converter.Feed(line, writer);
         }
@@ -165,8 +165,8 @@ StreamOutcome Pump(ByteSource& source, std::string& raw, std::size_t rawSize, bo
             }
             break;
         }
-        rawSize = source.Read(raw.data(), raw.size());
-        ended = rawSize == 0;
+        bytes = std::string_view(raw, source.Read(raw, capacity));
+        ended = bytes.empty();
     }
 
     StreamOutcome outcome;
@@ -231,19 +231,16 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
     const bool utf8Out = IsUtf8(encodings.output);
 
     // The mark needs the first three bytes, or the end before them.
-    std::string raw(bufferSize, '\0');
+    const auto raw = std::make_unique_for_overwrite<char[]>(bufferSize);
     std::size_t rawSize = 0;
     bool ended = false;
     while (rawSize < kUtf8Mark.size() && !ended) {
-        const std::size_t n = source.Read(raw.data() + rawSize, raw.size() - rawSize);
+        const std::size_t n = source.Read(raw.get() + rawSize, bufferSize - rawSize);
         rawSize += n;
         ended = n == 0;
     }
-    const Mark mark = MarkOf(std::string_view(raw.data(), rawSize));
-    const std::size_t skip = MarkSize(mark);
-    raw.erase(0, skip);
-    raw.resize(bufferSize);
-    rawSize -= skip;
+    const Mark mark = MarkOf(std::string_view(raw.get(), rawSize));
+    const std::string_view first(raw.get() + MarkSize(mark), rawSize - MarkSize(mark));
 
     const bool utf8In = mark == Mark::kUtf8 || (mark == Mark::kNone && IsUtf8(encodings.input));
     if (utf8In && utf8Out) {
@@ -253,7 +250,8 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
             decoder.Decode(bytes, last, out);
         };
         LineWriter<char> writer(sink, nullptr, bufferSize);
-        return Pump<char>(source, raw, rawSize, ended, decode, mark == Mark::kUtf8, writer, target);
+        return Pump<char>(source, raw.get(), bufferSize, first, ended, decode, mark == Mark::kUtf8,
+                          writer, target);
     }
 
     DecodeFn<char16_t> decode;
@@ -273,7 +271,8 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
         };
     }
     LineWriter<char16_t> writer(sink, &encoder, bufferSize);
-    return Pump<char16_t>(source, raw, rawSize, ended, decode, mark == Mark::kUtf8, writer, target);
+    return Pump<char16_t>(source, raw.get(), bufferSize, first, ended, decode, mark == Mark::kUtf8,
+                          writer, target);
 }
 
 }  // namespace cli

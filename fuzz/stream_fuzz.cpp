@@ -65,8 +65,9 @@ Outcome ByStream(const std::string& file, TTargetFormat target, const cli::Encod
 }  // namespace
 
 // First byte: target (low two bits), code pages (next two) and the buffers'
-// size (high four; 0 for the program's). Second byte: how many bytes each
-// read gives (0 for all at once). The rest is the file.
+// size (high four; small, so that pieces end everywhere and runs stay fast).
+// Second byte: how many bytes each read gives (0 for all at once). The rest
+// is the file.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) {
         return 0;
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     const auto target = static_cast<TTargetFormat>(data[0] % 3);
     const cli::Encodings& encodings = kEncodings[(data[0] >> 2) % 4];
-    const std::size_t bufferSize = (data[0] >> 4) == 0 ? std::size_t{1} << 20 : 4 * (data[0] >> 4);
+    const std::size_t bufferSize = 4 + 4 * (data[0] >> 4);
     const std::size_t piece = data[1] == 0 ? std::size_t{1} << 20 : data[1];
     const std::string file(reinterpret_cast<const char*>(data + 2), size - 2);
 
