@@ -55,6 +55,9 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 : > "$dir/mawk.txt"
 : > "$dir/pc.txt"
 : > "$dir/pc-o.txt"
+# Lists just written are still being flushed to disk, which would slow the first runs.
+sync
+cat "$list" > /dev/null
 echo "M3U -> DPL, $channels channels ($(stat -c %s "$list") bytes), $runs runs each, alternating"
 for ((i = 1; i <= runs; i++)); do
   LC_ALL=C measure "$dir/out.mawk.dpl" mawk -f "$shared/m3u2dpl.awk" "$list" >> "$dir/mawk.txt"
@@ -85,8 +88,20 @@ if ((large > 0)); then
     echo "Making $large x $channels channels by repeating the list ..."
     { cat "$list"; for ((i = 1; i < large; i++)); do tail -n +2 "$list"; done; } > "$big"
   fi
-  read -r big_s big_kb < <(LC_ALL=C.UTF-8 measure "$dir/out.big.dpl" "$program" --to dpl "$big")
+  sync
+  cat "$big" > /dev/null
+  echo "Growth with size: to /dev/null, then to a file (the disk's write speed shows there)"
+  read -r small_s small_kb < <(LC_ALL=C.UTF-8 measure /dev/null "$program" --to dpl "$list")
+  read -r big_s big_kb < <(LC_ALL=C.UTF-8 measure /dev/null "$program" --to dpl "$big")
+  read -r file_s file_kb < <(LC_ALL=C.UTF-8 measure "$dir/out.big.dpl" "$program" --to dpl "$big")
   rm -f "$dir/out.big.dpl"
-  printf '%-44s %8s %7s KiB\n' "playlist-convert, $((channels * large)) channels" "$big_s" "$big_kb"
-  awk -v b="$big_kb" 'BEGIN { if (b >= 65536) { print "peak memory over 64 MiB"; exit 1 } }'
+  printf '%-44s %8s %7s KiB\n' "$channels channels > /dev/null" "$small_s" "$small_kb"
+  printf '%-44s %8s %7s KiB\n' "$((channels * large)) channels > /dev/null" "$big_s" "$big_kb"
+  printf '%-44s %8s %7s KiB\n' "$((channels * large)) channels > OUT" "$file_s" "$file_kb"
+  for kb in "$small_kb" "$big_kb" "$file_kb"; do
+    if ((kb >= 65536)); then
+      echo "peak memory over 64 MiB" >&2
+      exit 1
+    fi
+  done
 fi
