@@ -8,7 +8,7 @@
 #   PROGRAM              default: build-c-bench/cli/playlist-convert, else build/cli/playlist-convert
 # Environment:
 #   PLC_BENCH_SHARED     folder with gen_lists.py, check.py and m3u2dpl.awk (default: ../shared/bench)
-#   PLC_BENCH_DIR        where the lists and outputs go (default: $TMPDIR/plc-bench)
+#   PLC_BENCH_DIR        where the lists and outputs go (default: plc-bench in the temporary folder)
 #   PLC_BENCH_CHANNELS   channels in the list (default: 1000000)
 #   PLC_BENCH_RUNS       runs of each (default: 7)
 #   PLC_BENCH_LARGE      repeat the list this many times for the memory check (default: 10; 0 skips)
@@ -26,7 +26,7 @@ if [[ -z $program ]]; then
 fi
 [[ -x $program ]] || { echo "playlist-convert not found; pass its path" >&2; exit 2; }
 shared=${PLC_BENCH_SHARED:-$repo/../shared/bench}
-dir=${PLC_BENCH_DIR:-${TMPDIR:-/tmp}/plc-bench}
+dir=${PLC_BENCH_DIR:-$(dirname "$(mktemp -u)")/plc-bench}
 channels=${PLC_BENCH_CHANNELS:-1000000}
 runs=${PLC_BENCH_RUNS:-7}
 large=${PLC_BENCH_LARGE:-10}
