@@ -32,8 +32,8 @@ class CentredMessageBox : public QMessageBox {
 }  // namespace
 
 void showMessage(QWidget* owner, const QString& text) {
-    CentredMessageBox box(QMessageBox::NoIcon, Application()->title(), text,
-                          QMessageBox::NoButton, owner);
+    CentredMessageBox box(QMessageBox::NoIcon, Application()->title(), text, QMessageBox::NoButton,
+                          owner);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);

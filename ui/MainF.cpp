@@ -131,11 +131,12 @@ void TForm1::connectHandlers() {
     connect(Button2, &QPushButton::clicked, this, app->guard(this, &TForm1::Button2Click, Button2));
     connect(Splitter1, &TSplitter::moved, this, &TForm1::alignControls);
     // Queued, so the drop has finished before a box may come up.
-    connect(Memo1, &TMemo::fileDropped, this,
-            [this](const QString& path) {
-                Application()->guarded([this, path] { openSourceFile(path); })();
-            },
-            Qt::QueuedConnection);
+    connect(
+        Memo1, &TMemo::fileDropped, this,
+        [this](const QString& path) {
+            Application()->guarded([this, path] { openSourceFile(path); })();
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -170,9 +171,8 @@ void TForm1::OpenFileBtnClick(QObject*) {
 }
 
 void TForm1::openSourceFile(const QString& path) {
-    const std::u16string text =
-        platform::LoadPaneText(PathOf(path), platform::SystemCodePage(),
-                               static_cast<std::size_t>(Memo1->capacity()));
+    const std::u16string text = platform::LoadPaneText(PathOf(path), platform::SystemCodePage(),
+                                                       static_cast<std::size_t>(Memo1->capacity()));
     Memo1->setTextUnlessSame(ViewOf(text));
 }
 

@@ -103,8 +103,8 @@ void TMemo::setLines(const playlist::TStringList& lines) {
                      Qt::Uninitialized);
     char* out = bytes.data();
     lines.WriteText([&](std::u16string_view piece) {
-        out = encoder.appendToBuffer(out,
-                                     QStringView(piece.data(), static_cast<qsizetype>(piece.size())));
+        out = encoder.appendToBuffer(
+            out, QStringView(piece.data(), static_cast<qsizetype>(piece.size())));
     });
     bytes.truncate(out - bytes.data());
     setUtf8(bytes);

@@ -16,14 +16,10 @@ void ModalWatcher::poll() {
         if (!box->isVisible()) {
             return;
         }
-        Box seen{box->windowTitle(),
-                 box->text(),
-                 box->icon(),
-                 {},
-                 box->isModal(),
-                 box->parentWidget(),
-                 box->frameGeometry(),
-                 observe ? observe() : QString()};
+        Box seen{box->windowTitle(),   box->text(),
+                 box->icon(),          {},
+                 box->isModal(),       box->parentWidget(),
+                 box->frameGeometry(), observe ? observe() : QString()};
         for (QAbstractButton* button : box->buttons()) {
             seen.buttons.append(button->text());
         }

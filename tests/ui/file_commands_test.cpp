@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "FileDialogAnswer.h"
+#include "FileCommandsFixture.h"
 #include "ModalWatcher.h"
 #include "support/FileSizeLimit.h"
 #include "ui/MainF.h"
@@ -31,23 +31,10 @@ const QByteArray kBom = "\xEF\xBB\xBF";
 
 }  // namespace
 
-class FileCommandsTest : public QObject {
+class FileCommandsTest : public QObject, public FileCommandsFixture {
     Q_OBJECT
 
   private:
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    QString Path(const QString& name) const { return dir->filePath(name); }
-
-    void Open(ModalWatcher& watcher, Choice& choice) {
-        watcher.fileDialogAnswers.push_back(choice.Answer());
-        QTest::mouseClick(form->OpenFileBtn, Qt::LeftButton);
-    }
-    void Save(ModalWatcher& watcher, Choice& choice) {
-        watcher.fileDialogAnswers.push_back(choice.Answer());
-        QTest::mouseClick(form->Button2, Qt::LeftButton);
-    }
     void DropOnSourcePane(const QString& path) {
         auto* area = static_cast<QAbstractScrollArea*>(form->Memo1->editor());
         QMimeData data;
@@ -61,17 +48,8 @@ class FileCommandsTest : public QObject {
     }
 
   private slots:
-    void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void cleanup() {
-        form.reset();
-        dir.reset();
-    }
+    void init() { SetUp(); }
+    void cleanup() { TearDown(); }
 
     void openDecodesAndNormalisesBreaks_data() {
         QTest::addColumn<QByteArray>("bytes");

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "FileDialogAnswer.h"
+#include "FileCommandsFixture.h"
 #include "ModalWatcher.h"
 #include "support/ScopedLocale.h"
 #include "ui/MainF.h"
@@ -20,36 +20,12 @@ using namespace ui;
 // Open and save through the window in a locale whose character set is not
 // UTF-8: files without a mark are read and written in GB18030, and the
 // system's error texts come in it too.
-class LocaleFileCommandsTest : public QObject {
+class LocaleFileCommandsTest : public QObject, public FileCommandsFixture {
     Q_OBJECT
 
-  private:
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    QString Path(const QString& name) const { return dir->filePath(name); }
-
-    void Open(ModalWatcher& watcher, Choice& choice) {
-        watcher.fileDialogAnswers.push_back(choice.Answer());
-        QTest::mouseClick(form->OpenFileBtn, Qt::LeftButton);
-    }
-    void Save(ModalWatcher& watcher, Choice& choice) {
-        watcher.fileDialogAnswers.push_back(choice.Answer());
-        QTest::mouseClick(form->Button2, Qt::LeftButton);
-    }
-
   private slots:
-    void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void cleanup() {
-        form.reset();
-        dir.reset();
-    }
+    void init() { SetUp(); }
+    void cleanup() { TearDown(); }
 
     void openConvertSaveInTheLocalesCharacterSet() {
         // "#EXTM3U", "#EXTINF:-1,中央一台", "http://a/1" in GB18030, LF breaks.
@@ -66,7 +42,8 @@ class LocaleFileCommandsTest : public QObject {
         Choice save{Path("out.txt")};
         Save(watcher, save);
         QVERIFY(watcher.boxes.empty());
-        QCOMPARE(ReadAll(Path("out.txt")), QByteArray("\xD6\xD0\xD1\xEB\xD2\xBB\xCC\xA8,http://a/1\r\n"));
+        QCOMPARE(ReadAll(Path("out.txt")),
+                 QByteArray("\xD6\xD0\xD1\xEB\xD2\xBB\xCC\xA8,http://a/1\r\n"));
     }
 
     void aMarkStillWins() {
@@ -83,7 +60,8 @@ class LocaleFileCommandsTest : public QObject {
         Open(watcher, open);
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes.front().text,
-                 QStringLiteral("Cannot open file \"%1\". 没有那个文件或目录.").arg(Path("missing.m3u")));
+                 QStringLiteral("Cannot open file \"%1\". 没有那个文件或目录.")
+                     .arg(Path("missing.m3u")));
     }
 };
 

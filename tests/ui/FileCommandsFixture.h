@@ -7,9 +7,15 @@
 #include <QLineEdit>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+#include <memory>
+
+#include "ModalWatcher.h"
+#include "ui/MainF.h"
+#include "ui/TButton.h"
 
 inline QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -49,5 +55,36 @@ struct Choice {
             nameBox->setText(path);
             static_cast<QDialog&>(dialog).accept();
         };
+    }
+};
+
+// A shown form and a fresh folder per test; the file commands run through
+// their dialogs, answered as a person would.
+class FileCommandsFixture {
+  protected:
+    std::unique_ptr<ui::TForm1> form;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QString Path(const QString& name) const { return dir->filePath(name); }
+
+    void Open(ModalWatcher& watcher, Choice& choice) {
+        watcher.fileDialogAnswers.push_back(choice.Answer());
+        QTest::mouseClick(form->OpenFileBtn, Qt::LeftButton);
+    }
+    void Save(ModalWatcher& watcher, Choice& choice) {
+        watcher.fileDialogAnswers.push_back(choice.Answer());
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+    }
+
+    void SetUp() {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        form = std::make_unique<ui::TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void TearDown() {
+        form.reset();
+        dir.reset();
     }
 };
