@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "platform/Errors.h"
+#include "platform/HugePages.h"
 
 namespace platform {
 
@@ -486,7 +487,7 @@ class PaneTextDecoder::Impl {
         const std::size_t room = static_cast<std::size_t>(
             std::min<std::uint64_t>(units, std::min<std::uint64_t>(maxUnits_, SIZE_MAX / 4)));
         if (out.capacity() < room) {
-            out.reserve(room);
+            ReserveOnHugePages(out, room);
         }
     }
 
@@ -593,7 +594,7 @@ class PaneTextDecoder::Impl {
                 kBlock;
         }
         target = std::min<std::uint64_t>(target, maxUnits_);
-        out.reserve(static_cast<std::size_t>(std::max<std::uint64_t>(target, needed)));
+        ReserveOnHugePages(out, static_cast<std::size_t>(std::max<std::uint64_t>(target, needed)));
     }
 
     std::string codePage_;

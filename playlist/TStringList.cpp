@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/HugePages.h"
+
 namespace playlist {
 namespace {
 
@@ -10,7 +12,7 @@ namespace {
 // tail of the last block stays small next to the list, up to a size at which
 // block bookkeeping is negligible.
 constexpr std::size_t kFirstBlockChars = std::size_t{1} << 12;
-constexpr std::size_t kLargestBlockChars = std::size_t{1} << 20;
+constexpr std::size_t kLargestBlockChars = std::size_t{1} << 22;
 
 // Position of the first CR, LF or NUL at or after `from`, or the text's size.
 std::size_t FindBreakOrNul(std::u16string_view text, std::size_t from) noexcept {
@@ -66,6 +68,7 @@ char16_t* TStringList::Claim(std::size_t length) {
         const std::size_t next = std::clamp(chars_ / 4, kFirstBlockChars, kLargestBlockChars);
         const std::size_t size = std::max(length, next);
         blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
+        platform::AdviseHugePages(blocks_.back().get(), size * sizeof(char16_t));
         free_ = blocks_.back().get();
         freeLeft_ = size;
     }

@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 #include <QVBoxLayout>
 
+#include "platform/HugePages.h"
 #include "playlist/TStringList.h"
 
 namespace ui {
@@ -81,16 +82,34 @@ QString TMemo::text() const {
     // QString::fromUtf8 would drop a leading U+FEFF, which is a character of
     // the pane like any other.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(utf8());
+    const QByteArrayView bytes = utf8();
+    QString text(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
+    platform::AdviseHugePages(text.data(), static_cast<std::size_t>(text.size()) * 2);
+    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
+    text.truncate(end - text.constData());
+    return text;
 }
 
+namespace {
+
+QByteArray Utf8Of(QStringView text) {
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QByteArray bytes(encoder.requiredSpace(text.size()), Qt::Uninitialized);
+    platform::AdviseHugePages(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    char* end = encoder.appendToBuffer(bytes.data(), text);
+    bytes.truncate(end - bytes.constData());
+    return bytes;
+}
+
+}  // namespace
+
 void TMemo::setText(QStringView text) {
-    setUtf8(text.toUtf8());
+    setUtf8(Utf8Of(text));
 }
 
 void TMemo::setTextUnlessSame(QStringView text) {
-    const QByteArray bytes = text.toUtf8();
-    if (bytes != utf8()) {
+    const QByteArray bytes = Utf8Of(text);
+    if (QByteArrayView(bytes) != utf8()) {
         setUtf8(bytes);
     }
 }
@@ -101,6 +120,7 @@ void TMemo::setLines(const playlist::TStringList& lines) {
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     QByteArray bytes(encoder.requiredSpace(static_cast<qsizetype>(lines.TextLength())),
                      Qt::Uninitialized);
+    platform::AdviseHugePages(bytes.data(), static_cast<std::size_t>(bytes.size()));
     char* out = bytes.data();
     lines.WriteText([&](std::u16string_view piece) {
         out = encoder.appendToBuffer(
