@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "playlist/ExtendedReading.h"
 #include "playlist/TStringList.h"
 
 namespace playlist {
@@ -16,7 +17,8 @@ namespace playlist {
 // so values outside the enumerators are possible and convert nothing.
 enum TTargetFormat : int { tfTxt = 0, tfM3u = 1, tfDpl = 2 };
 
-enum class TSourceKind { skNone, skM3u, skDpl };
+// skTxt is only ever found by the extended reading.
+enum class TSourceKind { skNone, skM3u, skDpl, skTxt };
 using enum TSourceKind;
 
 // Shown when the source already is in the target format.
@@ -187,14 +189,16 @@ inline TSourceKind SourceKindOf(std::u16string_view firstLine) noexcept {
 //
 // Reading a neighbour line that does not exist fails with the index it would
 // have had; Finish() raises that failure, after the sink has been given every
-// line that came before the failing read.
+// line that came before the failing read. The extended reading never fails.
 template <typename CharT>
 class LineConverter {
   public:
     using View = std::basic_string_view<CharT>;
 
-    explicit LineConverter(TTargetFormat target) noexcept
-        : target_(target), state_(IsTarget(target) ? State::kFirstLine : State::kDone) {}
+    explicit LineConverter(TTargetFormat target, TReading reading = rdExact) noexcept
+        : target_(target),
+          reading_(reading),
+          state_(IsTarget(target) ? State::kFirstLine : State::kDone) {}
 
     // False once further lines cannot change the result: the rest of the
     // source need not be read.
@@ -205,6 +209,10 @@ class LineConverter {
     template <typename Sink>
     void Feed(View line, Sink&& sink) {
         if (!WantsLines()) {
+            return;
+        }
+        if (reading_ == rdExtended) {
+            FeedExtended(line, sink);
             return;
         }
         const std::ptrdiff_t index = count_++;
@@ -228,10 +236,14 @@ class LineConverter {
     }
 
     // Ends the source. Returns whether the notice is requested; throws
-    // EStringListError when a read failed.
+    // EStringListError when a read failed. The extended reading may still
+    // hold an entry, so it needs Finish(sink).
     bool Finish() const {
         if (!IsTarget(target_)) {
             return false;
+        }
+        if (reading_ == rdExtended) {
+            return notice_;
         }
         if (count_ == 0) {
             throw EStringListError(0);
@@ -245,8 +257,28 @@ class LineConverter {
         return notice_;
     }
 
-    // The kind found on the first line; skNone before it.
+    // Finish() that first writes what the extended reading still holds: a
+    // DPL file entry at the end of the list.
+    template <typename Sink>
+    bool Finish(Sink&& sink) {
+        if (reading_ == rdExtended && Scanning()) {
+            if (state_ == State::kDplExtended && filePending_) {
+                WriteFileEntry(kept_, sink);
+            } else if (state_ == State::kM3uExtended && entryPending_) {
+                ++report_.entriesWithoutAddress;
+            }
+            filePending_ = entryPending_ = false;
+            state_ = State::kDone;
+        }
+        return Finish();
+    }
+
+    // The kind found on the first line (the first non-blank one when
+    // extended); skNone before it.
     TSourceKind SourceKind() const noexcept { return kind_; }
+
+    // Complete once Finish() has returned.
+    const ReadReport& Report() const noexcept { return report_; }
 
     // Lines of an M3U source that hold "#EXTINF" (in any case) but not the
     // entry marker, so were not read as entries.
@@ -254,7 +286,16 @@ class LineConverter {
 
   private:
     using M = detail::Markers<CharT>;
-    enum class State { kFirstLine, kDpl, kM3u, kDone, kFailed };
+    enum class State {
+        kFirstLine,
+        kDpl,
+        kM3u,
+        kDplExtended,
+        kM3uExtended,
+        kTxtExtended,
+        kDone,
+        kFailed
+    };
 
     static bool IsTarget(TTargetFormat target) noexcept {
         return target == tfTxt || target == tfM3u || target == tfDpl;
@@ -264,7 +305,10 @@ class LineConverter {
         return !before(part.data(), whole.data()) &&
                !before(whole.data() + whole.size(), part.data());
     }
-    bool Scanning() const noexcept { return state_ == State::kDpl || state_ == State::kM3u; }
+    bool Scanning() const noexcept {
+        return state_ == State::kDpl || state_ == State::kM3u || state_ == State::kDplExtended ||
+               state_ == State::kM3uExtended || state_ == State::kTxtExtended;
+    }
 
     template <typename Sink>
     void Start(View firstLine, Sink& sink) {
@@ -324,8 +368,144 @@ class LineConverter {
         }
     }
 
+    // The kind comes from the first line that is not blank; blank lines
+    // before it are not part of the list.
+    template <typename Sink>
+    void FeedExtended(View line, Sink& sink) {
+        const bool first = state_ == State::kFirstLine;
+        if (first) {
+            const View head = extended::TrimStart(line);
+            if (head.empty()) {
+                return;
+            }
+            View name;
+            if (SourceKindOf(head) == skM3u || extended::ReadM3uEntry(head, name)) {
+                kind_ = skM3u;
+            } else if (SourceKindOf(head) == skDpl) {
+                kind_ = skDpl;
+            } else {
+                kind_ = skTxt;
+            }
+            StartExtended(sink);
+        }
+        switch (state_) {
+            case State::kDplExtended:
+                ScanDplExtended(first, line, sink);
+                break;
+            case State::kM3uExtended:
+                ScanM3uExtended(line, sink);
+                break;
+            case State::kTxtExtended:
+                ScanTxt(line, sink);
+                break;
+            default:
+                break;
+        }
+    }
+
+    template <typename Sink>
+    void StartExtended(Sink& sink) {
+        const TTargetFormat own = kind_ == skM3u ? tfM3u : kind_ == skDpl ? tfDpl : tfTxt;
+        state_ = kind_ == skM3u   ? State::kM3uExtended
+                 : kind_ == skDpl ? State::kDplExtended
+                                  : State::kTxtExtended;
+        // A TXT list is only known as one by its first channel, which is
+        // where the notice comes.
+        if (own == target_ && kind_ != skTxt) {
+            notice_ = true;
+            state_ = State::kDone;
+        } else if (target_ == tfM3u) {
+            sink(M::kM3uHeader.View());
+        } else if (target_ == tfDpl) {
+            sink(M::kDplHeader.View());
+        }
+    }
+
+    // As the exact reading, without its failure; a file line that no title
+    // line follows is an entry of its own.
+    template <typename Sink>
+    void ScanDplExtended(bool first, View line, Sink& sink) {
+        View name;
+        if (detail::TextAfter(line, M::kDplTitle.View(), name)) {
+            if (first) {
+                ++report_.entriesWithoutAddress;
+            } else {
+                Write(name, detail::DplAddress(kept_), sink);
+            }
+            filePending_ = false;
+        } else {
+            if (filePending_) {
+                WriteFileEntry(kept_, sink);
+            }
+            filePending_ = line.find(M::kDplFile.View()) != View::npos;
+        }
+        kept_ = line;
+    }
+
+    template <typename Sink>
+    void WriteFileEntry(View fileLine, Sink& sink) {
+        View address;
+        detail::TextAfter(fileLine, M::kDplFile.View(), address);
+        if (extended::Trim(address).empty()) {
+            ++report_.entriesWithoutAddress;
+            return;
+        }
+        Write(extended::LastPathSegment(address), detail::Address<CharT>{{}, address}, sink);
+    }
+
+    // The address is the next line that is neither blank nor a comment.
+    template <typename Sink>
+    void ScanM3uExtended(View line, Sink& sink) {
+        const View text = extended::Trim(line);
+        if (text.empty()) {
+            return;
+        }
+        if (text.front() == CharT('#')) {
+            View name;
+            if (extended::ReadM3uEntry(text, name)) {
+                if (entryPending_) {
+                    ++report_.entriesWithoutAddress;
+                }
+                kept_ = name;
+                entryPending_ = true;
+                entrySeen_ = true;
+            } else if (extended::StartsWithFolded(text, "#EXTINF")) {
+                ++report_.unreadableLines;
+            }
+            return;
+        }
+        if (entryPending_) {
+            Write(kept_, detail::Address<CharT>{{}, text}, sink);
+            entryPending_ = false;
+            kept_ = {};
+        } else if (entrySeen_) {
+            ++report_.extraAddresses;
+        } else {
+            ++report_.unreadableLines;
+        }
+    }
+
+    template <typename Sink>
+    void ScanTxt(View line, Sink& sink) {
+        const View text = extended::Trim(line);
+        if (text.empty() || text.front() == CharT('#') || extended::IsTxtGroup(text)) {
+            return;
+        }
+        View name;
+        View address;
+        if (!extended::ReadTxtChannel(text, name, address)) {
+            ++report_.unreadableLines;
+        } else if (target_ == tfTxt) {
+            notice_ = true;
+            state_ = State::kDone;
+        } else {
+            Write(name, detail::Address<CharT>{{}, address}, sink);
+        }
+    }
+
     template <typename Sink>
     void Write(View name, detail::Address<CharT> address, Sink& sink) {
+        ++report_.entries;
         switch (target_) {
             case tfTxt:
                 sink(name, M::kTxtSeparator.View(), address.lead, address.rest);
@@ -345,15 +525,19 @@ class LineConverter {
     }
 
     TTargetFormat target_;
+    TReading reading_;
     State state_;
     TSourceKind kind_ = skNone;
     bool notice_ = false;
     bool entryPending_ = false;
+    bool entrySeen_ = false;    // extended M3U: an entry line came before
+    bool filePending_ = false;  // extended DPL: the previous line is an untitled file line
     std::ptrdiff_t count_ = 0;
     std::ptrdiff_t failedAt_ = 0;
     std::size_t skipped_ = 0;
     // The previous line (DPL) or the pending entry's name (M3U).
     View kept_;
+    ReadReport report_;
     std::basic_string<CharT> held_;
     detail::EntryNumber<CharT> number_;
 };
@@ -362,5 +546,10 @@ class LineConverter {
 // requested. Throws EStringListError; `result` then keeps what was appended
 // before the failing read.
 bool ConvertPlaylist(std::u16string_view sourceText, TTargetFormat target, TStringList& result);
+
+// The same with a choice of reading; rdExact gives exactly the call above.
+// `report`, when given, is filled when the call returns.
+bool ConvertPlaylist(std::u16string_view sourceText, TTargetFormat target, TStringList& result,
+                     TReading reading, ReadReport* report = nullptr);
 
 }  // namespace playlist

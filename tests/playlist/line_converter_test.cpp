@@ -47,11 +47,13 @@ struct Result {
     bool operator==(const Result&) const = default;
 };
 
-Result ByWholeText(std::u16string_view source, TTargetFormat target) {
+Result ByWholeText(std::u16string_view source, TTargetFormat target,
+                   std::optional<TReading> reading = std::nullopt) {
     Result r;
     TStringList list;
     try {
-        r.notice = ConvertPlaylist(source, target, list);
+        r.notice = reading ? ConvertPlaylist(source, target, list, *reading)
+                           : ConvertPlaylist(source, target, list);
     } catch (const EStringListError& e) {
         r.failedAt = e.Index();
     }
@@ -63,9 +65,10 @@ Result ByWholeText(std::u16string_view source, TTargetFormat target) {
 // compacted between pieces, which moves the text under any line view kept
 // without Detach().
 template <typename CharT>
-Result ByPieces(std::basic_string_view<CharT> source, TTargetFormat target, std::size_t piece) {
+Result ByPieces(std::basic_string_view<CharT> source, TTargetFormat target, std::size_t piece,
+                TReading reading = rdExact) {
     Result r;
-    LineConverter<CharT> converter(target);
+    LineConverter<CharT> converter(target, reading);
     LineSplitter<CharT> lines;
     std::basic_string<CharT> out;
     const auto sink = [&out](auto... pieces) {
@@ -89,7 +92,7 @@ Result ByPieces(std::basic_string_view<CharT> source, TTargetFormat target, std:
         }
     }
     try {
-        r.notice = converter.Finish();
+        r.notice = converter.Finish(sink);
     } catch (const EStringListError& e) {
         r.failedAt = e.Index();
     }
@@ -129,6 +132,33 @@ TEST(LineConverterTest, UnitsAndPiecesGiveTheWholeTextResult) {
                              std::to_string(piece));
                 EXPECT_EQ(ByPieces<char16_t>(source, format, piece), expected);
                 EXPECT_EQ(ByPieces<char>(utf8, format, piece), expected);
+            }
+        }
+    }
+}
+
+TEST(LineConverterTest, ExtendedReadingGivesTheSameOverUnitsAndPieces) {
+    const std::u16string sources[] = {
+        CrLfText({u"\uFEFF", u" #EXTM3U", u"#EXTINF:-1 tvg-name=\"\u3000央视\U0001F4FA\u3000\",",
+                  u"#EXTVLCOPT:x", u"", u"\u00A0http://a/1\u00A0", u"http://backup/1",
+                  u"#EXTINF:0, group-title=\"\xD800\", B\xDC00", u"#EXTINF:-1,C", u"c"}),
+        CrLfText({u"#EXTINF:-1 tvg-name=\"A, B,Late"}),
+        CrLfText({u"频道,#genre#", u"央视\U0001F4FA, 一套,http://a/1", u"junk\xD800",
+                  u"\u3000B,rtmp://b"}),
+        CrLfText({u"DAUMPLAYLIST", u"1*file*http://a/\U0001F4FA.ts", u"1*played*0",
+                  u"2*file*x\xDBFF", u"2*title*\u3000B", u"abcd\U0001F4FAxy", u"3*title*C",
+                  u"4*file*http://d/"}),
+        u"\r\n\r\n",
+    };
+    for (const std::u16string& source : sources) {
+        const std::string utf8 = Utf8Of(source);
+        for (const TTargetFormat target : {tfTxt, tfM3u, tfDpl}) {
+            const Result expected = ByWholeText(source, target, rdExtended);
+            for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+                SCOPED_TRACE(utf8 + " to " + std::to_string(target) + " in pieces of " +
+                             std::to_string(piece));
+                EXPECT_EQ(ByPieces<char16_t>(source, target, piece, rdExtended), expected);
+                EXPECT_EQ(ByPieces<char>(utf8, target, piece, rdExtended), expected);
             }
         }
     }
