@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "cli/Utf8Text.h"
+#include "platform/Utf8Text.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
 #include "playlist/LineSplitter.h"
@@ -141,8 +141,9 @@ class LineWriter {
 template <typename CharT>
 StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::string_view bytes,
                    bool ended, const DecodeFn<CharT>& decode, bool strict,
-                   LineWriter<CharT>& writer, playlist::TTargetFormat target) {
-    LineConverter<CharT> converter(target);
+                   LineWriter<CharT>& writer, playlist::TTargetFormat target,
+                   playlist::TReading reading) {
+    LineConverter<CharT> converter(target, reading);
     LineSplitter<CharT> lines;
     std::basic_string_view<CharT> line;
     for (;;) {
@@ -173,12 +174,13 @@ StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::str
     outcome.kind = converter.SourceKind();
     outcome.skippedEntryLines = converter.SkippedEntryLines();
     try {
-        outcome.notice = converter.Finish();
+        outcome.notice = converter.Finish(writer);
     } catch (const playlist::EStringListError&) {
         writer.Flush(true);
         throw;
     }
     writer.Flush(true);
+    outcome.report = converter.Report();
     return outcome;
 }
 
@@ -224,6 +226,12 @@ bool IsUtf8(std::string_view codePage) {
 
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTargetFormat target,
                             const Encodings& encodings, std::size_t bufferSize) {
+    return ConvertStream(source, sink, target, encodings, playlist::rdExact, bufferSize);
+}
+
+StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTargetFormat target,
+                            const Encodings& encodings, playlist::TReading reading,
+                            std::size_t bufferSize) {
     bufferSize = std::max<std::size_t>(bufferSize, 4);
     // Both code pages are checked before the first byte is read.
     platform::TextEncoder encoder(encodings.output);
@@ -244,14 +252,14 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
 
     const bool utf8In = mark == Mark::kUtf8 || (mark == Mark::kNone && IsUtf8(encodings.input));
     if (utf8In && utf8Out) {
-        Utf8Decoder decoder(mark == Mark::kUtf8);
+        platform::Utf8Decoder decoder(mark == Mark::kUtf8);
         const DecodeFn<char> decode = [&decoder](std::string_view bytes, bool last,
                                                  std::string& out) {
             decoder.Decode(bytes, last, out);
         };
         LineWriter<char> writer(sink, nullptr, bufferSize);
         return Pump<char>(source, raw.get(), bufferSize, first, ended, decode, mark == Mark::kUtf8,
-                          writer, target);
+                          writer, target, reading);
     }
 
     DecodeFn<char16_t> decode;
@@ -272,7 +280,7 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
     }
     LineWriter<char16_t> writer(sink, &encoder, bufferSize);
     return Pump<char16_t>(source, raw.get(), bufferSize, first, ended, decode, mark == Mark::kUtf8,
-                          writer, target);
+                          writer, target, reading);
 }
 
 }  // namespace cli

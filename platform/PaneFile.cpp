@@ -9,8 +9,17 @@
 #include <limits>
 #include <memory>
 
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/HugePages.h"
 #include "platform/ReplaceFile.h"
 #include "platform/TextEncoding.h"
+#include "platform/Utf8Text.h"
+#include "playlist/ConvertText.h"
+#include "playlist/LineSplitter.h"
 
 namespace platform {
 
@@ -42,9 +51,11 @@ std::uint64_t ByteLimit(std::size_t maxUnits) {
     return units > (kMax - 4) / 4 ? kMax : units * 4 + 4;
 }
 
-}  // namespace
-
-std::u16string LoadPaneText(const Path& path, std::string_view codePage, std::size_t maxUnits) {
+// Opens `path` for reading a pane's text and hands its bytes to
+// onBytes(piece, last) in chunks, after onSize(bytes expected, 0 when
+// unknown). Endless or growing sources stop at the same limit as a file's size.
+template <typename OnSize, typename OnBytes>
+void ReadPaneFile(const Path& path, std::size_t maxUnits, OnSize onSize, OnBytes onBytes) {
     // Non-blocking so that opening a FIFO does not wait for a writer.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
@@ -70,9 +81,8 @@ std::u16string LoadPaneText(const Path& path, std::string_view codePage, std::si
             throw TooLargeError();
         }
     }
+    onSize(expected);
 
-    PaneTextDecoder decoder(codePage, maxUnits, expected);
-    std::u16string text;
     const auto chunk = std::make_unique_for_overwrite<char[]>(kReadChunk);
     std::uint64_t total = 0;
     for (;;) {
@@ -86,14 +96,166 @@ std::u16string LoadPaneText(const Path& path, std::string_view codePage, std::si
         if (got == 0) {
             break;
         }
-        // Endless or growing sources stop at the same limit as a file's size.
         total += static_cast<std::uint64_t>(got);
         if (total > byteLimit) {
             throw TooLargeError();
         }
-        decoder.Decode(std::string_view(chunk.get(), static_cast<std::size_t>(got)), false, text);
+        onBytes(std::string_view(chunk.get(), static_cast<std::size_t>(got)), false);
     }
-    decoder.Decode({}, true, text);
+    onBytes(std::string_view(), true);
+}
+
+bool IsUtf8(std::string_view codePage) {
+    const std::string name(codePage);
+    return ucnv_compareNames(name.c_str(), "UTF-8") == 0;
+}
+
+// UTF-8 text as a pane keeps it, from pieces of valid UTF-8: every line break
+// made CR LF, nothing after the first NUL, at most `maxUnits` UTF-16 units.
+class Utf8PaneText {
+  public:
+    explicit Utf8PaneText(std::size_t maxUnits) noexcept : maxUnits_(maxUnits) {}
+
+    void Append(std::string_view text, std::string& out) {
+        std::size_t at = 0;
+        while (!ended_ && at < text.size()) {
+            if (skipLf_) {
+                skipLf_ = false;
+                if (text[at] == '\n') {
+                    ++at;
+                    continue;
+                }
+            }
+            const std::size_t end = playlist::FindLineEnd(text.data(), at, text.size());
+            Take(text.substr(at, end - at), out);
+            if (end == text.size()) {
+                break;
+            }
+            if (text[end] == '\0') {
+                ended_ = true;
+                break;
+            }
+            Take("\r\n", out);
+            skipLf_ = text[end] == '\r';
+            at = end + 1;
+        }
+    }
+
+  private:
+    void Take(std::string_view piece, std::string& out) {
+        units_ += playlist::Utf16Units(piece);
+        if (units_ > maxUnits_) {
+            throw TooLargeError();
+        }
+        out.append(piece);
+    }
+
+    std::size_t maxUnits_;
+    std::size_t units_ = 0;
+    bool skipLf_ = false;
+    bool ended_ = false;
+};
+
+// How the pane writes what UTF-8 cannot hold: an unpaired surrogate is '?'.
+std::string Utf8FromPaneText(std::u16string_view text) {
+    std::string out;
+    ReserveOnHugePages(out, text.size() + text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                text[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+            } else {
+                out.push_back('?');
+                continue;
+            }
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::u16string LoadPaneText(const Path& path, std::string_view codePage, std::size_t maxUnits) {
+    std::unique_ptr<PaneTextDecoder> decoder;
+    std::u16string text;
+    ReadPaneFile(
+        path, maxUnits,
+        [&](std::uint64_t expected) {
+            decoder = std::make_unique<PaneTextDecoder>(codePage, maxUnits, expected);
+        },
+        [&](std::string_view bytes, bool last) { decoder->Decode(bytes, last, text); });
+    return text;
+}
+
+std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits) {
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    const bool utf8CodePage = IsUtf8(codePage);
+    std::uint64_t expected = 0;
+    std::string head;
+    // Set once the first bytes have told how the file is read.
+    std::optional<Utf8Decoder> utf8;
+    std::unique_ptr<PaneTextDecoder> other;
+    std::optional<Utf8PaneText> paneText;
+    std::string decoded;
+    std::u16string otherText;
+    std::string text;
+
+    const auto feed = [&](std::string_view bytes, bool last) {
+        if (utf8) {
+            decoded.clear();
+            utf8->Decode(bytes, last, decoded);
+            paneText->Append(decoded, text);
+        } else {
+            other->Decode(bytes, last, otherText);
+        }
+    };
+    ReadPaneFile(
+        path, maxUnits, [&](std::uint64_t size) { expected = size; },
+        [&](std::string_view bytes, bool last) {
+            if (!utf8 && !other) {
+                // The mark decides; a piece may be shorter than it.
+                const std::size_t take = std::min(kUtf8Mark.size() - head.size(), bytes.size());
+                head.append(bytes.substr(0, take));
+                bytes.remove_prefix(take);
+                if (head.size() < kUtf8Mark.size() && !last) {
+                    return;
+                }
+                const bool marked = head == kUtf8Mark;
+                const bool utf16 = head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF");
+                if (marked || (utf8CodePage && !utf16)) {
+                    utf8.emplace(marked);
+                    paneText.emplace(maxUnits);
+                    const std::uint64_t room = std::min<std::uint64_t>(expected + expected / 16,
+                                                                       std::uint64_t{maxUnits} * 3);
+                    ReserveOnHugePages(text, static_cast<std::size_t>(room));
+                    feed(marked ? std::string_view() : std::string_view(head), false);
+                } else {
+                    other = std::make_unique<PaneTextDecoder>(codePage, maxUnits, expected);
+                    feed(head, false);
+                }
+            }
+            feed(bytes, last);
+        });
+    if (other) {
+        return Utf8FromPaneText(otherText);
+    }
     return text;
 }
 
@@ -102,6 +264,38 @@ void SavePaneText(const Path& path, std::u16string_view text, std::string_view c
     TextEncoder encoder(codePage);
     ReplaceFile file(path);
     EncodePaneText(text, encoder, [&file](std::string_view bytes) { file.Write(bytes); });
+    file.Commit();
+}
+
+void SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view codePage) {
+    if (!IsUtf8(codePage)) {
+        // Other code pages go through UTF-16, a piece at a time.
+        TextEncoder encoder(codePage);
+        TextDecoder decoder("UTF-8");
+        ReplaceFile file(path);
+        if (!utf8.empty()) {
+            file.Write(encoder.Mark());
+        }
+        constexpr std::size_t kPiece = std::size_t{1} << 20;
+        std::u16string text;
+        std::string bytes;
+        for (std::size_t at = 0; at < utf8.size(); at += kPiece) {
+            const bool last = at + kPiece >= utf8.size();
+            text.clear();
+            bytes.clear();
+            decoder.Decode(utf8.substr(at, kPiece), last, text);
+            encoder.Encode(text, last, bytes);
+            file.Write(bytes);
+        }
+        file.Commit();
+        return;
+    }
+    // The pane's own bytes are the file's, after the mark.
+    ReplaceFile file(path);
+    if (!utf8.empty()) {
+        file.Write("\xEF\xBB\xBF");
+        file.Write(utf8);
+    }
     file.Commit();
 }
 

@@ -18,8 +18,17 @@ namespace platform {
 // as empty instead of blocking.
 std::u16string LoadPaneText(const Path& path, std::string_view codePage, std::size_t maxUnits);
 
+// The same text in UTF-8, as a pane that keeps UTF-8 holds it (an unpaired
+// surrogate, which UTF-8 cannot hold, is '?'). A UTF-8 file, with its mark or
+// in a UTF-8 code page, never passes through UTF-16 on the way.
+std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits);
+
 // Writes `text` encoded in `codePage` (mark first for the Unicode ones) through
 // ReplaceFile. Throws FileError(kCreate / kWrite).
 void SavePaneText(const Path& path, std::u16string_view text, std::string_view codePage);
+
+// SavePaneText for a pane's valid UTF-8 text: in a UTF-8 code page its bytes
+// are written as they are, after the mark.
+void SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view codePage);
 
 }  // namespace platform

@@ -14,19 +14,6 @@ namespace {
 constexpr std::size_t kFirstBlockChars = std::size_t{1} << 12;
 constexpr std::size_t kLargestBlockChars = std::size_t{1} << 22;
 
-// Position of the first CR, LF or NUL at or after `from`, or the text's size.
-std::size_t FindBreakOrNul(std::u16string_view text, std::size_t from) noexcept {
-    const char16_t* const data = text.data();
-    const std::size_t size = text.size();
-    std::size_t i = from;
-    // Every character above CR is neither, which settles most in one comparison.
-    while (i < size &&
-           (data[i] > u'\r' || (data[i] != u'\r' && data[i] != u'\n' && data[i] != u'\0'))) {
-        ++i;
-    }
-    return i;
-}
-
 }  // namespace
 
 EStringListError::EStringListError(std::ptrdiff_t index)
@@ -34,27 +21,6 @@ EStringListError::EStringListError(std::ptrdiff_t index)
       index_(index) {}
 
 EListLimitError::EListLimitError() : std::runtime_error("Line list limit exceeded") {}
-
-bool LineReader::Next(std::u16string_view& line) noexcept {
-    if (ended_ || pos_ == text_.size()) {
-        return false;
-    }
-    const std::size_t end = FindBreakOrNul(text_, pos_);
-    if (end == text_.size() || text_[end] == u'\0') {
-        ended_ = true;
-        if (end == pos_) {
-            return false;
-        }
-        line = text_.substr(pos_, end - pos_);
-        return true;
-    }
-    line = text_.substr(pos_, end - pos_);
-    pos_ = end + 1;
-    if (text_[end] == u'\r' && pos_ < text_.size() && text_[pos_] == u'\n') {
-        ++pos_;
-    }
-    return true;
-}
 
 std::u16string_view TStringList::operator[](std::ptrdiff_t index) const {
     if (index < 0 || index >= Count()) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "playlist/LineSplitter.h"
+
 namespace playlist {
 
 // Raised when a line is read at an index outside 0 to Count-1.
@@ -30,19 +32,43 @@ class EListLimitError : public std::runtime_error {
 
 // Walks the lines of a text in order without copying them: CR LF, lone CR and
 // lone LF each end a line, a final break adds no empty line, and a NUL ends
-// the text.
-class LineReader {
+// the text. UTF-16 or UTF-8: every break is ASCII.
+template <typename CharT>
+class BasicLineReader {
   public:
-    explicit LineReader(std::u16string_view text) noexcept : text_(text) {}
+    using View = std::basic_string_view<CharT>;
+
+    explicit BasicLineReader(View text) noexcept : text_(text) {}
 
     // Sets `line` to the next line; false when there are no more.
-    bool Next(std::u16string_view& line) noexcept;
+    bool Next(View& line) noexcept {
+        if (ended_ || pos_ == text_.size()) {
+            return false;
+        }
+        const std::size_t end = FindLineEnd(text_.data(), pos_, text_.size());
+        if (end == text_.size() || text_[end] == CharT('\0')) {
+            ended_ = true;
+            if (end == pos_) {
+                return false;
+            }
+            line = text_.substr(pos_, end - pos_);
+            return true;
+        }
+        line = text_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        if (text_[end] == CharT('\r') && pos_ < text_.size() && text_[pos_] == CharT('\n')) {
+            ++pos_;
+        }
+        return true;
+    }
 
   private:
-    std::u16string_view text_;
+    View text_;
     std::size_t pos_ = 0;
     bool ended_ = false;
 };
+
+using LineReader = BasicLineReader<char16_t>;
 
 // An ordered list of lines that only grows at the end. Line characters live in
 // large blocks that never move, so appending millions of short lines neither

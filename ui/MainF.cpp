@@ -11,9 +11,10 @@
 #include <string_view>
 
 #include "platform/Errors.h"
+#include "platform/HugePages.h"
 #include "platform/PaneFile.h"
 #include "platform/TextEncoding.h"
-#include "playlist/ConvertPlaylist.h"
+#include "playlist/ConvertText.h"
 #include "ui/Dialogs.h"
 #include "ui/FileDialogs.h"
 #include "ui/TApplication.h"
@@ -24,10 +25,6 @@
 
 namespace ui {
 namespace {
-
-std::u16string_view View(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
 
 QStringView ViewOf(std::u16string_view text) {
     return {text.data(), static_cast<qsizetype>(text.size())};
@@ -171,21 +168,24 @@ void TForm1::OpenFileBtnClick(QObject*) {
 }
 
 void TForm1::openSourceFile(const QString& path) {
-    const std::u16string text = platform::LoadPaneText(PathOf(path), platform::SystemCodePage(),
-                                                       static_cast<std::size_t>(Memo1->capacity()));
-    Memo1->setTextUnlessSame(ViewOf(text));
+    const std::string text = platform::LoadPaneUtf8(PathOf(path), platform::SystemCodePage(),
+                                                    static_cast<std::size_t>(Memo1->capacity()));
+    Memo1->setUtf8UnlessSame(text);
 }
 
+// The source is read where the pane keeps it, and the result is made in the
+// result pane's own encoding: no full-size copies of a large list in between.
 void TForm1::Button1Click(QObject*) {
-    playlist::TStringList result;
-    result.SetLimit(static_cast<std::size_t>(Memo2->capacity()));
-    const QString source = Memo1->text();
+    playlist::Utf8ResultText result(static_cast<std::size_t>(Memo2->capacity()));
+    const QByteArrayView source = Memo1->utf8();
+    platform::ReserveOnHugePages(result.Text(), static_cast<std::size_t>(source.size()) * 3 / 2);
     Memo2->clear();
     // The result pane shows what was converted on every path, failure included.
-    const auto fillResult = qScopeGuard([&] { Memo2->setLines(result); });
+    const auto fillResult = qScopeGuard([&] { Memo2->setUtf8(result.Text()); });
     const auto target = static_cast<playlist::TTargetFormat>(RadioGroup1->itemIndex());
     try {
-        if (playlist::ConvertPlaylist(View(source), target, result)) {
+        const std::string_view text(source.data(), static_cast<std::size_t>(source.size()));
+        if (playlist::ConvertText(text, target, result)) {
             showMessage(this, ViewOf(playlist::kNoConversionNotice).toString());
         }
     } catch (const playlist::EListLimitError&) {
@@ -202,8 +202,10 @@ void TForm1::Button2Click(QObject*) {
 }
 
 void TForm1::saveResultFile(const QString& path) {
-    const QString text = Memo2->text();
-    platform::SavePaneText(PathOf(path), View(text), platform::SystemCodePage());
+    const QByteArrayView bytes = Memo2->utf8();
+    platform::SavePaneUtf8(PathOf(path),
+                           std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())),
+                           platform::SystemCodePage());
 }
 
 }  // namespace ui

@@ -108,8 +108,11 @@ void TMemo::setText(QStringView text) {
 }
 
 void TMemo::setTextUnlessSame(QStringView text) {
-    const QByteArray bytes = Utf8Of(text);
-    if (QByteArrayView(bytes) != utf8()) {
+    setUtf8UnlessSame(Utf8Of(text));
+}
+
+void TMemo::setUtf8UnlessSame(QByteArrayView bytes) {
+    if (bytes != utf8()) {
         setUtf8(bytes);
     }
 }

@@ -30,6 +30,12 @@ class TMemo : public QFrame {
     void setLines(const playlist::TStringList& lines);
     void clear();
 
+    // The text as the pane keeps it, in UTF-8, without a copy: valid until
+    // the text next changes.
+    QByteArrayView utf8() const;
+    void setUtf8(QByteArrayView bytes);
+    void setUtf8UnlessSame(QByteArrayView bytes);
+
     // The most UTF-16 code units the pane takes in. A text at this size still
     // opens, converts and saves within a desktop's memory.
     static constexpr qsizetype kDefaultCapacity = qsizetype{1} << 28;
@@ -50,9 +56,6 @@ class TMemo : public QFrame {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    QByteArrayView utf8() const;
-    void setUtf8(QByteArrayView bytes);
-
     QsciScintilla* editor_;
     qsizetype capacity_ = kDefaultCapacity;
 };

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/PaneFile.h"
@@ -229,6 +230,95 @@ TEST(SavePaneText, UnknownCodePageLeavesTheFileAlone) {
     EXPECT_EQ(ReadFile(path), "old");
     EXPECT_THROW(SavePaneText(dir / "new.txt", u"", "no-such-code-page"), std::invalid_argument);
     EXPECT_FALSE(std::filesystem::exists(dir / "new.txt"));
+}
+
+// The pane keeps UTF-8: what it cannot hold, an unpaired surrogate, is '?'.
+std::string PaneUtf8(std::u16string text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool high = c >= 0xD800 && c <= 0xDBFF;
+        const bool low = c >= 0xDC00 && c <= 0xDFFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (high || low) {
+            text[i] = u'?';
+        }
+    }
+    std::string bytes;
+    platform::TextEncoder("UTF-8").Encode(text, true, bytes);
+    return bytes;
+}
+
+// The UTF-8 paths skip UTF-16 where they can; they must give byte for byte
+// what the general path gives, and fail where it fails.
+TEST(LoadPaneUtf8, AgreesWithTheGeneralPath) {
+    const TempDir dir;
+    const std::string path = dir / "file";
+    const std::string fill(kChunk - 2, 'x');
+    std::vector<PaneTextCase> cases = PaneTextCases();
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* codePage;
+    } more[] = {
+        {"every line break", "a\rb\nc\r\nd\n\re\r\r\nf\r", "UTF-8"},
+        {"invalid UTF-8 without a mark", "a\xC3(\xF0\x9F\x98 \xED\xA0\x80 \xFF", "UTF-8"},
+        {"UTF-8 past U+FFFF", "\xF0\x9F\x98\x80\r\n", "utf8"},
+        {"NUL in marked UTF-8",
+         "\xEF\xBB\xBF"
+         "a\nb\0c"s,
+         "GBK"},
+        {"CR LF across chunks", fill + "a\r\nb", "UTF-8"},
+        {"CR at a chunk's end", fill + "a\rb", "UTF-8"},
+        {"character across chunks", fill + "\xE4\xB8\xAD\n", "UTF-8"},
+        {"marked character across chunks", "\xEF\xBB\xBF" + fill + "\xE4\xB8\xAD", "windows-1252"},
+        {"UTF-16 with an unpaired surrogate",
+         "\xFF\xFE\x00\xD8"
+         "a\0"s,
+         "UTF-8"},
+    };
+    for (const auto& c : more) {
+        cases.push_back({c.name, c.bytes, c.codePage, {}});
+    }
+    for (const PaneTextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.bytes);
+        EXPECT_EQ(platform::LoadPaneUtf8(path, c.codePage, kNoLimit),
+                  PaneUtf8(LoadPaneText(path, c.codePage, kNoLimit)));
+    }
+    for (const auto& [name, bytes] : BrokenMarkedFiles()) {
+        SCOPED_TRACE(name);
+        WriteFile(path, bytes);
+        EXPECT_THROW(platform::LoadPaneUtf8(path, "UTF-8", kNoLimit), platform::DecodeError);
+    }
+    // The limit counts UTF-16 units, a character past U+FFFF as two.
+    WriteFile(path, "\xF0\x9F\x98\x80\n");
+    EXPECT_EQ(platform::LoadPaneUtf8(path, "UTF-8", 4), "\xF0\x9F\x98\x80\r\n");
+    EXPECT_THROW(platform::LoadPaneUtf8(path, "UTF-8", 3), platform::TooLargeError);
+}
+
+TEST(SavePaneUtf8, WritesWhatSavePaneTextWrites) {
+    const TempDir dir;
+    // A piece of 1 MiB ends inside a character of the long text.
+    const std::u16string longText = std::u16string((1 << 19) + 1, u'中') + u"\r\n";
+    const struct {
+        const char* codePage;
+        std::u16string text;
+    } cases[] = {
+        {"UTF-8", u""},
+        {"UTF-8", u"#EXTINF:-1,中央 \U0001F600 Café\r\nhttp://a\r\n"},
+        {"UTF-8", longText},
+        {"GB18030", u"#EXTINF:-1,中央 \U0001F600 Café\r\n"},
+        {"GB18030", longText},
+        {"windows-1252", u"中央 \U0001F600 Café\r\n"},
+        {"KOI8-T", u"Привет 中 Café\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.codePage) + " " + std::to_string(c.text.size()));
+        SavePaneText(dir / "general", c.text, c.codePage);
+        platform::SavePaneUtf8(dir / "utf8", PaneUtf8(c.text), c.codePage);
+        EXPECT_EQ(ReadFile(dir / "utf8"), ReadFile(dir / "general"));
+    }
 }
 
 }  // namespace

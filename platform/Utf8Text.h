@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace cli {
+namespace platform {
 
 // UTF-8 bytes to UTF-8 text, piece by piece, as the text layer's UTF-8
 // decoder followed by its UTF-8 encoder would give them, without the round
@@ -31,4 +31,4 @@ class Utf8Decoder {
 // soon; -k when they are ill-formed, k being the maximal subpart's length.
 int Utf8CharLength(std::string_view bytes) noexcept;
 
-}  // namespace cli
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "cli/Utf8Text.h"
+#include "platform/Utf8Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace cli {
+namespace platform {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -142,4 +142,4 @@ void Utf8Decoder::Decode(std::string_view bytes, bool last, std::string& out) {
     out.append(data + runStart, size - runStart);
 }
 
-}  // namespace cli
+}  // namespace platform

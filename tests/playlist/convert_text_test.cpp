@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "playlist/ConvertText.h"
+#include "test_text.h"
+
+using namespace playlist;
+
+namespace {
+
+struct Outcome {
+    std::string text;
+    bool notice = false;
+    std::optional<std::ptrdiff_t> failedAt;
+    bool limited = false;
+    bool operator==(const Outcome&) const = default;
+};
+
+// The window reads the source pane's UTF-8 and writes the result pane's
+// UTF-8 straight away; that must be the UTF-16 conversion, byte for byte.
+Outcome ViaUtf8(const std::string& source, TTargetFormat target, std::size_t limit) {
+    Outcome o;
+    Utf8ResultText result(limit);
+    try {
+        o.notice = ConvertText(std::string_view(source), target, result);
+    } catch (const EStringListError& e) {
+        o.failedAt = e.Index();
+    } catch (const EListLimitError&) {
+        o.limited = true;
+    }
+    o.text = result.Text();
+    return o;
+}
+
+Outcome ViaUtf16(const std::u16string& source, TTargetFormat target, std::size_t limit) {
+    Outcome o;
+    TStringList result;
+    result.SetLimit(limit);
+    try {
+        o.notice = ConvertPlaylist(source, target, result);
+    } catch (const EStringListError& e) {
+        o.failedAt = e.Index();
+    } catch (const EListLimitError&) {
+        o.limited = true;
+    }
+    o.text = Utf8Of(result.Text());
+    return o;
+}
+
+TEST(ConvertTextTest, Utf8GivesTheUtf16ResultByteForByte) {
+    const std::u16string sources[] = {
+        CrLfText(
+            {u"#EXTM3U", u"#EXTINF:-1,央视一套", u"http://a/1", u"#EXTINF:-1,\U0001F4FA B", u"b"}),
+        CrLfText({u"DAUMPLAYLIST", u"1*file*a", u"1*title*A", u"abcd\U0001F4FAxy", u"2*title*B"}),
+        CrLfText({u"#EXTM3U", u"#EXTINF:-1,Late"}),
+        CrLfText({u"DAUMPLAYLIST*title*X"}),
+        u"#EXTM3U\n#EXTINF:-1,A\n\raddr\r#EXTINF:-1,B\r\nb",
+        std::u16string(u"#EXTM3U\r\n#EXTINF:-1,A\r\na\0#EXTINF:-1,B\r\n", 34),
+        u"",
+        u"News,addr1\r\n",
+    };
+    for (const std::u16string& source : sources) {
+        const std::string utf8 = Utf8Of(source);
+        for (const int target : {0, 1, 2, 3}) {
+            const auto format = static_cast<TTargetFormat>(target);
+            // No limit, and limits that cut the result after 0 and 2 units and
+            // just after a character beyond U+FFFF.
+            for (const std::size_t limit : {std::size_t(-1), std::size_t{0}, std::size_t{2},
+                                            std::size_t{20}, std::size_t{29}, std::size_t{30}}) {
+                SCOPED_TRACE(utf8 + " to " + std::to_string(target) + ", limit " +
+                             std::to_string(limit));
+                EXPECT_EQ(ViaUtf8(utf8, format, limit), ViaUtf16(source, format, limit));
+            }
+        }
+    }
+}
+
+}  // namespace
