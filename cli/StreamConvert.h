@@ -32,6 +32,7 @@ struct StreamOutcome {
     playlist::TSourceKind kind = playlist::skNone;
     bool notice = false;
     std::size_t skippedEntryLines = 0;
+    playlist::ReadReport report;
 };
 
 // Converts the list that `source` gives into `target`, handing the result's
@@ -49,6 +50,12 @@ struct StreamOutcome {
 // lines and characters at every place.
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTargetFormat target,
                             const Encodings& encodings, std::size_t bufferSize = 1 << 20);
+
+// The same with a choice of reading; the extended one never throws
+// playlist::EStringListError.
+StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTargetFormat target,
+                            const Encodings& encodings, playlist::TReading reading,
+                            std::size_t bufferSize = 1 << 20);
 
 // Whether the code page is UTF-8 under any of its names.
 bool IsUtf8(std::string_view codePage);

@@ -37,12 +37,19 @@ result goes to standard output, or replaces OUT whole. With several inputs,
 or with --output-dir, each result goes beside its input (or into DIR) under
 the target's extension, and an existing file is kept unless --force is given.
 
+With --extended, lists as they are found in the wild are read too: M3U
+entries with attributes or any duration, lists without a header, TXT lists
+(name,address lines) and DPL files without titles. What it leaves out is
+counted on standard error.
+
 Options:
   -t, --to FORMAT            target format: txt, m3u or dpl (required)
   -o, --output OUT           write the result to OUT instead of standard output
   -d, --output-dir DIR       write each result into DIR
   -f, --force                replace existing files with --output-dir or
                              several inputs
+  -x, --extended             read real-world M3U, TXT and DPL lists, not only
+                             the exact forms
       --input-encoding NAME  encoding of input without a byte-order mark
                              (default: the locale's character set)
       --output-encoding NAME encoding of the result (default: the locale's
@@ -63,6 +70,7 @@ struct Options {
     std::optional<std::string> output;
     std::optional<std::string> outputDir;
     bool force = false;
+    playlist::TReading reading = playlist::rdExact;
     std::optional<std::string> inputEncoding;
     std::optional<std::string> outputEncoding;
     std::vector<std::string> inputs;
@@ -109,6 +117,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         {"output", required_argument, nullptr, 'o'},
         {"output-dir", required_argument, nullptr, 'd'},
         {"force", no_argument, nullptr, 'f'},
+        {"extended", no_argument, nullptr, 'x'},
         {"input-encoding", required_argument, nullptr, kInputEncoding},
         {"output-encoding", required_argument, nullptr, kOutputEncoding},
         {"help", no_argument, nullptr, 'h'},
@@ -117,7 +126,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     };
     const std::string usageHint = "Try 'playlist-convert --help' for more information.";
     for (;;) {
-        const int option = getopt_long(argc, argv, "t:o:d:fhV", longOptions, nullptr);
+        const int option = getopt_long(argc, argv, "t:o:d:fxhV", longOptions, nullptr);
         if (option == -1) {
             break;
         }
@@ -137,6 +146,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                 break;
             case 'f':
                 options.force = true;
+                break;
+            case 'x':
+                options.reading = playlist::rdExtended;
                 break;
             case kInputEncoding:
                 options.inputEncoding = optarg;
@@ -184,12 +196,41 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
 
 enum class Result { kConverted, kNotice, kFailed };
 
-void Report(std::string_view shown, const cli::StreamOutcome& outcome, TTargetFormat target) {
+std::string Counted(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + ' ' + std::string(n == 1 ? one : many);
+}
+
+// One line for scripts to find: what the extended reading did not convert.
+void ReportLeftOut(std::string_view shown, const playlist::ReadReport& report) {
+    if (report.entries == 0) {
+        Say(shown, "no channels read");
+    }
+    if (report.LeftOut() == 0) {
+        return;
+    }
+    std::string parts;
+    const auto add = [&parts](std::size_t n, std::string_view one, std::string_view many) {
+        if (n != 0) {
+            parts += (parts.empty() ? "" : ", ") + Counted(n, one, many);
+        }
+    };
+    add(report.entriesWithoutAddress, "entry without an address", "entries without an address");
+    add(report.unreadableLines, "line not readable", "lines not readable");
+    add(report.extraAddresses, "extra address line", "extra address lines");
+    Say(shown, "left out " + parts);
+}
+
+void Report(std::string_view shown, const cli::StreamOutcome& outcome, TTargetFormat target,
+            playlist::TReading reading) {
     if (outcome.notice) {
         std::string notice;
         platform::TextEncoder("UTF-8").Encode(playlist::kNoConversionNotice, true, notice);
         Say(shown, notice + " (already " + std::string(ExtensionOf(target).substr(1)) +
                        "; nothing written)");
+        return;
+    }
+    if (reading == playlist::rdExtended) {
+        ReportLeftOut(shown, outcome.report);
         return;
     }
     if (outcome.kind == playlist::skNone) {
@@ -204,7 +245,8 @@ void Report(std::string_view shown, const cli::StreamOutcome& outcome, TTargetFo
 // Converts one input into `output`, or to standard output without one, and
 // tells on standard error what the user must know.
 Result ConvertOne(const std::string& input, const std::optional<fs::path>& output,
-                  bool keepExisting, TTargetFormat target, const cli::Encodings& encodings) {
+                  bool keepExisting, TTargetFormat target, const cli::Encodings& encodings,
+                  playlist::TReading reading) {
     const std::string shown = input == "-" ? "standard input" : input;
     try {
         std::optional<cli::FileSource> source;
@@ -216,15 +258,15 @@ Result ConvertOne(const std::string& input, const std::optional<fs::path>& outpu
         cli::StreamOutcome outcome;
         if (output) {
             cli::FileSink sink(*output, keepExisting, source->Id());
-            outcome = cli::ConvertStream(*source, sink, target, encodings);
+            outcome = cli::ConvertStream(*source, sink, target, encodings, reading);
             if (!outcome.notice) {
                 sink.Commit();
             }
         } else {
             cli::StdoutSink sink;
-            outcome = cli::ConvertStream(*source, sink, target, encodings);
+            outcome = cli::ConvertStream(*source, sink, target, encodings, reading);
         }
-        Report(shown, outcome, target);
+        Report(shown, outcome, target, reading);
         return outcome.notice ? Result::kNotice : Result::kConverted;
     } catch (const platform::FileError& e) {
         // These two already name the file.
@@ -267,7 +309,7 @@ int Run(int argc, char** argv) {
         if (options.output) {
             output = *options.output;
         }
-        switch (ConvertOne(input, output, false, target, encodings)) {
+        switch (ConvertOne(input, output, false, target, encodings, options.reading)) {
             case Result::kConverted:
                 return kSuccess;
             case Result::kNotice:
@@ -284,7 +326,7 @@ int Run(int argc, char** argv) {
         if (options.outputDir) {
             output = fs::path(*options.outputDir) / output.filename();
         }
-        switch (ConvertOne(input, output, !options.force, target, encodings)) {
+        switch (ConvertOne(input, output, !options.force, target, encodings, options.reading)) {
             case Result::kConverted:
                 converted = true;
                 break;

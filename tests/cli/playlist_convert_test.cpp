@@ -212,6 +212,39 @@ TEST_F(PlaylistConvertTest, SaysWhatAnEmptyResultMeans) {
     EXPECT_NE(run.err.find("neither"), std::string::npos) << run.err;
 }
 
+TEST_F(PlaylistConvertTest, ExtendedReadsRealWorldListsAndSaysWhatItLeftOut) {
+    const std::string m3u =
+        "#EXTM3U x-tvg-url=\"http://epg/e.xml\"\n"
+        "#EXTINF:-1 tvg-id=\"1\" group-title=\"央视, 高清\",央视一套\n"
+        "#EXTVLCOPT:http-user-agent=Mozilla\n"
+        "http://a/1\n"
+        "http://backup/1\n"
+        "#EXTINF:-1 tvg-name=\"B,2\",\n"
+        "b\n"
+        "#EXTINF:-1,Late\n";
+    Outcome run = Convert({"--to", "txt", "--extended"}, m3u);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kMark + kTxt);
+    EXPECT_EQ(run.err,
+              "playlist-convert: standard input: left out 1 entry without an address, 1 extra "
+              "address line\n");
+    // Without it, the same list reads by the exact rules.
+    EXPECT_EQ(Convert({"--to", "txt"}, m3u).out, "");
+
+    const std::string txt = "央视,#genre#\n央视一套,http://a/1\nB,2, rtmp://b\nnot a channel\n";
+    run = Convert({"-x", "--to", "dpl"}, txt);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kMark +
+                           "DAUMPLAYLIST\r\n1*file*http://a/1\r\n1*title*央视一套\r\n1*played*0\r\n"
+                           "2*file*rtmp://b\r\n2*title*B,2\r\n2*played*0\r\n");
+    EXPECT_EQ(run.err, "playlist-convert: standard input: left out 1 line not readable\n");
+    EXPECT_EQ(Convert({"-x", "--to", "txt"}, txt).status, 3);
+    run = Convert({"-x", "--to", "m3u"}, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("no channels read"), std::string::npos) << run.err;
+}
+
 TEST_F(PlaylistConvertTest, UsageAndFileErrors) {
     Put("list.m3u", kM3u);
     const struct {

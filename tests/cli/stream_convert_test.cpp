@@ -22,7 +22,8 @@ struct Outcome {
 };
 
 // What the window makes of the file: open, convert, save.
-Outcome ByWindow(const std::string& file, TTargetFormat target, const cli::Encodings& encodings) {
+Outcome ByWindow(const std::string& file, TTargetFormat target, const cli::Encodings& encodings,
+                 TReading reading = rdExact) {
     Outcome o;
     std::u16string text;
     try {
@@ -33,7 +34,7 @@ Outcome ByWindow(const std::string& file, TTargetFormat target, const cli::Encod
     }
     TStringList result;
     try {
-        o.notice = ConvertPlaylist(text, target, result);
+        o.notice = ConvertPlaylist(text, target, result, reading);
     } catch (const EStringListError& e) {
         o.failedAt = e.Index();
     }
@@ -42,12 +43,12 @@ Outcome ByWindow(const std::string& file, TTargetFormat target, const cli::Encod
 }
 
 Outcome ByStream(const std::string& file, TTargetFormat target, const cli::Encodings& encodings,
-                 std::size_t piece, std::size_t bufferSize) {
+                 std::size_t piece, std::size_t bufferSize, TReading reading = rdExact) {
     Outcome o;
     cli::MemorySource source(file, piece);
     cli::MemorySink sink;
     try {
-        o.notice = cli::ConvertStream(source, sink, target, encodings, bufferSize).notice;
+        o.notice = cli::ConvertStream(source, sink, target, encodings, reading, bufferSize).notice;
     } catch (const EStringListError& e) {
         o.failedAt = e.Index();
     } catch (const platform::DecodeError&) {
@@ -138,6 +139,37 @@ TEST(StreamConvertTest, GivesTheWindowsBytesForEveryEncodingAndSplit) {
             }
         }
     }
+}
+
+TEST(StreamConvertTest, ExtendedReadingGivesTheWindowsBytes) {
+    const std::string files[] = {
+        "\xEF\xBB\xBF\r\n#EXTINF:-1 tvg-name=\"\xE3\x80\x80央视\",\n#EXTVLCOPT:x\n\n"
+        "\xC2\xA0http://a/1\xC2\xA0\nhttp://b/1\n#EXTINF:0, group-title=\"X\", B\n#EXTINF:-1,C\nc",
+        "频道,#genre#\r\n央视, 一套,http://a/1\r\njunk\r\nB,rtmp://b",
+        "\xFF\xFE" + Utf16Le(u"DAUMPLAYLIST\r\n1*file*http://a/\xD800.ts\r\n2*file*b\r\n"
+                             u"2*title*B\r\n3*file*c"),
+        "",
+    };
+    const cli::Encodings encodings[] = {{"UTF-8", "UTF-8"}, {"GB18030", "UTF-16LE"}};
+    for (const std::string& file : files) {
+        for (const cli::Encodings& e : encodings) {
+            for (const TTargetFormat target : {tfTxt, tfM3u, tfDpl}) {
+                const Outcome expected = ByWindow(file, target, e, rdExtended);
+                for (const std::size_t piece : {std::size_t{1}, std::size_t{1} << 20}) {
+                    SCOPED_TRACE(file + ", " + e.output + ", target " + std::to_string(target) +
+                                 ", reads of " + std::to_string(piece));
+                    EXPECT_EQ(ByStream(file, target, e, piece, 5, rdExtended), expected);
+                }
+            }
+        }
+    }
+    cli::MemorySource source(files[0], 7);
+    cli::MemorySink sink;
+    const cli::StreamOutcome outcome =
+        cli::ConvertStream(source, sink, tfTxt, {"UTF-8", "UTF-8"}, rdExtended);
+    EXPECT_EQ(outcome.kind, skM3u);
+    EXPECT_EQ(outcome.report.entries, 2u);
+    EXPECT_EQ(outcome.report.LeftOut(), 2u);
 }
 
 TEST(StreamConvertTest, ReportsKindAndSkippedEntryLines) {
