@@ -1,0 +1,162 @@
+// The extended reading on any input: it never fails, never finds more entries
+// than there are lines that can hold one, writes as many result lines as it
+// counts entries, and gives the same over UTF-8 in pieces as over the whole
+// UTF-16 text. The exact reading asked for by name is the exact reading.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "playlist/ConvertPlaylist.h"
+#include "playlist/LineSplitter.h"
+
+using namespace playlist;
+
+namespace {
+
+struct Outcome {
+    std::u16string text;
+    bool notice = false;
+    std::optional<std::ptrdiff_t> failedAt;
+    std::ptrdiff_t lines = 0;
+    ReadReport report;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome Whole(std::u16string_view source, TTargetFormat target, std::optional<TReading> reading) {
+    Outcome o;
+    TStringList result;
+    try {
+        o.notice = reading ? ConvertPlaylist(source, target, result, *reading, &o.report)
+                           : ConvertPlaylist(source, target, result);
+    } catch (const EStringListError& e) {
+        o.failedAt = e.Index();
+    }
+    o.text = result.Text();
+    o.lines = result.Count();
+    return o;
+}
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD, as an encoder does.
+std::string Utf8Of(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            const bool paired = c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                                text[i + 1] <= 0xDFFF;
+            c = paired ? 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00) : 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The extended reading over UTF-8 arriving `piece` bytes at a time; the
+// buffer is compacted between pieces, as a stream does.
+std::string ByPieces(std::string_view source, TTargetFormat target, std::size_t piece,
+                     ReadReport& report) {
+    LineConverter<char> converter(target, rdExtended);
+    LineSplitter<char> lines;
+    std::string out;
+    const auto sink = [&out](auto... pieces) {
+        ((out += pieces), ...);
+        out += "\r\n";
+    };
+    std::string_view line;
+    for (std::size_t at = 0; converter.WantsLines() && !lines.Ended(); at += piece) {
+        converter.Detach();
+        lines.Compact();
+        lines.Buffer().append(source.substr(std::min(at, source.size()), piece));
+        while (converter.WantsLines() && lines.Next(line)) {
+            converter.Feed(line, sink);
+        }
+        if (at + piece >= source.size()) {
+            if (converter.WantsLines() && lines.Last(line)) {
+                converter.Feed(line, sink);
+            }
+            break;
+        }
+    }
+    converter.Finish(sink);
+    report = converter.Report();
+    return out;
+}
+
+// Lines that could give an entry: M3U entry lines, TXT lines with an address,
+// DPL title and file lines.
+std::size_t PossibleEntries(std::u16string_view text) {
+    std::size_t n = 0;
+    LineReader lines(text);
+    std::u16string_view line;
+    while (lines.Next(line)) {
+        const bool m3u = extended::FindFolded(line, "#EXTINF:") != line.npos;
+        const bool txt = line.find(u"://") != line.npos;
+        const bool dpl = line.find(u"*title*") != line.npos || line.find(u"*file*") != line.npos;
+        n += m3u || txt || dpl;
+    }
+    return n;
+}
+
+}  // namespace
+
+// First byte: target (low two bits, 3 meaning no format), odd or even
+// second bit for UTF-16LE or one character per byte, and the UTF-8 piece
+// size (high four bits, 0 for all at once). The rest is the text.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) {
+        return 0;
+    }
+    const auto target = static_cast<TTargetFormat>(data[0] & 3);
+    const bool utf16 = (data[0] & 4) != 0;
+    const std::size_t piece = (data[0] >> 4) == 0 ? std::size_t{1} << 20 : data[0] >> 4;
+    std::u16string text;
+    if (utf16) {
+        for (std::size_t i = 1; i + 1 < size; i += 2) {
+            text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+        }
+    } else {
+        text.assign(data + 1, data + size);
+    }
+
+    Outcome exact = Whole(text, target, rdExact);
+    exact.report = {};
+    if (!(exact == Whole(text, target, std::nullopt))) {
+        std::abort();
+    }
+
+    const Outcome ext = Whole(text, target, rdExtended);
+    const ReadReport& r = ext.report;
+    if (ext.failedAt || (ext.notice && ext.lines != 0) || r.entries > PossibleEntries(text)) {
+        std::abort();
+    }
+    const std::ptrdiff_t perEntry = target == tfTxt ? 1 : target == tfM3u ? 2 : 3;
+    const std::ptrdiff_t body = static_cast<std::ptrdiff_t>(r.entries) * perEntry;
+    if (target == tfTxt ? ext.lines != body : ext.lines != body && ext.lines != body + 1) {
+        std::abort();
+    }
+
+    // The text up to a NUL is what the whole-text reader sees.
+    const std::u16string_view seen(text.c_str());
+    ReadReport piecesReport;
+    if (ByPieces(Utf8Of(seen), target, piece, piecesReport) != Utf8Of(ext.text) ||
+        !(piecesReport == r)) {
+        std::abort();
+    }
+    return 0;
+}
