@@ -138,6 +138,13 @@ void TMemo::setUtf8(QByteArrayView bytes) {
     // double the memory a large list takes.
     editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
     editor_->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    // The editor's own buffer, sized once and on huge pages where the
+    // system gives them, before the text is copied in.
+    editor_->SendScintilla(QsciScintillaBase::SCI_ALLOCATE,
+                           static_cast<unsigned long>(bytes.size()) + 1);
+    platform::AdviseHugePages(
+        editor_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER),
+        static_cast<std::size_t>(bytes.size()) + 1);
     editor_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
                            static_cast<unsigned long>(bytes.size()), bytes.data());
     editor_->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
