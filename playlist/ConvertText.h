@@ -12,17 +12,23 @@ namespace playlist {
 // The convert command's conversion of a whole text, UTF-16 or valid UTF-8.
 // Result lines go to sink(pieces...) as LineConverter gives them. Returns
 // whether the notice is requested; throws EStringListError once the sink has
-// every line that came before the failing read.
+// every line that came before the failing read. `report`, when given, tells
+// what the reading left out.
 template <typename CharT, typename Sink>
-bool ConvertText(std::basic_string_view<CharT> text, TTargetFormat target, Sink&& sink) {
-    LineConverter<CharT> converter(target);
+bool ConvertText(std::basic_string_view<CharT> text, TTargetFormat target, Sink&& sink,
+                 TReading reading = rdExact, ReadReport* report = nullptr) {
+    LineConverter<CharT> converter(target, reading);
     // The text outlives the conversion, so its lines never need detaching.
     BasicLineReader<CharT> lines(text);
     std::basic_string_view<CharT> line;
     while (converter.WantsLines() && lines.Next(line)) {
         converter.Feed(line, sink);
     }
-    return converter.Finish();
+    const bool notice = converter.Finish(sink);
+    if (report != nullptr) {
+        *report = converter.Report();
+    }
+    return notice;
 }
 
 // UTF-16 units of valid UTF-8 text: one per character, two beyond U+FFFF.

@@ -1,5 +1,6 @@
 #include "ui/MainF.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFontDatabase>
 #include <QRadioButton>
@@ -55,6 +56,24 @@ constexpr int kButton2RightGap = 7;
 
 const QString kSaveFilter = QStringLiteral("*.txt|*.txt|*.tv|*.tv|*.m3u|*.m3u|*.dpl|*.dpl");
 
+// What the extended reading left out, in the window's language.
+QString leftOutText(const playlist::ReadReport& report) {
+    QString text = QStringLiteral("扩展读取：转换了 %1 个频道，跳过了 %2 项。")
+                       .arg(report.entries)
+                       .arg(report.LeftOut());
+    const std::pair<std::size_t, QString> reasons[] = {
+        {report.entriesWithoutAddress, QStringLiteral("没有地址的条目")},
+        {report.unreadableLines, QStringLiteral("无法识别的行")},
+        {report.extraAddresses, QStringLiteral("备用地址（未使用）")},
+    };
+    for (const auto& [count, reason] : reasons) {
+        if (count > 0) {
+            text += QStringLiteral("\n%1：%2").arg(reason).arg(count);
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -62,6 +81,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     applyStoredLayout();
     setStoredTabOrder();
     connectHandlers();
+    offerExtendedReading();
 }
 
 void TForm1::createComponents() {
@@ -136,6 +156,12 @@ void TForm1::connectHandlers() {
         Qt::QueuedConnection);
 }
 
+void TForm1::offerExtendedReading() {
+    extendedReading_ = new QAction(QStringLiteral("扩展读取（M3U 属性、TXT 源）"), this);
+    extendedReading_->setCheckable(true);
+    Memo1->addContextAction(extendedReading_);
+}
+
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     alignControls();
@@ -176,20 +202,30 @@ void TForm1::openSourceFile(const QString& path) {
 // The source is read where the pane keeps it, and the result is made in the
 // result pane's own encoding: no full-size copies of a large list in between.
 void TForm1::Button1Click(QObject*) {
-    playlist::Utf8ResultText result(static_cast<std::size_t>(Memo2->capacity()));
-    const QByteArrayView source = Memo1->utf8();
-    platform::ReserveOnHugePages(result.Text(), static_cast<std::size_t>(source.size()) * 3 / 2);
-    Memo2->clear();
-    // The result pane shows what was converted on every path, failure included.
-    const auto fillResult = qScopeGuard([&] { Memo2->setUtf8(result.Text()); });
-    const auto target = static_cast<playlist::TTargetFormat>(RadioGroup1->itemIndex());
-    try {
-        const std::string_view text(source.data(), static_cast<std::size_t>(source.size()));
-        if (playlist::ConvertText(text, target, result)) {
-            showMessage(this, ViewOf(playlist::kNoConversionNotice).toString());
+    const bool extended = extendedReading_->isChecked();
+    playlist::ReadReport report;
+    {
+        playlist::Utf8ResultText result(static_cast<std::size_t>(Memo2->capacity()));
+        const QByteArrayView source = Memo1->utf8();
+        platform::ReserveOnHugePages(result.Text(),
+                                     static_cast<std::size_t>(source.size()) * 3 / 2);
+        Memo2->clear();
+        // The result pane shows what was converted on every path, failure included.
+        const auto fillResult = qScopeGuard([&] { Memo2->setUtf8(result.Text()); });
+        const auto target = static_cast<playlist::TTargetFormat>(RadioGroup1->itemIndex());
+        try {
+            const std::string_view text(source.data(), static_cast<std::size_t>(source.size()));
+            if (playlist::ConvertText(text, target, result,
+                                      extended ? playlist::rdExtended : playlist::rdExact,
+                                      &report)) {
+                showMessage(this, ViewOf(playlist::kNoConversionNotice).toString());
+            }
+        } catch (const playlist::EListLimitError&) {
+            throw platform::TooLargeError();
         }
-    } catch (const playlist::EListLimitError&) {
-        throw platform::TooLargeError();
+    }
+    if (extended && report.LeftOut() > 0) {
+        showMessage(this, leftOutText(report));
     }
 }
 

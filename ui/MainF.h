@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QFrame;
 
 namespace ui {
@@ -21,6 +22,9 @@ class TForm1 : public QWidget {
 
   public:
     explicit TForm1(QWidget* parent = nullptr);
+
+    // The source pane's context menu entry for the extended reading.
+    QAction* extendedReadingAction() const { return extendedReading_; }
 
     QFrame* Panel1;
     TMemo* Memo1;
@@ -50,7 +54,12 @@ class TForm1 : public QWidget {
     void applyStoredLayout();
     void setStoredTabOrder();
     void connectHandlers();
+    void offerExtendedReading();
     void alignControls();
+
+    // Opt-in reading of real-world lists, from the source pane's context
+    // menu: off at every start, never saved.
+    QAction* extendedReading_ = nullptr;
 };
 
 }  // namespace ui

@@ -1,12 +1,16 @@
 #include "ui/TMemo.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include "platform/HugePages.h"
 #include "playlist/TStringList.h"
@@ -15,11 +19,17 @@ namespace ui {
 namespace {
 
 // Tab moves the focus on, as in any form, instead of inserting a tab.
+// The context menu is the pane's, with its own entries after the editor's.
 class PaneEditor : public QsciScintilla {
   public:
-    using QsciScintilla::QsciScintilla;
+    explicit PaneEditor(TMemo* memo) : QsciScintilla(memo), memo_(memo) {}
 
   protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        const std::unique_ptr<QMenu> menu(memo_->createContextMenu());
+        menu->exec(event->globalPos());
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
         if (tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -29,6 +39,9 @@ class PaneEditor : public QsciScintilla {
         }
         QsciScintilla::keyPressEvent(event);
     }
+
+  private:
+    TMemo* memo_;
 };
 
 }  // namespace
@@ -175,6 +188,19 @@ bool TMemo::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void TMemo::addContextAction(QAction* action) {
+    contextActions_.append(action);
+}
+
+QMenu* TMemo::createContextMenu() const {
+    QMenu* menu = editor_->createStandardContextMenu();
+    if (!contextActions_.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(contextActions_);
+    }
+    return menu;
 }
 
 QWidget* TMemo::editor() const {

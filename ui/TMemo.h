@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+class QAction;
+class QMenu;
 class QsciScintilla;
 
 namespace playlist {
@@ -45,6 +47,11 @@ class TMemo : public QFrame {
     // Lets the user drop one local file on the pane; fileDropped tells where.
     void acceptFileDrops();
 
+    // Adds an entry below the editor's own in the pane's context menu.
+    void addContextAction(QAction* action);
+    // The context menu as the pane shows it; the caller owns it.
+    QMenu* createContextMenu() const;
+
     // The widget that takes keyboard input and drops.
     QWidget* editor() const;
 
@@ -57,6 +64,7 @@ class TMemo : public QFrame {
 
   private:
     QsciScintilla* editor_;
+    QList<QAction*> contextActions_;
     qsizetype capacity_ = kDefaultCapacity;
 };
 

@@ -1,4 +1,6 @@
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -130,6 +132,52 @@ class MainFormTest : public QObject {
         QVERIFY(watcher.boxes.empty());
         Convert(source.mid(1), 2);
         QCOMPARE(form->Memo2->text(), kDpl);
+    }
+
+    void extendedReadingIsAnOptInOfTheSourcePanesMenu() {
+        QAction* extended = form->extendedReadingAction();
+        QVERIFY(extended->isCheckable());
+        QVERIFY(!extended->isChecked());
+        const std::unique_ptr<QMenu> sourceMenu(form->Memo1->createContextMenu());
+        QVERIFY(sourceMenu->actions().contains(extended));
+        QCOMPARE(extended->text(), QStringLiteral("扩展读取（M3U 属性、TXT 源）"));
+        const std::unique_ptr<QMenu> resultMenu(form->Memo2->createContextMenu());
+        QVERIFY(!resultMenu->actions().contains(extended));
+    }
+
+    void extendedReadingReadsRealWorldListsAndSaysWhatItLeftOut() {
+        const QString source = QStringLiteral(
+            "#EXTM3U x-tvg-url=\"g\"\r\n"
+            "#EXTINF:-1 tvg-id=\"1\" group-title=\"央视, 高清\",CCTV-1 综合\r\n"
+            "#EXTVLCOPT:http-user-agent=x\r\n"
+            "http://a/1\r\n"
+            "#EXTINF:-1,No address\r\n");
+        // The exact reading, as ever: no entry in the exact form, and the
+        // last entry line has no line after it.
+        ModalWatcher watcher;
+        Convert(source, 2);
+        QCOMPARE(form->Memo2->text(), QStringLiteral("DAUMPLAYLIST\r\n"));
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes.front().text, QStringLiteral("List index out of bounds (5)"));
+        watcher.boxes.clear();
+
+        form->extendedReadingAction()->trigger();
+        watcher.observe = [this] { return form->Memo2->text(); };
+        Convert(source, 2);
+        const QString dpl = QStringLiteral(
+            "DAUMPLAYLIST\r\n1*file*http://a/1\r\n1*title*CCTV-1 综合\r\n1*played*0\r\n");
+        QCOMPARE(form->Memo2->text(), dpl);
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes.front().observed, dpl);
+        QCOMPARE(watcher.boxes.front().icon, QMessageBox::NoIcon);
+        QCOMPARE(watcher.boxes.front().text,
+                 QStringLiteral("扩展读取：转换了 1 个频道，跳过了 1 项。\n没有地址的条目：1"));
+
+        // TXT lists become a source; nothing left out, nothing to say.
+        Convert(QStringLiteral("央视,#genre#\r\nCCTV-1,http://a/1\r\n"), 1);
+        QCOMPARE(form->Memo2->text(),
+                 QStringLiteral("#EXTM3U\r\n#EXTINF:-1,CCTV-1\r\nhttp://a/1\r\n"));
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
     }
 
     void startsWithTheFocusOnTheConvertButton() {
