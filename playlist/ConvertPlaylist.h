@@ -488,13 +488,15 @@ class LineConverter {
     template <typename Sink>
     void ScanTxt(View line, Sink& sink) {
         const View text = extended::Trim(line);
-        if (text.empty() || text.front() == CharT('#') || extended::IsTxtGroup(text)) {
+        if (text.empty() || text.front() == CharT('#')) {
             return;
         }
         View name;
         View address;
         if (!extended::ReadTxtChannel(text, name, address)) {
-            ++report_.unreadableLines;
+            if (!extended::IsTxtGroup(text)) {
+                ++report_.unreadableLines;
+            }
         } else if (target_ == tfTxt) {
             notice_ = true;
             state_ = State::kDone;

@@ -63,9 +63,12 @@ bool StartsWithFolded(View<CharT> text, std::string_view ascii) noexcept {
     return true;
 }
 
+// `ascii` must not start with a letter: its first character is found as it is.
 template <typename CharT>
 std::size_t FindFolded(View<CharT> text, std::string_view ascii, std::size_t from = 0) noexcept {
-    for (std::size_t at = from; at + ascii.size() <= text.size(); ++at) {
+    const auto first = static_cast<CharT>(ascii.front());
+    for (std::size_t at = text.find(first, from); at != View<CharT>::npos;
+         at = text.find(first, at + 1)) {
         if (StartsWithFolded(text.substr(at), ascii)) {
             return at;
         }
@@ -108,6 +111,9 @@ inline std::size_t BlankAtStart(View<char> text) noexcept {
     if (c == ' ' || c == '\t' || c == '\v' || c == '\f') {
         return 1;
     }
+    if (static_cast<unsigned char>(c) < 0xC2) {
+        return 0;
+    }
     for (const std::string_view blank : kWideBlanks) {
         if (text.starts_with(blank)) {
             return blank.size();
@@ -125,6 +131,9 @@ inline std::size_t BlankAtEnd(View<char> text) noexcept {
     const char c = text.back();
     if (c == ' ' || c == '\t' || c == '\v' || c == '\f') {
         return 1;
+    }
+    if (static_cast<unsigned char>(c) < 0x80) {
+        return 0;
     }
     for (const std::string_view blank : kWideBlanks) {
         if (text.ends_with(blank)) {
@@ -201,9 +210,15 @@ std::size_t LeadingPairs(View<CharT> text) noexcept {
 // The quoted value of `key` among attributes, if it is there.
 template <typename CharT>
 bool AttributeValue(View<CharT> attributes, std::string_view key, View<CharT>& value) noexcept {
-    for (std::size_t at = FindFolded(attributes, key); at != View<CharT>::npos;
-         at = FindFolded(attributes, key, at + 1)) {
-        const std::size_t open = at + key.size();
+    for (std::size_t open = attributes.find(CharT('=')); open != View<CharT>::npos;
+         open = attributes.find(CharT('='), open + 1)) {
+        if (open < key.size()) {
+            continue;
+        }
+        const std::size_t at = open - key.size();
+        if (!StartsWithFolded(attributes.substr(at), key)) {
+            continue;
+        }
         const bool startsKey = at == 0 || !IsKeyChar(attributes[at - 1]);
         if (!startsKey || open + 1 >= attributes.size() || attributes[open] != CharT('=') ||
             attributes[open + 1] != CharT('"')) {
