@@ -1,6 +1,7 @@
 #include "platform/PaneFile.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,16 @@ class FileDescriptor {
 };
 
 constexpr std::size_t kReadChunk = 1 << 20;
+// How long a cancellable read waits on a silent pipe before it looks again.
+constexpr int kPollMilliseconds = 50;
+// What a cancellable save writes between two looks.
+constexpr std::size_t kWritePiece = std::size_t{1} << 20;
+
+void CheckCancel(const CancelToken* cancel) {
+    if (cancel != nullptr) {
+        cancel->ThrowIfCancelled();
+    }
+}
 
 // No code page takes more than four bytes for one UTF-16 unit, so a file past
 // this size cannot fit, whatever it holds.
@@ -55,7 +66,8 @@ std::uint64_t ByteLimit(std::size_t maxUnits) {
 // onBytes(piece, last) in chunks, after onSize(bytes expected, 0 when
 // unknown). Endless or growing sources stop at the same limit as a file's size.
 template <typename OnSize, typename OnBytes>
-void ReadPaneFile(const Path& path, std::size_t maxUnits, OnSize onSize, OnBytes onBytes) {
+void ReadPaneFile(const Path& path, std::size_t maxUnits, const CancelToken* cancel, OnSize onSize,
+                  OnBytes onBytes) {
     // Non-blocking so that opening a FIFO does not wait for a writer.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
@@ -68,8 +80,11 @@ void ReadPaneFile(const Path& path, std::size_t maxUnits, OnSize onSize, OnBytes
     if (S_ISDIR(info.st_mode)) {
         throw FileError(FileOp::kOpen, path, EISDIR);
     }
+    // A cancellable read stays non-blocking and waits in poll(), so a pipe
+    // whose writer stays silent cannot hold it.
     const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (flags < 0 ||
+        (cancel == nullptr && ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
         throw FileError(FileOp::kOpen, path, errno);
     }
 
@@ -86,9 +101,15 @@ void ReadPaneFile(const Path& path, std::size_t maxUnits, OnSize onSize, OnBytes
     const auto chunk = std::make_unique_for_overwrite<char[]>(kReadChunk);
     std::uint64_t total = 0;
     for (;;) {
+        CheckCancel(cancel);
         const ssize_t got = ::read(file.get(), chunk.get(), kReadChunk);
         if (got < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd wait{file.get(), POLLIN, 0};
+                ::poll(&wait, 1, kPollMilliseconds);
                 continue;
             }
             throw FileError(FileOp::kRead, path, errno);
@@ -196,7 +217,7 @@ std::u16string LoadPaneText(const Path& path, std::string_view codePage, std::si
     std::unique_ptr<PaneTextDecoder> decoder;
     std::u16string text;
     ReadPaneFile(
-        path, maxUnits,
+        path, maxUnits, nullptr,
         [&](std::uint64_t expected) {
             decoder = std::make_unique<PaneTextDecoder>(codePage, maxUnits, expected);
         },
@@ -204,7 +225,8 @@ std::u16string LoadPaneText(const Path& path, std::string_view codePage, std::si
     return text;
 }
 
-std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits) {
+std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits,
+                         const CancelToken* cancel) {
     constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
     const bool utf8CodePage = IsUtf8(codePage);
     std::uint64_t expected = 0;
@@ -227,7 +249,7 @@ std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_
         }
     };
     ReadPaneFile(
-        path, maxUnits, [&](std::uint64_t size) { expected = size; },
+        path, maxUnits, cancel, [&](std::uint64_t size) { expected = size; },
         [&](std::string_view bytes, bool last) {
             if (!utf8 && !other) {
                 // The mark decides; a piece may be shorter than it.
@@ -254,6 +276,7 @@ std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_
             feed(bytes, last);
         });
     if (other) {
+        CheckCancel(cancel);
         return Utf8FromPaneText(otherText);
     }
     return text;
@@ -267,7 +290,8 @@ void SavePaneText(const Path& path, std::u16string_view text, std::string_view c
     file.Commit();
 }
 
-void SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view codePage) {
+void SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view codePage,
+                  const CancelToken* cancel) {
     if (!IsUtf8(codePage)) {
         // Other code pages go through UTF-16, a piece at a time.
         TextEncoder encoder(codePage);
@@ -276,17 +300,18 @@ void SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view code
         if (!utf8.empty()) {
             file.Write(encoder.Mark());
         }
-        constexpr std::size_t kPiece = std::size_t{1} << 20;
         std::u16string text;
         std::string bytes;
-        for (std::size_t at = 0; at < utf8.size(); at += kPiece) {
-            const bool last = at + kPiece >= utf8.size();
+        for (std::size_t at = 0; at < utf8.size(); at += kWritePiece) {
+            CheckCancel(cancel);
+            const bool last = at + kWritePiece >= utf8.size();
             text.clear();
             bytes.clear();
-            decoder.Decode(utf8.substr(at, kPiece), last, text);
+            decoder.Decode(utf8.substr(at, kWritePiece), last, text);
             encoder.Encode(text, last, bytes);
             file.Write(bytes);
         }
+        CheckCancel(cancel);
         file.Commit();
         return;
     }
@@ -294,8 +319,12 @@ void SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view code
     ReplaceFile file(path);
     if (!utf8.empty()) {
         file.Write("\xEF\xBB\xBF");
-        file.Write(utf8);
     }
+    for (std::size_t at = 0; at < utf8.size(); at += kWritePiece) {
+        CheckCancel(cancel);
+        file.Write(utf8.substr(at, kWritePiece));
+    }
+    CheckCancel(cancel);
     file.Commit();
 }
 

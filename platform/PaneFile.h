@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -9,6 +11,27 @@
 // A text pane's file: loading one into a pane and saving a pane to one.
 
 namespace platform {
+
+// Thrown by work that stopped because it was asked to.
+class CancelledError : public std::exception {
+  public:
+    const char* what() const noexcept override { return "cancelled"; }
+};
+
+// Lets one thread ask work running on another to stop at its next check.
+class CancelToken {
+  public:
+    void Cancel() noexcept { cancelled_.store(true, std::memory_order_relaxed); }
+    bool Cancelled() const noexcept { return cancelled_.load(std::memory_order_relaxed); }
+    void ThrowIfCancelled() const {
+        if (Cancelled()) {
+            throw CancelledError();
+        }
+    }
+
+  private:
+    std::atomic<bool> cancelled_{false};
+};
 
 // The file's text as TextFromFileBytes gives it. Throws FileError(kOpen) when
 // it cannot be opened (a directory included), FileError(kRead) when reading
@@ -20,15 +43,21 @@ std::u16string LoadPaneText(const Path& path, std::string_view codePage, std::si
 
 // The same text in UTF-8, as a pane that keeps UTF-8 holds it (an unpaired
 // surrogate, which UTF-8 cannot hold, is '?'). A UTF-8 file, with its mark or
-// in a UTF-8 code page, never passes through UTF-16 on the way.
-std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits);
+// in a UTF-8 code page, never passes through UTF-16 on the way. With
+// `cancel`, throws CancelledError once it is cancelled, even while a pipe's
+// writer stays open and silent.
+std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits,
+                         const CancelToken* cancel = nullptr);
 
 // Writes `text` encoded in `codePage` (mark first for the Unicode ones) through
 // ReplaceFile. Throws FileError(kCreate / kWrite).
 void SavePaneText(const Path& path, std::u16string_view text, std::string_view codePage);
 
 // SavePaneText for a pane's valid UTF-8 text: in a UTF-8 code page its bytes
-// are written as they are, after the mark.
-void SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view codePage);
+// are written as they are, after the mark. With `cancel`, throws
+// CancelledError once it is cancelled, before the new content is committed:
+// the old file is then whole.
+void SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view codePage,
+                  const CancelToken* cancel = nullptr);
 
 }  // namespace platform

@@ -7,8 +7,11 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
+#include <exception>
+#include <string>
 #include <string_view>
 
 #include "platform/Errors.h"
@@ -18,6 +21,7 @@
 #include "playlist/ConvertText.h"
 #include "ui/Dialogs.h"
 #include "ui/FileDialogs.h"
+#include "ui/LongTask.h"
 #include "ui/TApplication.h"
 #include "ui/TButton.h"
 #include "ui/TMemo.h"
@@ -148,12 +152,18 @@ void TForm1::connectHandlers() {
     connect(Button2, &QPushButton::clicked, this, app->guard(this, &TForm1::Button2Click, Button2));
     connect(Splitter1, &TSplitter::moved, this, &TForm1::alignControls);
     // Queued, so the drop has finished before a box may come up.
-    connect(
-        Memo1, &TMemo::fileDropped, this,
-        [this](const QString& path) {
-            Application()->guarded([this, path] { openSourceFile(path); })();
-        },
-        Qt::QueuedConnection);
+    connect(Memo1, &TMemo::fileDropped, this, &TForm1::openDroppedFile, Qt::QueuedConnection);
+}
+
+// A drop can reach the window while a long command waits for its worker; the
+// file opens once that command is over.
+void TForm1::openDroppedFile(const QString& path) {
+    if (longTaskRunning()) {
+        constexpr int kRetryMilliseconds = 100;
+        QTimer::singleShot(kRetryMilliseconds, this, [this, path] { openDroppedFile(path); });
+        return;
+    }
+    Application()->guarded([this, path] { openSourceFile(path); })();
 }
 
 void TForm1::offerExtendedReading() {
@@ -194,34 +204,66 @@ void TForm1::OpenFileBtnClick(QObject*) {
 }
 
 void TForm1::openSourceFile(const QString& path) {
-    const std::string text = platform::LoadPaneUtf8(PathOf(path), platform::SystemCodePage(),
-                                                    static_cast<std::size_t>(Memo1->capacity()));
+    const platform::Path file = PathOf(path);
+    const std::string codePage(platform::SystemCodePage());
+    const auto capacity = static_cast<std::size_t>(Memo1->capacity());
+    std::string text;
+    if (!runLongTask(this, QStringLiteral("正在打开…"), [&](const platform::CancelToken& cancel) {
+            text = platform::LoadPaneUtf8(file, codePage, capacity, &cancel);
+        })) {
+        return;
+    }
     Memo1->setUtf8UnlessSame(text);
 }
 
 // The source is read where the pane keeps it, and the result is made in the
 // result pane's own encoding: no full-size copies of a large list in between.
+// The panes change only once the conversion has run to its end or failed, so
+// a cancelled one leaves them as they were.
 void TForm1::Button1Click(QObject*) {
     const bool extended = extendedReading_->isChecked();
+    const auto target = static_cast<playlist::TTargetFormat>(RadioGroup1->itemIndex());
+    const QByteArrayView source = Memo1->utf8();
     playlist::ReadReport report;
     {
         playlist::Utf8ResultText result(static_cast<std::size_t>(Memo2->capacity()));
-        const QByteArrayView source = Memo1->utf8();
-        platform::ReserveOnHugePages(result.Text(),
-                                     static_cast<std::size_t>(source.size()) * 3 / 2);
+        bool notice = false;
+        std::exception_ptr failure;
+        const bool ran = runLongTask(
+            this, QStringLiteral("正在转换…"), [&](const platform::CancelToken& cancel) {
+                platform::ReserveOnHugePages(result.Text(),
+                                             static_cast<std::size_t>(source.size()) * 3 / 2);
+                const auto cancellableResult = [&](const auto&... pieces) {
+                    cancel.ThrowIfCancelled();
+                    result(pieces...);
+                };
+                try {
+                    const std::string_view text(source.data(),
+                                                static_cast<std::size_t>(source.size()));
+                    notice = playlist::ConvertText(
+                        text, target, cancellableResult,
+                        extended ? playlist::rdExtended : playlist::rdExact, &report);
+                } catch (const platform::CancelledError&) {
+                    throw;
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+        if (!ran) {
+            return;
+        }
         Memo2->clear();
         // The result pane shows what was converted on every path, failure included.
         const auto fillResult = qScopeGuard([&] { Memo2->setUtf8(result.Text()); });
-        const auto target = static_cast<playlist::TTargetFormat>(RadioGroup1->itemIndex());
         try {
-            const std::string_view text(source.data(), static_cast<std::size_t>(source.size()));
-            if (playlist::ConvertText(text, target, result,
-                                      extended ? playlist::rdExtended : playlist::rdExact,
-                                      &report)) {
-                showMessage(this, ViewOf(playlist::kNoConversionNotice).toString());
+            if (failure) {
+                std::rethrow_exception(failure);
             }
         } catch (const playlist::EListLimitError&) {
             throw platform::TooLargeError();
+        }
+        if (notice) {
+            showMessage(this, ViewOf(playlist::kNoConversionNotice).toString());
         }
     }
     if (extended && report.LeftOut() > 0) {
@@ -238,10 +280,13 @@ void TForm1::Button2Click(QObject*) {
 }
 
 void TForm1::saveResultFile(const QString& path) {
+    const platform::Path file = PathOf(path);
+    const std::string codePage(platform::SystemCodePage());
     const QByteArrayView bytes = Memo2->utf8();
-    platform::SavePaneUtf8(PathOf(path),
-                           std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())),
-                           platform::SystemCodePage());
+    const std::string_view text(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    runLongTask(this, QStringLiteral("正在保存…"), [&](const platform::CancelToken& cancel) {
+        platform::SavePaneUtf8(file, text, codePage, &cancel);
+    });
 }
 
 }  // namespace ui

@@ -54,6 +54,7 @@ class TForm1 : public QWidget {
     void applyStoredLayout();
     void setStoredTabOrder();
     void connectHandlers();
+    void openDroppedFile(const QString& path);
     void offerExtendedReading();
     void alignControls();
 

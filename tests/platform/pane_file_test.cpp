@@ -1,12 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -319,6 +322,50 @@ TEST(SavePaneUtf8, WritesWhatSavePaneTextWrites) {
         platform::SavePaneUtf8(dir / "utf8", PaneUtf8(c.text), c.codePage);
         EXPECT_EQ(ReadFile(dir / "utf8"), ReadFile(dir / "general"));
     }
+}
+
+// A FIFO whose writer stays open and silent would block a plain read for as
+// long as the writer lives; a cancelled load stops all the same.
+TEST(LoadPaneUtf8, StopsWhenCancelled) {
+    const TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "#EXTM3U\n", 8), 8);
+    platform::CancelToken cancel;
+    std::thread canceller([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cancel.Cancel();
+    });
+    EXPECT_THROW(platform::LoadPaneUtf8(fifo, "UTF-8", kNoLimit, &cancel),
+                 platform::CancelledError);
+    canceller.join();
+    ::close(writer);
+
+    const std::string file = dir / "file";
+    WriteFile(file, std::string(3 * kChunk, 'x'));
+    EXPECT_THROW(platform::LoadPaneUtf8(file, "UTF-8", kNoLimit, &cancel),
+                 platform::CancelledError);
+    const platform::CancelToken notCancelled;
+    EXPECT_EQ(platform::LoadPaneUtf8(file, "UTF-8", kNoLimit, &notCancelled).size(), 3 * kChunk);
+}
+
+TEST(SavePaneUtf8, CancelledSaveLeavesTheOldFileWhole) {
+    const TempDir dir;
+    const std::string path = dir / "out.txt";
+    platform::CancelToken cancel;
+    cancel.Cancel();
+    for (const char* codePage : {"UTF-8", "GB18030"}) {
+        SCOPED_TRACE(codePage);
+        WriteFile(path, "old");
+        EXPECT_THROW(platform::SavePaneUtf8(path, std::string(3 * kChunk, 'x'), codePage, &cancel),
+                     platform::CancelledError);
+        EXPECT_EQ(ReadFile(path), "old");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 }  // namespace

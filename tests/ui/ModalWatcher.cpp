@@ -3,11 +3,20 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QProgressDialog>
 #include <QTest>
 
 ModalWatcher::ModalWatcher() {
     connect(&timer_, &QTimer::timeout, this, &ModalWatcher::poll);
     timer_.start(10);
+    qApp->installEventFilter(this);
+}
+
+bool ModalWatcher::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && qobject_cast<QProgressDialog*>(watched) != nullptr) {
+        ++progressDialogsShown;
+    }
+    return false;
 }
 
 void ModalWatcher::poll() {
@@ -28,6 +37,10 @@ void ModalWatcher::poll() {
             answerBox(*box);
         } else {
             QTest::keyClick(box, Qt::Key_Return);
+        }
+    } else if (auto* progress = qobject_cast<QProgressDialog*>(modal)) {
+        if (progress->isVisible() && answerProgress) {
+            answerProgress(*progress);
         }
     } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
         if (!dialog->isVisible()) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QFileDialog;
+class QProgressDialog;
 
 // Answers modal dialogs as a person would, so commands that show them can run
 // unattended, and records what each message box showed.
@@ -38,8 +39,17 @@ class ModalWatcher : public QObject {
     // How to answer the next file dialogs, in order; an empty list cancels.
     std::vector<std::function<void(QFileDialog&)>> fileDialogAnswers;
 
+    // How to answer a busy indicator while it shows; by default it is left
+    // to run.
+    std::function<void(QProgressDialog&)> answerProgress;
+
     std::vector<Box> boxes;
     int fileDialogsSeen = 0;
+    // Every busy indicator shown, however briefly.
+    int progressDialogsShown = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void poll();

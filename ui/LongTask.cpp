@@ -1,0 +1,126 @@
+#include "ui/LongTask.h"
+
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <exception>
+#include <thread>
+
+#include "platform/PaneFile.h"
+#include "ui/TApplication.h"
+
+namespace ui {
+namespace {
+
+// Long enough that quick commands never flash a window.
+constexpr int kShowAfterMilliseconds = 500;
+
+// The worker thread, joined on every path out; asked to stop first when the
+// caller leaves early.
+class Worker {
+  public:
+    Worker(platform::CancelToken& cancel, std::thread thread)
+        : cancel_(cancel), thread_(std::move(thread)) {}
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+    ~Worker() {
+        if (thread_.joinable()) {
+            cancel_.Cancel();
+            thread_.join();
+        }
+    }
+
+    void join() { thread_.join(); }
+
+  private:
+    platform::CancelToken& cancel_;
+    std::thread thread_;
+};
+
+// What the task's own wake-ups end the local loop with; anything else means
+// the application is quitting and its loops no longer wait.
+constexpr int kWoken = 1;
+
+int running = 0;
+
+}  // namespace
+
+bool runLongTask(QWidget* owner, const QString& label,
+                 const std::function<void(const platform::CancelToken&)>& work) {
+    platform::CancelToken cancel;
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    QEventLoop loop;
+    // Lives on this thread, so the worker's last word arrives through its queue.
+    QObject receiver;
+    bool cancelled = false;
+    ++running;
+    const auto leave = qScopeGuard([] { --running; });
+    {
+        Worker worker(cancel, std::thread([&] {
+                          try {
+                              work(cancel);
+                          } catch (...) {
+                              failure = std::current_exception();
+                          }
+                          done.store(true, std::memory_order_release);
+                          QMetaObject::invokeMethod(
+                              &receiver, [&loop] { loop.exit(kWoken); }, Qt::QueuedConnection);
+                      }));
+        const auto finished = [&done] { return done.load(std::memory_order_acquire); };
+        // Once the application quits, the command runs to its end as it did
+        // before it had a worker.
+        const auto wait = [&](QEventLoop::ProcessEventsFlags flags) {
+            if (loop.exec(flags) != kWoken) {
+                worker.join();
+            }
+        };
+
+        bool showNow = false;
+        QTimer showTimer;
+        showTimer.setSingleShot(true);
+        QObject::connect(&showTimer, &QTimer::timeout, &loop, [&] {
+            showNow = true;
+            loop.exit(kWoken);
+        });
+        showTimer.start(kShowAfterMilliseconds);
+        while (!finished() && !showNow) {
+            wait(QEventLoop::ExcludeUserInputEvents);
+        }
+        if (!finished()) {
+            QProgressDialog progress(label, QStringLiteral("取消"), 0, 0, owner);
+            progress.setWindowModality(Qt::WindowModal);
+            progress.setWindowTitle(Application()->title());
+            QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] {
+                cancelled = true;
+                cancel.Cancel();
+                loop.exit(kWoken);
+            });
+            progress.show();
+            while (!finished() && !cancelled) {
+                wait(QEventLoop::AllEvents);
+            }
+        }
+        // After a Cancel the worker stops at its next check.
+        while (!finished()) {
+            wait(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    if (cancelled) {
+        return false;
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return true;
+}
+
+bool longTaskRunning() {
+    return running > 0;
+}
+
+}  // namespace ui
