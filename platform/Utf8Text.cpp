@@ -87,11 +87,12 @@ void Utf8Decoder::Decode(std::string_view bytes, bool last, std::string& out) {
         const std::size_t taken = std::min(bytes.size(), sizeof cut_ - cutSize_);
         char joined[sizeof cut_ * 2];
         std::memcpy(joined, cut_, cutSize_);
-        std::memcpy(joined + cutSize_, bytes.data(), taken);
+        // An empty piece may have no data pointer at all.
+        std::copy_n(bytes.data(), taken, joined + cutSize_);
         const int length = Utf8CharLength(std::string_view(joined, cutSize_ + taken));
         if (length == 0) {
             // Still unfinished: the piece was too short to tell.
-            std::memcpy(cut_ + cutSize_, bytes.data(), taken);
+            std::copy_n(bytes.data(), taken, cut_ + cutSize_);
             cutSize_ += taken;
             if (!last) {
                 return;
