@@ -1,33 +1,17 @@
 #include "playlist/ConvertPlaylist.h"
 
+#include "playlist/ConvertText.h"
+
 namespace playlist {
 
 bool ConvertPlaylist(std::u16string_view sourceText, TTargetFormat target, TStringList& result) {
-    LineConverter<char16_t> converter(target);
-    const auto append = [&result](auto... pieces) { result.Add(pieces...); };
-    // The text outlives the conversion, so its lines never need detaching.
-    LineReader lines(sourceText);
-    std::u16string_view line;
-    while (converter.WantsLines() && lines.Next(line)) {
-        converter.Feed(line, append);
-    }
-    return converter.Finish();
+    return ConvertPlaylist(sourceText, target, result, rdExact);
 }
 
 bool ConvertPlaylist(std::u16string_view sourceText, TTargetFormat target, TStringList& result,
                      TReading reading, ReadReport* report) {
-    LineConverter<char16_t> converter(target, reading);
     const auto append = [&result](auto... pieces) { result.Add(pieces...); };
-    LineReader lines(sourceText);
-    std::u16string_view line;
-    while (converter.WantsLines() && lines.Next(line)) {
-        converter.Feed(line, append);
-    }
-    const bool notice = converter.Finish(append);
-    if (report != nullptr) {
-        *report = converter.Report();
-    }
-    return notice;
+    return ConvertText(sourceText, target, append, reading, report);
 }
 
 }  // namespace playlist
