@@ -475,10 +475,16 @@ class ReplaceFile::Impl {
         const bool positioned = mode_ == Mode::kRename || regular_;
         const int err = WriteAll(fd_.Get(), bytes, positioned ? offset_ : -1, done);
         written_ = std::max(written_, offset_ + static_cast<off_t>(done));
-        offset_ += static_cast<off_t>(done);
         if (err != 0) {
+            offset_ += static_cast<off_t>(done);
             Fail(err);
         }
+        if (mode_ == Mode::kRename) {
+            // The disk starts taking what is written while the rest is made,
+            // so the sync at commit has little left to wait for. Only advice.
+            ::sync_file_range(fd_.Get(), offset_, static_cast<off_t>(done), SYNC_FILE_RANGE_WRITE);
+        }
+        offset_ += static_cast<off_t>(done);
     }
 
     void CommitRename() {
