@@ -4,6 +4,7 @@
 // yet.
 #include <benchmark/benchmark.h>
 
+#include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QString>
 #include <QVBoxLayout>
@@ -87,8 +88,43 @@ void BM_Text(benchmark::State& state) {
     Report(state, text, channels);
 }
 
+// One line of `mebiChars` Mi characters: a list can come as a single line of
+// tens of megabytes.
+const QString& LongLine(std::size_t mebiChars) {
+    static std::map<std::size_t, QString> cache;
+    QString& text = cache[mebiChars];
+    if (text.isEmpty()) {
+        const QString piece = QStringLiteral("#EXTINF:-1,央视 http://example.invalid/live/1 ");
+        text.reserve(static_cast<qsizetype>(mebiChars << 20));
+        while (static_cast<std::size_t>(text.size()) < (mebiChars << 20)) {
+            text += piece;
+        }
+    }
+    return text;
+}
+
+// A pane painted while scrolled along one long line. Each paint walks the
+// whole line, so the time grows with its length; the layout cache level
+// (SCI_SETLAYOUTCACHE) makes no difference to it.
+void BM_RepaintLongLine(benchmark::State& state) {
+    const QString& text = LongLine(static_cast<std::size_t>(state.range(0)));
+    ShownPane pane;
+    auto* editor = static_cast<QsciScintilla*>(pane.memo->editor());
+    pane.memo->setText(text);
+    QCoreApplication::processEvents();
+    int column = 0;
+    for (auto _ : state) {
+        // Scrolled along the line, as a reader does, then painted.
+        column = (column + 40) % 4000;
+        editor->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, column * 7);
+        editor->viewport()->repaint();
+    }
+    state.counters["line_MB"] = static_cast<double>(text.size()) * 2 / 1e6;
+}
+
 }  // namespace
 
+BENCHMARK(BM_RepaintLongLine)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetText)->Arg(300'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
