@@ -13,54 +13,13 @@
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
+#include "support/StreamOutcome.h"
 
 using namespace playlist;
 
 namespace {
 
-struct Outcome {
-    std::string bytes;
-    bool notice = false;
-    std::optional<std::ptrdiff_t> failedAt;
-    bool decodeError = false;
-    bool operator==(const Outcome&) const = default;
-};
-
-Outcome ByWindow(const std::string& file, TTargetFormat target, const cli::Encodings& encodings) {
-    Outcome o;
-    std::u16string text;
-    try {
-        text = platform::TextFromFileBytes(file, encodings.input);
-    } catch (const platform::DecodeError&) {
-        o.decodeError = true;
-        return o;
-    }
-    TStringList result;
-    try {
-        o.notice = ConvertPlaylist(text, target, result);
-    } catch (const EStringListError& e) {
-        o.failedAt = e.Index();
-    }
-    o.bytes = platform::FileBytesFromText(result.Text(), encodings.output);
-    return o;
-}
-
-Outcome ByStream(const std::string& file, TTargetFormat target, const cli::Encodings& encodings,
-                 std::size_t piece, std::size_t bufferSize) {
-    Outcome o;
-    cli::MemorySource source(file, piece);
-    cli::MemorySink sink;
-    try {
-        o.notice = cli::ConvertStream(source, sink, target, encodings, bufferSize).notice;
-    } catch (const EStringListError& e) {
-        o.failedAt = e.Index();
-    } catch (const platform::DecodeError&) {
-        o.decodeError = true;
-        return o;
-    }
-    o.bytes = sink.Bytes();
-    return o;
-}
+using Outcome = StreamOutcome;
 
 }  // namespace
 

@@ -8,56 +8,13 @@
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
+#include "support/StreamOutcome.h"
 
 using namespace playlist;
 
 namespace {
 
-struct Outcome {
-    std::string bytes;
-    bool notice = false;
-    std::optional<std::ptrdiff_t> failedAt;
-    bool decodeError = false;
-    bool operator==(const Outcome&) const = default;
-};
-
-// What the window makes of the file: open, convert, save.
-Outcome ByWindow(const std::string& file, TTargetFormat target, const cli::Encodings& encodings,
-                 TReading reading = rdExact) {
-    Outcome o;
-    std::u16string text;
-    try {
-        text = platform::TextFromFileBytes(file, encodings.input);
-    } catch (const platform::DecodeError&) {
-        o.decodeError = true;
-        return o;
-    }
-    TStringList result;
-    try {
-        o.notice = ConvertPlaylist(text, target, result, reading);
-    } catch (const EStringListError& e) {
-        o.failedAt = e.Index();
-    }
-    o.bytes = platform::FileBytesFromText(result.Text(), encodings.output);
-    return o;
-}
-
-Outcome ByStream(const std::string& file, TTargetFormat target, const cli::Encodings& encodings,
-                 std::size_t piece, std::size_t bufferSize, TReading reading = rdExact) {
-    Outcome o;
-    cli::MemorySource source(file, piece);
-    cli::MemorySink sink;
-    try {
-        o.notice = cli::ConvertStream(source, sink, target, encodings, reading, bufferSize).notice;
-    } catch (const EStringListError& e) {
-        o.failedAt = e.Index();
-    } catch (const platform::DecodeError&) {
-        o.decodeError = true;
-        return o;
-    }
-    o.bytes = sink.Bytes();
-    return o;
-}
+using Outcome = StreamOutcome;
 
 std::string Utf16Le(std::u16string_view text) {
     std::string bytes;

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "cli/MemoryStreams.h"
+#include "cli/StreamConvert.h"
+#include "platform/Errors.h"
+#include "platform/TextEncoding.h"
+#include "playlist/ConvertPlaylist.h"
+
+// A file's conversion, compared between the window's way and the streamed one.
+struct StreamOutcome {
+    std::string bytes;
+    bool notice = false;
+    std::optional<std::ptrdiff_t> failedAt;
+    bool decodeError = false;
+    bool operator==(const StreamOutcome&) const = default;
+};
+
+// What the window makes of the file: open, convert, save.
+inline StreamOutcome ByWindow(const std::string& file, playlist::TTargetFormat target,
+                              const cli::Encodings& encodings,
+                              playlist::TReading reading = playlist::rdExact) {
+    StreamOutcome o;
+    std::u16string text;
+    try {
+        text = platform::TextFromFileBytes(file, encodings.input);
+    } catch (const platform::DecodeError&) {
+        o.decodeError = true;
+        return o;
+    }
+    playlist::TStringList result;
+    try {
+        o.notice = playlist::ConvertPlaylist(text, target, result, reading);
+    } catch (const playlist::EStringListError& e) {
+        o.failedAt = e.Index();
+    }
+    o.bytes = platform::FileBytesFromText(result.Text(), encodings.output);
+    return o;
+}
+
+// The same file streamed, read `piece` bytes at a time through buffers of
+// `bufferSize`.
+inline StreamOutcome ByStream(const std::string& file, playlist::TTargetFormat target,
+                              const cli::Encodings& encodings, std::size_t piece,
+                              std::size_t bufferSize,
+                              playlist::TReading reading = playlist::rdExact) {
+    StreamOutcome o;
+    cli::MemorySource source(file, piece);
+    cli::MemorySink sink;
+    try {
+        o.notice = cli::ConvertStream(source, sink, target, encodings, reading, bufferSize).notice;
+    } catch (const playlist::EStringListError& e) {
+        o.failedAt = e.Index();
+    } catch (const platform::DecodeError&) {
+        o.decodeError = true;
+        return o;
+    }
+    o.bytes = sink.Bytes();
+    return o;
+}
