@@ -1,8 +1,10 @@
 // The whole round in the window: open a UTF-8 M3U file, convert it to DPL and
 // save the result, each phase timed on its own and the round in total.
-// A large round runs once per repetition; run with --benchmark_repetitions=3:
-// on a virtual machine the first often pays for memory the host has not
-// backed yet, which the later ones do not.
+// Run with --benchmark_repetitions=5 for the median and spread (stddev, cv).
+// The first round of each size is also reported on its own as "cold": it
+// pays for memory the process touches for the first time, which later rounds
+// may find already mapped. peak_MB is the process's peak resident memory
+// during a round, the window included.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,9 +14,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "synthetic_lists.h"
 #include "ui/MainF.h"
@@ -55,6 +60,23 @@ const SourceFile& M3uFile(std::size_t channels) {
     return file;
 }
 
+// The peak resident memory since the last ResetPeakResident(), from the
+// kernel's high-water mark; 0 where the system does not tell.
+void ResetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double PeakResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
 // A fresh shown window each round; building and closing it are not measured.
 // Each phase ends with the pending layout and painting done, as the user sees it.
 void BM_Round(benchmark::State& state) {
@@ -65,15 +87,19 @@ void BM_Round(benchmark::State& state) {
         return;
     }
     const QString resultPath = WorkDir().filePath(QStringLiteral("result.dpl"));
+    static std::map<std::size_t, bool> warmedUp;
     double open = 0;
     double convert = 0;
     double save = 0;
+    double cold = 0;
+    double peak = 0;
     for (auto _ : state) {
         QFile::remove(resultPath);
         auto form = std::make_unique<ui::TForm1>();
         form->show();
         QCoreApplication::processEvents();
 
+        ResetPeakResident();
         const auto t0 = Clock::now();
         form->openSourceFile(source.path);
         QCoreApplication::processEvents();
@@ -84,11 +110,16 @@ void BM_Round(benchmark::State& state) {
         const auto t2 = Clock::now();
         form->saveResultFile(resultPath);
         const auto t3 = Clock::now();
+        peak = std::max(peak, PeakResidentMegabytes());
 
         open += Seconds(t0, t1);
         convert += Seconds(t1, t2);
         save += Seconds(t2, t3);
         state.SetIterationTime(Seconds(t0, t3));
+        if (!warmedUp[channels]) {
+            warmedUp[channels] = true;
+            cold = Seconds(t0, t3);
+        }
         form.reset();
     }
     if (QFileInfo(resultPath).size() <= 0) {
@@ -100,6 +131,10 @@ void BM_Round(benchmark::State& state) {
     state.counters["convert_ms"] = convert * 1e3 / rounds;
     state.counters["save_ms"] = save * 1e3 / rounds;
     state.counters["file_MB"] = static_cast<double>(source.bytes) / 1e6;
+    state.counters["peak_MB"] = peak;
+    if (cold > 0) {
+        state.counters["cold_ms"] = cold * 1e3;
+    }
     // Source file bytes and channels per second of the whole round.
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * source.bytes);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -108,7 +143,8 @@ void BM_Round(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Round)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Round)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return RunWindowBenchmarks(argc, argv);

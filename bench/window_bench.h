@@ -10,6 +10,5 @@ inline double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-// Runs the registered benchmarks inside an application object, with the same
-// memory setup the program runs with.
+// Runs the registered benchmarks inside an application object.
 int RunWindowBenchmarks(int argc, char** argv);
