@@ -150,6 +150,10 @@ void TMemo::setUtf8(QByteArrayView bytes) {
     // Replacing the whole text is not an edit to undo, and recording it would
     // double the memory a large list takes.
     editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
+    // Nobody listens for the text of a whole replacement, and the editor's
+    // wrapper would copy all of it into UTF-16 to tell them.
+    const auto eventMask = editor_->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
     editor_->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
     // The editor's own buffer, sized once and on huge pages where the
     // system gives them, before the text is copied in.
@@ -160,6 +164,7 @@ void TMemo::setUtf8(QByteArrayView bytes) {
         static_cast<std::size_t>(bytes.size()) + 1);
     editor_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
                            static_cast<unsigned long>(bytes.size()), bytes.data());
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, eventMask);
     editor_->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
 }
