@@ -115,21 +115,12 @@ void Utf8(benchmark::State& state, Source source, TTargetFormat target, TReading
     Engine<char>(state, source, target, reading);
 }
 
-class CountingSink : public cli::ByteSink {
-  public:
-    void Write(std::string_view bytes) override { count_ += bytes.size(); }
-    std::size_t Count() const noexcept { return count_; }
-
-  private:
-    std::size_t count_ = 0;
-};
-
 void Streamed(benchmark::State& state, Source source, TTargetFormat target, TReading reading) {
     const auto channels = static_cast<std::size_t>(state.range(0));
     const std::string file = platform::FileBytesFromText(SourceText(source, channels), "UTF-8");
     for (auto _ : state) {
         cli::MemorySource input(file, std::size_t{1} << 20);
-        CountingSink sink;
+        cli::CountingSink sink;
         cli::ConvertStream(input, sink, target, {"UTF-8", "UTF-8"}, reading);
         benchmark::DoNotOptimize(sink.Count());
     }

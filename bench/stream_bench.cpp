@@ -11,21 +11,12 @@
 
 namespace {
 
-class CountingSink : public cli::ByteSink {
-  public:
-    void Write(std::string_view bytes) override { count_ += bytes.size(); }
-    std::size_t Count() const noexcept { return count_; }
-
-  private:
-    std::size_t count_ = 0;
-};
-
 void Convert(benchmark::State& state, const std::u16string& list, playlist::TTargetFormat target,
              const cli::Encodings& encodings) {
     const std::string file = platform::FileBytesFromText(list, "UTF-8");
     for (auto _ : state) {
         cli::MemorySource source(file, std::size_t{1} << 20);
-        CountingSink sink;
+        cli::CountingSink sink;
         cli::ConvertStream(source, sink, target, encodings);
         benchmark::DoNotOptimize(sink.Count());
     }

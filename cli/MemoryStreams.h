@@ -37,4 +37,15 @@ class MemorySink : public ByteSink {
     std::string bytes_;
 };
 
+// Counts what it is given and keeps nothing, for measuring a conversion
+// without its output's memory.
+class CountingSink : public ByteSink {
+  public:
+    void Write(std::string_view bytes) override { count_ += bytes.size(); }
+    std::size_t Count() const noexcept { return count_; }
+
+  private:
+    std::size_t count_ = 0;
+};
+
 }  // namespace cli

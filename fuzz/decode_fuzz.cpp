@@ -12,6 +12,7 @@
 
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
+#include "support/InPieces.h"
 
 namespace {
 
@@ -47,11 +48,8 @@ std::optional<std::u16string> PaneTextInPieces(std::string_view bytes, std::stri
     platform::PaneTextDecoder decoder(codePage);
     std::u16string text;
     try {
-        do {
-            const std::string_view piece = bytes.substr(0, pieceSize);
-            bytes.remove_prefix(piece.size());
-            decoder.Decode(piece, bytes.empty(), text);
-        } while (!bytes.empty());
+        InPieces(bytes, pieceSize,
+                 [&](std::string_view piece, bool last) { decoder.Decode(piece, last, text); });
     } catch (const platform::DecodeError&) {
         return std::nullopt;
     }
@@ -62,11 +60,8 @@ std::u16string DecodeInPieces(std::string_view bytes, std::string_view codePage,
                               std::size_t pieceSize) {
     platform::TextDecoder decoder(codePage);
     std::u16string text;
-    do {
-        const std::string_view piece = bytes.substr(0, pieceSize);
-        bytes.remove_prefix(piece.size());
-        decoder.Decode(piece, bytes.empty(), text);
-    } while (!bytes.empty());
+    InPieces(bytes, pieceSize,
+             [&](std::string_view piece, bool last) { decoder.Decode(piece, last, text); });
     return text;
 }
 
@@ -74,11 +69,8 @@ std::string EncodeInPieces(std::u16string_view text, std::string_view codePage,
                            std::size_t pieceSize) {
     platform::TextEncoder encoder(codePage);
     std::string bytes;
-    do {
-        const std::u16string_view piece = text.substr(0, pieceSize);
-        text.remove_prefix(piece.size());
-        encoder.Encode(piece, text.empty(), bytes);
-    } while (!text.empty());
+    InPieces(text, pieceSize,
+             [&](std::u16string_view piece, bool last) { encoder.Encode(piece, last, bytes); });
     return bytes;
 }
 

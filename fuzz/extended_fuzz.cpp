@@ -10,6 +10,7 @@
 
 #include "playlist/ConvertPlaylist.h"
 #include "playlist/LineSplitter.h"
+#include "support/FeedInPieces.h"
 #include "support/Utf8Of.h"
 
 using namespace playlist;
@@ -39,32 +40,16 @@ Outcome Whole(std::u16string_view source, TTargetFormat target, std::optional<TR
     return o;
 }
 
-// The extended reading over UTF-8 arriving `piece` bytes at a time; the
-// buffer is compacted between pieces, as a stream does.
+// The extended reading over UTF-8 arriving `piece` bytes at a time.
 std::string ByPieces(std::string_view source, TTargetFormat target, std::size_t piece,
                      ReadReport& report) {
     LineConverter<char> converter(target, rdExtended);
-    LineSplitter<char> lines;
     std::string out;
     const auto sink = [&out](auto... pieces) {
         ((out += pieces), ...);
         out += "\r\n";
     };
-    std::string_view line;
-    for (std::size_t at = 0; converter.WantsLines() && !lines.Ended(); at += piece) {
-        converter.Detach();
-        lines.Compact();
-        lines.Buffer().append(source.substr(std::min(at, source.size()), piece));
-        while (converter.WantsLines() && lines.Next(line)) {
-            converter.Feed(line, sink);
-        }
-        if (at + piece >= source.size()) {
-            if (converter.WantsLines() && lines.Last(line)) {
-                converter.Feed(line, sink);
-            }
-            break;
-        }
-    }
+    FeedInPieces(converter, source, piece, sink);
     converter.Finish(sink);
     report = converter.Report();
     return out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,12 @@ bool ConvertText(std::basic_string_view<CharT> text, TTargetFormat target, Sink&
     return notice;
 }
 
+// Raised when a result would not fit where it goes.
+class EListLimitError : public std::runtime_error {
+  public:
+    EListLimitError() : std::runtime_error("Result limit exceeded") {}
+};
+
 // UTF-16 units of valid UTF-8 text: one per character, two beyond U+FFFF.
 inline std::size_t Utf16Units(std::string_view utf8) noexcept {
     std::size_t units = 0;
@@ -43,8 +50,9 @@ inline std::size_t Utf16Units(std::string_view utf8) noexcept {
 }
 
 // Result lines as UTF-8 text, each followed by CR LF, that refuses a line
-// taking it past `maxUnits` UTF-16 units with EListLimitError, as a
-// TStringList with that limit does.
+// taking it past `maxUnits` UTF-16 units with EListLimitError, appending
+// nothing of it: a result too large for the pane fails before it has
+// exhausted memory.
 class Utf8ResultText {
   public:
     explicit Utf8ResultText(std::size_t maxUnits) noexcept : maxUnits_(maxUnits) {}

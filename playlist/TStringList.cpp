@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/HugePages.h"
-
 namespace playlist {
 namespace {
 
@@ -12,15 +10,13 @@ namespace {
 // tail of the last block stays small next to the list, up to a size at which
 // block bookkeeping is negligible.
 constexpr std::size_t kFirstBlockChars = std::size_t{1} << 12;
-constexpr std::size_t kLargestBlockChars = std::size_t{1} << 22;
+constexpr std::size_t kLargestBlockChars = std::size_t{1} << 20;
 
 }  // namespace
 
 EStringListError::EStringListError(std::ptrdiff_t index)
     : std::runtime_error("List index out of bounds (" + std::to_string(index) + ")"),
       index_(index) {}
-
-EListLimitError::EListLimitError() : std::runtime_error("Line list limit exceeded") {}
 
 std::u16string_view TStringList::operator[](std::ptrdiff_t index) const {
     if (index < 0 || index >= Count()) {
@@ -34,7 +30,6 @@ char16_t* TStringList::Claim(std::size_t length) {
         const std::size_t next = std::clamp(chars_ / 4, kFirstBlockChars, kLargestBlockChars);
         const std::size_t size = std::max(length, next);
         blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
-        platform::AdviseHugePages(blocks_.back().get(), size * sizeof(char16_t));
         free_ = blocks_.back().get();
         freeLeft_ = size;
     }
@@ -63,8 +58,10 @@ void TStringList::SetText(std::u16string_view text) {
 
 std::u16string TStringList::Text() const {
     std::u16string text;
-    text.reserve(TextLength());
-    WriteText([&text](std::u16string_view piece) { text += piece; });
+    text.reserve(chars_ + 2 * lines_.size());
+    for (const std::u16string_view line : lines_) {
+        text.append(line).append(u"\r\n");
+    }
     return text;
 }
 

@@ -23,13 +23,6 @@ class EStringListError : public std::runtime_error {
     std::ptrdiff_t index_;
 };
 
-// Raised when an append would take the list's text past the limit set with
-// SetLimit.
-class EListLimitError : public std::runtime_error {
-  public:
-    EListLimitError();
-};
-
 // Walks the lines of a text in order without copying them: CR LF, lone CR and
 // lone LF each end a line, a final break adds no empty line, and a NUL ends
 // the text. UTF-16 or UTF-8: every break is ASCII.
@@ -85,14 +78,9 @@ class TStringList {
     std::u16string_view operator[](std::ptrdiff_t index) const;
 
     // Appends one line made of the given pieces laid end to end.
-    // Throws EListLimitError, appending nothing, when the list's text would
-    // grow past the limit.
     template <typename... Pieces>
     void Add(const Pieces&... pieces) {
         const std::size_t length = (std::u16string_view(pieces).size() + ... + 0);
-        if (limit_ - std::min(limit_, TextLength()) < length + kLineBreak.size()) {
-            throw EListLimitError();
-        }
         char16_t* const begin = Claim(length);
         char16_t* out = begin;
         ((out = Copy(out, std::u16string_view(pieces))), ...);
@@ -100,28 +88,10 @@ class TStringList {
         chars_ += length;
     }
 
-    // The most UTF-16 units the list's text may hold; unlimited by default.
-    // Lets a caller refuse a result too large for where it goes before it
-    // has exhausted memory.
-    void SetLimit(std::size_t units) noexcept { limit_ = units; }
-
     void Clear() noexcept;
     void SetText(std::u16string_view text);
-
-    // The list's text: every line followed by CR LF; no lines give empty text.
-    // Handed to `sink` piece by piece, so a caller can take it into its own
-    // encoding without a full-size copy. The one place lines are joined.
-    template <typename Sink>
-    void WriteText(Sink&& sink) const {
-        for (const std::u16string_view line : lines_) {
-            sink(line);
-            sink(kLineBreak);
-        }
-    }
-    std::size_t TextLength() const noexcept { return chars_ + kLineBreak.size() * lines_.size(); }
+    // Every line followed by CR LF; no lines give empty text.
     std::u16string Text() const;
-
-    static constexpr std::u16string_view kLineBreak = u"\r\n";
 
   private:
     static char16_t* Copy(char16_t* out, std::u16string_view piece) noexcept {
@@ -134,7 +104,6 @@ class TStringList {
     std::size_t freeLeft_ = 0;
     std::deque<std::u16string_view> lines_;
     std::size_t chars_ = 0;
-    std::size_t limit_ = static_cast<std::size_t>(-1);
 };
 
 }  // namespace playlist

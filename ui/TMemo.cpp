@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "platform/HugePages.h"
-#include "playlist/TStringList.h"
 
 namespace ui {
 namespace {
@@ -120,30 +119,10 @@ void TMemo::setText(QStringView text) {
     setUtf8(Utf8Of(text));
 }
 
-void TMemo::setTextUnlessSame(QStringView text) {
-    setUtf8UnlessSame(Utf8Of(text));
-}
-
 void TMemo::setUtf8UnlessSame(QByteArrayView bytes) {
     if (bytes != utf8()) {
         setUtf8(bytes);
     }
-}
-
-void TMemo::setLines(const playlist::TStringList& lines) {
-    // Straight into the editor's own encoding: a UTF-16 copy of a large list
-    // would only be made to be converted again.
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    QByteArray bytes(encoder.requiredSpace(static_cast<qsizetype>(lines.TextLength())),
-                     Qt::Uninitialized);
-    platform::AdviseHugePages(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    char* out = bytes.data();
-    lines.WriteText([&](std::u16string_view piece) {
-        out = encoder.appendToBuffer(
-            out, QStringView(piece.data(), static_cast<qsizetype>(piece.size())));
-    });
-    bytes.truncate(out - bytes.data());
-    setUtf8(bytes);
 }
 
 void TMemo::setUtf8(QByteArrayView bytes) {

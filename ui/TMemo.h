@@ -8,10 +8,6 @@ class QAction;
 class QMenu;
 class QsciScintilla;
 
-namespace playlist {
-class TStringList;
-}
-
 namespace ui {
 
 // A plain multi-line text pane. Which editor widget does the work is decided
@@ -25,17 +21,14 @@ class TMemo : public QFrame {
 
     QString text() const;
     void setText(QStringView text);
-    // Leaves the pane, caret and scroll position included, as it is when it
-    // already holds `text`.
-    void setTextUnlessSame(QStringView text);
-    // The lines as text, every one followed by CR LF.
-    void setLines(const playlist::TStringList& lines);
     void clear();
 
     // The text as the pane keeps it, in UTF-8, without a copy: valid until
     // the text next changes.
     QByteArrayView utf8() const;
     void setUtf8(QByteArrayView bytes);
+    // Leaves the pane, caret and scroll position included, as it is when it
+    // already holds `bytes`.
     void setUtf8UnlessSame(QByteArrayView bytes);
 
     // The most UTF-16 code units the pane takes in. A text at this size still

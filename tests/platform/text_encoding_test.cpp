@@ -10,6 +10,7 @@
 
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
+#include "support/InPieces.h"
 #include "support/PaneTextCases.h"
 
 using platform::FileBytesFromText;
@@ -28,11 +29,8 @@ std::u16string DecodeInPieces(std::string_view bytes, std::string_view codePage,
                               std::size_t pieceSize) {
     PaneTextDecoder decoder(codePage);
     std::u16string text;
-    do {
-        const std::string_view piece = bytes.substr(0, pieceSize);
-        bytes.remove_prefix(piece.size());
-        decoder.Decode(piece, bytes.empty(), text);
-    } while (!bytes.empty());
+    InPieces(bytes, pieceSize,
+             [&](std::string_view piece, bool last) { decoder.Decode(piece, last, text); });
     return text;
 }
 
@@ -215,18 +213,16 @@ TEST(TextEncoding, PiecesGiveTheSameResultAsTheWhole) {
             SCOPED_TRACE("pieces of " + std::to_string(size));
             TextEncoder encoder(codePage);
             std::string encoded;
-            for (std::size_t at = 0; at < text.size(); at += size) {
-                encoder.Encode(std::u16string_view(text).substr(at, size), at + size >= text.size(),
-                               encoded);
-            }
+            InPieces(std::u16string_view(text), size, [&](std::u16string_view piece, bool last) {
+                encoder.Encode(piece, last, encoded);
+            });
             EXPECT_EQ(encoded, whole);
 
             TextDecoder decoder(codePage);
             std::u16string pieces;
-            for (std::size_t at = 0; at < bytes.size(); at += size) {
-                decoder.Decode(std::string_view(bytes).substr(at, size), at + size >= bytes.size(),
-                               pieces);
-            }
+            InPieces(std::string_view(bytes), size, [&](std::string_view piece, bool last) {
+                decoder.Decode(piece, last, pieces);
+            });
             EXPECT_EQ(pieces, decoded) << Units(pieces) << "\n" << Units(decoded);
         }
     }

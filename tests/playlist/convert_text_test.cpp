@@ -34,18 +34,25 @@ Outcome ViaUtf8(const std::string& source, TTargetFormat target, std::size_t lim
     return o;
 }
 
+// The UTF-16 conversion, its result cut as a pane of `limit` units takes it:
+// whole lines while they fit, and nothing of the engine's outcome once one
+// does not.
 Outcome ViaUtf16(const std::u16string& source, TTargetFormat target, std::size_t limit) {
     Outcome o;
     TStringList result;
-    result.SetLimit(limit);
     try {
         o.notice = ConvertPlaylist(source, target, result);
     } catch (const EStringListError& e) {
         o.failedAt = e.Index();
-    } catch (const EListLimitError&) {
-        o.limited = true;
     }
-    o.text = Utf8Of(result.Text());
+    std::size_t units = 0;
+    for (std::ptrdiff_t i = 0; i < result.Count(); ++i) {
+        units += result[i].size() + 2;
+        if (units > limit) {
+            return {o.text, false, std::nullopt, true};
+        }
+        o.text += Utf8Of(result[i]) + "\r\n";
+    }
     return o;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "playlist/ConvertPlaylist.h"
+#include "playlist/ConvertText.h"
 #include "test_text.h"
 
 using namespace playlist;
@@ -247,14 +248,13 @@ TEST(ExtendedReadingTest, ExactReadingIsUnchanged) {
     }
 }
 
-TEST(ExtendedReadingTest, ListLimitPropagates) {
-    TStringList result;
-    result.SetLimit(20);
-    EXPECT_THROW(
-        ConvertPlaylist(CrLfText({u"#EXTM3U", u"#EXTINF:-1 tvg-id=\"1\",News", u"http://a/1.m3u8"}),
-                        tfDpl, result, rdExtended),
-        EListLimitError);
-    EXPECT_EQ(LinesOf(result), Lines{u"DAUMPLAYLIST"});
+TEST(ExtendedReadingTest, ResultLimitPropagates) {
+    Utf8ResultText result(20);
+    EXPECT_THROW(ConvertText(std::string_view("#EXTM3U\r\n#EXTINF:-1 tvg-id=\"1\",News\r\n"
+                                              "http://a/1.m3u8\r\n"),
+                             tfDpl, result, rdExtended),
+                 EListLimitError);
+    EXPECT_EQ(result.Text(), "DAUMPLAYLIST\r\n");
 }
 
 }  // namespace

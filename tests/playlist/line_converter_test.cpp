@@ -5,6 +5,7 @@
 
 #include "playlist/ConvertPlaylist.h"
 #include "playlist/LineSplitter.h"
+#include "support/FeedInPieces.h"
 #include "test_text.h"
 
 using namespace playlist;
@@ -40,28 +41,13 @@ Result ByPieces(std::basic_string_view<CharT> source, TTargetFormat target, std:
                 TReading reading = rdExact) {
     Result r;
     LineConverter<CharT> converter(target, reading);
-    LineSplitter<CharT> lines;
     std::basic_string<CharT> out;
     const auto sink = [&out](auto... pieces) {
         ((out += pieces), ...);
         out += CharT('\r');
         out += CharT('\n');
     };
-    std::basic_string_view<CharT> line;
-    for (std::size_t at = 0; converter.WantsLines() && !lines.Ended(); at += piece) {
-        converter.Detach();
-        lines.Compact();
-        lines.Buffer().append(source.substr(std::min(at, source.size()), piece));
-        while (converter.WantsLines() && lines.Next(line)) {
-            converter.Feed(line, sink);
-        }
-        if (at + piece >= source.size()) {
-            if (converter.WantsLines() && lines.Last(line)) {
-                converter.Feed(line, sink);
-            }
-            break;
-        }
-    }
+    FeedInPieces(converter, source, piece, sink);
     try {
         r.notice = converter.Finish(sink);
     } catch (const EStringListError& e) {

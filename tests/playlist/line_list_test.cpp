@@ -5,7 +5,6 @@
 #include "playlist/TStringList.h"
 #include "test_text.h"
 
-using playlist::EListLimitError;
 using playlist::EStringListError;
 using playlist::TStringList;
 
@@ -78,21 +77,6 @@ TEST(LineListTest, ReadingOutsideTheListFailsWithTheIndex) {
         }
     }
     EXPECT_THROW((void)TStringList()[0], EStringListError);
-}
-
-// A result too large for where it goes is refused before it is built.
-TEST(LineListTest, LimitRefusesTheLineThatWouldPassIt) {
-    TStringList list;
-    list.SetLimit(9);
-    list.Add(u"abc");  // 5 units with its break
-    list.Add(u"de");   // 9
-    EXPECT_THROW(list.Add(u""), EListLimitError);
-    EXPECT_EQ(list.Text(), u"abc\r\nde\r\n");
-
-    TStringList small;
-    small.SetLimit(4);
-    EXPECT_THROW(small.Add(u"abc"), EListLimitError);
-    EXPECT_EQ(small.Count(), 0);
 }
 
 }  // namespace

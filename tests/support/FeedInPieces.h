@@ -1,0 +1,35 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
+#include "playlist/ConvertPlaylist.h"
+#include "playlist/LineSplitter.h"
+
+// Feeds `source` to `converter` as a stream would: `piece` units at a time
+// through a LineSplitter whose buffer is compacted between pieces, which
+// moves the text under any line view kept without Detach(). Finish() is the
+// caller's.
+template <typename CharT, typename Sink>
+void FeedInPieces(playlist::LineConverter<CharT>& converter, std::basic_string_view<CharT> source,
+                  std::size_t piece, Sink& sink) {
+    playlist::LineSplitter<CharT> lines;
+    std::basic_string_view<CharT> line;
+    for (std::size_t at = 0; converter.WantsLines() && !lines.Ended(); at += piece) {
+        converter.Detach();
+        lines.Compact();
+        lines.Buffer().append(source.substr(std::min(at, source.size()), piece));
+        while (converter.WantsLines() && lines.Next(line)) {
+            converter.Feed(line, sink);
+        }
+        if (at + piece >= source.size()) {
+            if (converter.WantsLines() && lines.Last(line)) {
+                converter.Feed(line, sink);
+            }
+            break;
+        }
+    }
+    // The splitter goes now; Finish() may still need what the converter holds.
+    converter.Detach();
+}
