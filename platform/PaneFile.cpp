@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/HugePages.h"
 #include "platform/ReplaceFile.h"
 #include "platform/TextEncoding.h"
 #include "platform/Utf8Text.h"
@@ -178,9 +178,7 @@ class Utf8PaneText {
 };
 
 // How the pane writes what UTF-8 cannot hold: an unpaired surrogate is '?'.
-std::string Utf8FromPaneText(std::u16string_view text) {
-    std::string out;
-    ReserveOnHugePages(out, text.size() + text.size() / 2);
+void AppendUtf8(std::u16string_view text, std::string& out) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
         if (c >= 0xD800 && c <= 0xDFFF) {
@@ -208,7 +206,10 @@ std::string Utf8FromPaneText(std::u16string_view text) {
             out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
         }
     }
-    return out;
+}
+
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
 }  // namespace
@@ -225,8 +226,8 @@ std::u16string LoadPaneText(const Path& path, std::string_view codePage, std::si
     return text;
 }
 
-std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits,
-                         const CancelToken* cancel) {
+void LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits,
+                  const CancelToken* cancel, const std::function<void(std::string_view)>& sink) {
     constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
     const bool utf8CodePage = IsUtf8(codePage);
     std::uint64_t expected = 0;
@@ -237,15 +238,25 @@ std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_
     std::optional<Utf8PaneText> paneText;
     std::string decoded;
     std::u16string otherText;
-    std::string text;
+    // One read chunk's worth of the pane's text, handed on before the next.
+    std::string piece;
 
     const auto feed = [&](std::string_view bytes, bool last) {
+        piece.clear();
         if (utf8) {
             decoded.clear();
             utf8->Decode(bytes, last, decoded);
-            paneText->Append(decoded, text);
+            paneText->Append(decoded, piece);
         } else {
             other->Decode(bytes, last, otherText);
+            // A surrogate pair may be split between two chunks.
+            const bool holdBack = !last && !otherText.empty() && IsHighSurrogate(otherText.back());
+            const std::size_t ready = otherText.size() - (holdBack ? 1 : 0);
+            AppendUtf8(std::u16string_view(otherText).substr(0, ready), piece);
+            otherText.erase(0, ready);
+        }
+        if (!piece.empty()) {
+            sink(piece);
         }
     };
     ReadPaneFile(
@@ -264,9 +275,6 @@ std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_
                 if (marked || (utf8CodePage && !utf16)) {
                     utf8.emplace(marked);
                     paneText.emplace(maxUnits);
-                    const std::uint64_t room = std::min<std::uint64_t>(expected + expected / 16,
-                                                                       std::uint64_t{maxUnits} * 3);
-                    ReserveOnHugePages(text, static_cast<std::size_t>(room));
                     feed(marked ? std::string_view() : std::string_view(head), false);
                 } else {
                     other = std::make_unique<PaneTextDecoder>(codePage, maxUnits, expected);
@@ -275,11 +283,24 @@ std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_
             }
             feed(bytes, last);
         });
-    if (other) {
-        CheckCancel(cancel);
-        return Utf8FromPaneText(otherText);
-    }
+}
+
+std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits,
+                         const CancelToken* cancel) {
+    std::string text;
+    LoadPaneUtf8(path, codePage, maxUnits, cancel,
+                 [&text](std::string_view piece) { text.append(piece); });
     return text;
+}
+
+std::uint64_t PaneFileSizeHint(const Path& path) noexcept {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return 0;
+    }
+    // Room for line breaks made CR LF.
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    return size + size / 16;
 }
 
 void SavePaneText(const Path& path, std::u16string_view text, std::string_view codePage) {

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +50,17 @@ std::u16string LoadPaneText(const Path& path, std::string_view codePage, std::si
 // writer stays open and silent.
 std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits,
                          const CancelToken* cancel = nullptr);
+
+// The same text handed to `sink` a piece at a time, so that a large file
+// never needs a whole-size copy on its way into a pane. Nothing is handed on
+// that the whole call would not have returned, but a call that throws may
+// have handed on some pieces before.
+void LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits,
+                  const CancelToken* cancel, const std::function<void(std::string_view)>& sink);
+
+// About how many bytes of UTF-8 a pane needs for a file: 0 when that cannot
+// be told before reading it.
+std::uint64_t PaneFileSizeHint(const Path& path) noexcept;
 
 // Writes `text` encoded in `codePage` (mark first for the Unicode ones) through
 // ReplaceFile. Throws FileError(kCreate / kWrite).

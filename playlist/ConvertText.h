@@ -1,9 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "playlist/ConvertPlaylist.h"
 #include "playlist/TStringList.h"
@@ -41,8 +47,24 @@ class EListLimitError : public std::runtime_error {
 // UTF-16 units of valid UTF-8 text: one per character, two beyond U+FFFF.
 inline std::size_t Utf16Units(std::string_view utf8) noexcept {
     std::size_t units = 0;
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: whole results are counted as they are made.
+    for (; i + 16 <= utf8.size(); i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + i));
+        const __m128i continuation =
+            _mm_cmpeq_epi8(_mm_and_si128(block, _mm_set1_epi8('\xC0')), _mm_set1_epi8('\x80'));
+        const __m128i fourByteLead =
+            _mm_cmpeq_epi8(_mm_max_epu8(block, _mm_set1_epi8('\xF0')), block);
+        units += 16 -
+                 static_cast<std::size_t>(
+                     __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(continuation)))) +
+                 static_cast<std::size_t>(
+                     __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(fourByteLead))));
+    }
+#endif
+    for (; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
         units += (byte & 0xC0) != 0x80;
         units += byte >= 0xF0;
     }
@@ -52,11 +74,17 @@ inline std::size_t Utf16Units(std::string_view utf8) noexcept {
 // Result lines as UTF-8 text, each followed by CR LF, that refuses a line
 // taking it past `maxUnits` UTF-16 units with EListLimitError, appending
 // nothing of it: a result too large for the pane fails before it has
-// exhausted memory.
+// exhausted memory. With `flush`, the text is handed on in pieces of about
+// `flushBytes` instead of kept whole: Flush() hands on the rest.
 class Utf8ResultText {
   public:
-    explicit Utf8ResultText(std::size_t maxUnits) noexcept : maxUnits_(maxUnits) {}
+    using FlushFunction = std::function<void(std::string_view)>;
 
+    explicit Utf8ResultText(std::size_t maxUnits, FlushFunction flush = {},
+                            std::size_t flushBytes = std::size_t{1} << 20)
+        : maxUnits_(maxUnits), flush_(std::move(flush)), flushBytes_(flushBytes) {}
+
+    // The text not yet handed on: all of it without `flush`.
     std::string& Text() noexcept { return text_; }
 
     template <typename... Pieces>
@@ -64,9 +92,9 @@ class Utf8ResultText {
         const std::size_t bytes = (std::string_view(pieces).size() + ... + kBreak.size());
         // A character takes at least a byte, so units need counting only once
         // the bytes alone could pass the limit.
-        if (text_.size() + bytes > maxUnits_) {
+        if (flushedBytes_ + text_.size() + bytes > maxUnits_) {
             if (!counted_) {
-                units_ = Utf16Units(text_);
+                units_ = flushedUnits_ + Utf16Units(text_);
                 counted_ = true;
             }
             const std::size_t units = (Utf16Units(pieces) + ... + kBreak.size());
@@ -79,6 +107,20 @@ class Utf8ResultText {
         if (counted_) {
             units_ += (Utf16Units(pieces) + ... + kBreak.size());
         }
+        if (flush_ && text_.size() >= flushBytes_) {
+            Flush();
+        }
+    }
+
+    void Flush() {
+        if (!flush_ || text_.empty()) {
+            return;
+        }
+        // What is handed on cannot be counted later.
+        flushedUnits_ += Utf16Units(text_);
+        flush_(text_);
+        flushedBytes_ += text_.size();
+        text_.clear();
     }
 
   private:
@@ -86,6 +128,10 @@ class Utf8ResultText {
 
     std::string text_;
     std::size_t maxUnits_;
+    FlushFunction flush_;
+    std::size_t flushBytes_;
+    std::size_t flushedBytes_ = 0;
+    std::size_t flushedUnits_ = 0;
     std::size_t units_ = 0;
     bool counted_ = false;
 };

@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "platform/Errors.h"
-#include "platform/HugePages.h"
 #include "platform/PaneFile.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertText.h"
@@ -50,6 +49,13 @@ QFont FormFont() {
                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSizeF(8.25);
     return font;
+}
+
+// About how many bytes a conversion's result takes, going by the formats'
+// shapes: a DPL entry takes more than an M3U one, a TXT line less.
+std::size_t ResultSizeHint(qsizetype sourceBytes, playlist::TTargetFormat target) {
+    const auto bytes = static_cast<std::size_t>(sourceBytes);
+    return target == playlist::tfDpl ? bytes + bytes / 3 : bytes;
 }
 
 constexpr int kPanelHeight = 57;
@@ -207,32 +213,36 @@ void TForm1::openSourceFile(const QString& path) {
     const platform::Path file = PathOf(path);
     const std::string codePage(platform::SystemCodePage());
     const auto capacity = static_cast<std::size_t>(Memo1->capacity());
-    std::string text;
+    // Built straight into the editor's own document, away from this thread.
+    PaneText text = Memo1->newTextComparedWithCurrent(platform::PaneFileSizeHint(file));
     if (!runLongTask(this, QStringLiteral("正在打开…"), [&](const platform::CancelToken& cancel) {
-            text = platform::LoadPaneUtf8(file, codePage, capacity, &cancel);
+            platform::LoadPaneUtf8(file, codePage, capacity, &cancel,
+                                   [&text](std::string_view piece) { text.append(piece); });
         })) {
         return;
     }
-    Memo1->setUtf8UnlessSame(text);
+    Memo1->setTextUnlessSame(std::move(text));
 }
 
 // The source is read where the pane keeps it, and the result is made in the
-// result pane's own encoding: no full-size copies of a large list in between.
-// The panes change only once the conversion has run to its end or failed, so
-// a cancelled one leaves them as they were.
+// result pane's own encoding, straight into its next document: no full-size
+// copies of a large list in between. The panes change only once the
+// conversion has run to its end or failed, so a cancelled one leaves them as
+// they were.
 void TForm1::Button1Click(QObject*) {
     const bool extended = extendedReading_->isChecked();
     const auto target = static_cast<playlist::TTargetFormat>(RadioGroup1->itemIndex());
     const QByteArrayView source = Memo1->utf8();
     playlist::ReadReport report;
     {
-        playlist::Utf8ResultText result(static_cast<std::size_t>(Memo2->capacity()));
+        PaneText resultText = Memo2->newText(ResultSizeHint(source.size(), target));
+        playlist::Utf8ResultText result(
+            static_cast<std::size_t>(Memo2->capacity()),
+            [&resultText](std::string_view piece) { resultText.append(piece); });
         bool notice = false;
         std::exception_ptr failure;
         const bool ran = runLongTask(
             this, QStringLiteral("正在转换…"), [&](const platform::CancelToken& cancel) {
-                platform::ReserveOnHugePages(result.Text(),
-                                             static_cast<std::size_t>(source.size()) * 3 / 2);
                 const auto cancellableResult = [&](const auto&... pieces) {
                     cancel.ThrowIfCancelled();
                     result(pieces...);
@@ -248,13 +258,15 @@ void TForm1::Button1Click(QObject*) {
                 } catch (...) {
                     failure = std::current_exception();
                 }
+                // What was converted before a failure is shown too.
+                result.Flush();
             });
         if (!ran) {
             return;
         }
         Memo2->clear();
         // The result pane shows what was converted on every path, failure included.
-        const auto fillResult = qScopeGuard([&] { Memo2->setUtf8(result.Text()); });
+        const auto fillResult = qScopeGuard([&] { Memo2->setText(std::move(resultText)); });
         try {
             if (failure) {
                 std::rethrow_exception(failure);

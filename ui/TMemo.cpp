@@ -10,7 +10,11 @@
 #include <QStringEncoder>
 #include <QVBoxLayout>
 
+#include <cstring>
+#include <iterator>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "platform/HugePages.h"
 
@@ -51,12 +55,9 @@ TMemo::TMemo(QWidget* parent) : QFrame(parent), editor_(new PaneEditor(this)) {
     layout->addWidget(editor_);
     setFocusProxy(editor_);
 
-    // A plain pane styles nothing; a document without style bytes halves what
-    // a large list costs to take in. Document settings follow, on this one.
-    const auto document = editor_->SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0,
-                                                 QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
-    editor_->SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0, document);
-    editor_->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0, document);
+    // The pane's own kind of document from the start; the settings that
+    // belong to a document follow, on this one.
+    setText(newText(0));
     editor_->setAnnotationDisplay(QsciScintilla::AnnotationHidden);
 
     editor_->setUtf8(true);
@@ -119,33 +120,107 @@ void TMemo::setText(QStringView text) {
     setUtf8(Utf8Of(text));
 }
 
-void TMemo::setUtf8UnlessSame(QByteArrayView bytes) {
-    if (bytes != utf8()) {
-        setUtf8(bytes);
+void TMemo::setUtf8(QByteArrayView bytes) {
+    PaneText text = newText(static_cast<std::size_t>(bytes.size()));
+    text.append(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
+    setText(std::move(text));
+}
+
+// The editor's interface for building a document away from the window's
+// thread, as the editor documents it.
+class EditorLoader {
+  public:
+    virtual int Release() = 0;
+    virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
+    virtual void* ConvertToDocument() = 0;
+
+  protected:
+    ~EditorLoader() = default;
+};
+
+PaneText::PaneText(EditorLoader* loader, QByteArrayView compareWith)
+    : loader_(loader), old_(compareWith), same_(!compareWith.isNull()) {
+    if (loader_ == nullptr) {
+        throw std::bad_alloc();
     }
 }
 
-void TMemo::setUtf8(QByteArrayView bytes) {
-    // Replacing the whole text is not an edit to undo, and recording it would
-    // double the memory a large list takes.
-    editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
-    // Nobody listens for the text of a whole replacement, and the editor's
-    // wrapper would copy all of it into UTF-16 to tell them.
-    const auto eventMask = editor_->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
-    editor_->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
-    editor_->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-    // The editor's own buffer, sized once and on huge pages where the
-    // system gives them, before the text is copied in.
-    editor_->SendScintilla(QsciScintillaBase::SCI_ALLOCATE,
-                           static_cast<unsigned long>(bytes.size()) + 1);
-    platform::AdviseHugePages(
-        editor_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER),
-        static_cast<std::size_t>(bytes.size()) + 1);
-    editor_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
-                           static_cast<unsigned long>(bytes.size()), bytes.data());
-    editor_->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, eventMask);
-    editor_->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-    editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
+PaneText::PaneText(PaneText&& other) noexcept
+    : loader_(std::exchange(other.loader_, nullptr)),
+      old_(other.old_),
+      size_(other.size_),
+      same_(other.same_) {}
+
+PaneText::~PaneText() {
+    if (loader_ != nullptr) {
+        loader_->Release();
+    }
+}
+
+void PaneText::append(std::string_view utf8) {
+    if (same_) {
+        same_ = size_ + utf8.size() <= static_cast<std::size_t>(old_.size()) &&
+                std::memcmp(old_.data() + size_, utf8.data(), utf8.size()) == 0;
+    }
+    constexpr int kOk = QsciScintillaBase::SC_STATUS_OK;
+    if (loader_->AddData(utf8.data(), static_cast<std::ptrdiff_t>(utf8.size())) != kOk) {
+        throw std::bad_alloc();
+    }
+    size_ += utf8.size();
+}
+
+void* PaneText::takeDocument() {
+    return std::exchange(loader_, nullptr)->ConvertToDocument();
+}
+
+PaneText TMemo::makeText(std::size_t sizeHint, QByteArrayView compareWith) const {
+    // A plain pane styles nothing, and a document without style bytes takes
+    // in a large list at half the cost.
+    return PaneText(reinterpret_cast<EditorLoader*>(editor_->SendScintilla(
+                        QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(sizeHint),
+                        static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE))),
+                    compareWith);
+}
+
+PaneText TMemo::newText(std::size_t sizeHint) const {
+    return makeText(sizeHint, {});
+}
+
+PaneText TMemo::newTextComparedWithCurrent(std::size_t sizeHint) const {
+    const QByteArrayView current = utf8();
+    // A null view would mean "not compared".
+    return makeText(sizeHint, current.isNull() ? QByteArrayView("", 0) : current);
+}
+
+void TMemo::setText(PaneText&& text) {
+    // Settings that belong to the document, not the view, go with it.
+    constexpr unsigned int kDocumentSettings[][2] = {
+        {QsciScintillaBase::SCI_GETCODEPAGE, QsciScintillaBase::SCI_SETCODEPAGE},
+        {QsciScintillaBase::SCI_GETEOLMODE, QsciScintillaBase::SCI_SETEOLMODE},
+        {QsciScintillaBase::SCI_GETTABWIDTH, QsciScintillaBase::SCI_SETTABWIDTH},
+        {QsciScintillaBase::SCI_GETINDENT, QsciScintillaBase::SCI_SETINDENT},
+        {QsciScintillaBase::SCI_GETUSETABS, QsciScintillaBase::SCI_SETUSETABS},
+        {QsciScintillaBase::SCI_GETTABINDENTS, QsciScintillaBase::SCI_SETTABINDENTS},
+        {QsciScintillaBase::SCI_GETBACKSPACEUNINDENTS,
+         QsciScintillaBase::SCI_SETBACKSPACEUNINDENTS},
+        {QsciScintillaBase::SCI_GETREADONLY, QsciScintillaBase::SCI_SETREADONLY},
+    };
+    long values[std::size(kDocumentSettings)];
+    for (std::size_t i = 0; i < std::size(kDocumentSettings); ++i) {
+        values[i] = editor_->SendScintilla(kDocumentSettings[i][0]);
+    }
+    void* document = text.takeDocument();
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0, document);
+    editor_->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0, document);
+    for (std::size_t i = 0; i < std::size(kDocumentSettings); ++i) {
+        editor_->SendScintilla(kDocumentSettings[i][1], static_cast<unsigned long>(values[i]));
+    }
+}
+
+void TMemo::setTextUnlessSame(PaneText&& text) {
+    if (!text.same()) {
+        setText(std::move(text));
+    }
 }
 
 void TMemo::clear() {

@@ -4,11 +4,43 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
+#include <string_view>
+
 class QAction;
 class QMenu;
 class QsciScintilla;
 
 namespace ui {
+
+class EditorLoader;
+
+// A whole new text for a pane, put together in UTF-8 on any thread while the
+// pane goes on showing its old one; TMemo::setText() then shows it at once.
+// Dropped unused, it costs nothing more.
+class PaneText {
+  public:
+    PaneText(PaneText&& other) noexcept;
+    PaneText& operator=(PaneText&&) = delete;
+    ~PaneText();
+
+    // Throws std::bad_alloc when the editor cannot take more.
+    void append(std::string_view utf8);
+    std::size_t size() const noexcept { return size_; }
+
+  private:
+    friend class TMemo;
+    PaneText(EditorLoader* loader, QByteArrayView compareWith);
+    // The editor's document, once; the caller owns its reference.
+    void* takeDocument();
+    // Whether the text is, byte for byte, the one it was compared with.
+    bool same() const noexcept { return same_ && size_ == static_cast<std::size_t>(old_.size()); }
+
+    EditorLoader* loader_;
+    QByteArrayView old_;
+    std::size_t size_ = 0;
+    bool same_;
+};
 
 // A plain multi-line text pane. Which editor widget does the work is decided
 // here alone: large lists need one that takes in a hundred megabytes at once.
@@ -27,9 +59,16 @@ class TMemo : public QFrame {
     // the text next changes.
     QByteArrayView utf8() const;
     void setUtf8(QByteArrayView bytes);
+
+    // A new text for the pane, with room for about `sizeHint` bytes. The pane
+    // keeps its text until setText(); the one that compares it with the text
+    // the pane holds now needs that text left alone until then.
+    PaneText newText(std::size_t sizeHint) const;
+    PaneText newTextComparedWithCurrent(std::size_t sizeHint) const;
+    void setText(PaneText&& text);
     // Leaves the pane, caret and scroll position included, as it is when it
-    // already holds `bytes`.
-    void setUtf8UnlessSame(QByteArrayView bytes);
+    // already holds the new text.
+    void setTextUnlessSame(PaneText&& text);
 
     // The most UTF-16 code units the pane takes in. A text at this size still
     // opens, converts and saves within a desktop's memory.
@@ -56,6 +95,8 @@ class TMemo : public QFrame {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    PaneText makeText(std::size_t sizeHint, QByteArrayView compareWith) const;
+
     QsciScintilla* editor_;
     QList<QAction*> contextActions_;
     qsizetype capacity_ = kDefaultCapacity;

@@ -252,6 +252,15 @@ std::string PaneUtf8(std::u16string text) {
     return bytes;
 }
 
+// `units` of 'x' in UTF-16 LE.
+std::string Utf16Le(std::size_t units) {
+    std::string bytes;
+    for (std::size_t i = 0; i < units; ++i) {
+        bytes += "x"s + '\0';
+    }
+    return bytes;
+}
+
 // The UTF-8 paths skip UTF-16 where they can; they must give byte for byte
 // what the general path gives, and fail where it fails.
 TEST(LoadPaneUtf8, AgreesWithTheGeneralPath) {
@@ -275,6 +284,12 @@ TEST(LoadPaneUtf8, AgreesWithTheGeneralPath) {
         {"CR at a chunk's end", fill + "a\rb", "UTF-8"},
         {"character across chunks", fill + "\xE4\xB8\xAD\n", "UTF-8"},
         {"marked character across chunks", "\xEF\xBB\xBF" + fill + "\xE4\xB8\xAD", "windows-1252"},
+        {"UTF-16 pair across chunks", "\xFF\xFE" + Utf16Le(kChunk / 2 - 2) + "\x3D\xD8\x00\xDE",
+         "UTF-8"},
+        {"UTF-16 unpaired surrogate at a chunk's end",
+         "\xFF\xFE" + Utf16Le(kChunk / 2 - 2) + "\x3D\xD8y\0"s, "UTF-8"},
+        {"UTF-16 unpaired surrogate at the end", "\xFF\xFE" + Utf16Le(kChunk / 2 - 1) + "\x3D\xD8",
+         "UTF-8"},
         {"UTF-16 with an unpaired surrogate",
          "\xFF\xFE\x00\xD8"
          "a\0"s,

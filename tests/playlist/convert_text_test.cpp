@@ -20,9 +20,17 @@ struct Outcome {
 
 // The window reads the source pane's UTF-8 and writes the result pane's
 // UTF-8 straight away; that must be the UTF-16 conversion, byte for byte.
-Outcome ViaUtf8(const std::string& source, TTargetFormat target, std::size_t limit) {
+// With `flushBytes`, the result is handed on in pieces of about that size, as
+// the window hands it to the result pane, and the limit still counts it all.
+Outcome ViaUtf8(const std::string& source, TTargetFormat target, std::size_t limit,
+                std::optional<std::size_t> flushBytes = std::nullopt) {
     Outcome o;
-    Utf8ResultText result(limit);
+    std::string flushed;
+    Utf8ResultText result =
+        flushBytes
+            ? Utf8ResultText(
+                  limit, [&flushed](std::string_view piece) { flushed.append(piece); }, *flushBytes)
+            : Utf8ResultText(limit);
     try {
         o.notice = ConvertText(std::string_view(source), target, result);
     } catch (const EStringListError& e) {
@@ -30,7 +38,8 @@ Outcome ViaUtf8(const std::string& source, TTargetFormat target, std::size_t lim
     } catch (const EListLimitError&) {
         o.limited = true;
     }
-    o.text = result.Text();
+    result.Flush();
+    o.text = flushed + result.Text();
     return o;
 }
 
@@ -78,9 +87,25 @@ TEST(ConvertTextTest, Utf8GivesTheUtf16ResultByteForByte) {
                                             std::size_t{20}, std::size_t{29}, std::size_t{30}}) {
                 SCOPED_TRACE(utf8 + " to " + std::to_string(target) + ", limit " +
                              std::to_string(limit));
-                EXPECT_EQ(ViaUtf8(utf8, format, limit), ViaUtf16(source, format, limit));
+                const Outcome expected = ViaUtf16(source, format, limit);
+                EXPECT_EQ(ViaUtf8(utf8, format, limit), expected);
+                for (const std::size_t flushBytes : {1, 12}) {
+                    EXPECT_EQ(ViaUtf8(utf8, format, limit, flushBytes), expected);
+                }
             }
         }
+    }
+}
+
+TEST(ConvertTextTest, Utf16UnitsCountsEveryLength) {
+    // Characters of one to four bytes, in blocks of sixteen bytes and the
+    // tails after them.
+    const std::u16string characters[] = {u"a", u"é", u"中", u"\U0001F600", u"\U0010FFFF", u"€"};
+    std::u16string text;
+    for (std::size_t length = 0; length < 70; ++length) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(Utf16Units(Utf8Of(text)), text.size());
+        text += characters[length % std::size(characters)];
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -205,6 +206,44 @@ class FileCommandsTest : public QObject, public FileCommandsFixture {
         Choice choice{Path("mark.txt")};
         Save(watcher, choice);
         QCOMPARE(ReadAll(Path("mark.txt")), kBom + kBom + "a\r\n");
+    }
+
+    // Each open and conversion gives a pane a new text; typing in it goes on
+    // as before: Enter breaks with CR LF, any character goes in.
+    void panesTakeTypingAfterOpenAndConvert() {
+        WriteAll(Path("in.m3u"), kBom + "#EXTM3U\n#EXTINF:-1,A\nhttp://a\n");
+        ModalWatcher watcher;
+        Choice open{Path("in.m3u")};
+        Open(watcher, open);
+        form->RadioGroup1->item(0)->click();
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QVERIFY(watcher.boxes.empty());
+        for (TMemo* pane : {form->Memo1, form->Memo2}) {
+            const QString before = pane->text();
+            QTest::keyClick(pane->editor(), Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(pane->editor(), Qt::Key_Return);
+            QKeyEvent chinese(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                              QStringLiteral("中"));
+            QApplication::sendEvent(pane->editor(), &chinese);
+            QTest::keyClicks(pane->editor(), QStringLiteral("x"));
+            QCOMPARE(pane->text(), before + QStringLiteral("\r\n中x"));
+        }
+    }
+
+    // Opening the text the pane already holds leaves it as it is, caret included.
+    void openingWhatThePaneHoldsKeepsTheCaret() {
+        WriteAll(Path("in.m3u"), kBom + "#EXTM3U\n");
+        ModalWatcher watcher;
+        Choice open{Path("in.m3u")};
+        Open(watcher, open);
+        QTest::keyClick(form->Memo1->editor(), Qt::Key_End, Qt::ControlModifier);
+        Open(watcher, open);
+        QTest::keyClicks(form->Memo1->editor(), QStringLiteral("z"));
+        QCOMPARE(form->Memo1->text(), QStringLiteral("#EXTM3U\r\nz"));
+        WriteAll(Path("in.m3u"), kBom + "#EXTM3U\nb");
+        Open(watcher, open);
+        QTest::keyClicks(form->Memo1->editor(), QStringLiteral("z"));
+        QCOMPARE(form->Memo1->text(), QStringLiteral("z#EXTM3U\r\nb"));
     }
 
     void openConvertSaveRoundTrip() {
