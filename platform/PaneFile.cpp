@@ -317,7 +317,7 @@ void SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view code
         // Other code pages go through UTF-16, a piece at a time.
         TextEncoder encoder(codePage);
         TextDecoder decoder("UTF-8");
-        ReplaceFile file(path);
+        ReplaceFile file(path, cancel);
         if (!utf8.empty()) {
             file.Write(encoder.Mark());
         }
@@ -337,7 +337,7 @@ void SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view code
         return;
     }
     // The pane's own bytes are the file's, after the mark.
-    ReplaceFile file(path);
+    ReplaceFile file(path, cancel);
     if (!utf8.empty()) {
         file.Write("\xEF\xBB\xBF");
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -8,32 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Cancel.h"
 #include "platform/Errors.h"
 
 // A text pane's file: loading one into a pane and saving a pane to one.
 
 namespace platform {
-
-// Thrown by work that stopped because it was asked to.
-class CancelledError : public std::exception {
-  public:
-    const char* what() const noexcept override { return "cancelled"; }
-};
-
-// Lets one thread ask work running on another to stop at its next check.
-class CancelToken {
-  public:
-    void Cancel() noexcept { cancelled_.store(true, std::memory_order_relaxed); }
-    bool Cancelled() const noexcept { return cancelled_.load(std::memory_order_relaxed); }
-    void ThrowIfCancelled() const {
-        if (Cancelled()) {
-            throw CancelledError();
-        }
-    }
-
-  private:
-    std::atomic<bool> cancelled_{false};
-};
 
 // The file's text as TextFromFileBytes gives it. Throws FileError(kOpen) when
 // it cannot be opened (a directory included), FileError(kRead) when reading
@@ -69,7 +48,7 @@ void SavePaneText(const Path& path, std::u16string_view text, std::string_view c
 // SavePaneText for a pane's valid UTF-8 text: in a UTF-8 code page its bytes
 // are written as they are, after the mark. With `cancel`, throws
 // CancelledError once it is cancelled, before the new content is committed:
-// the old file is then whole.
+// the old file is then whole. That holds while a FIFO's reader takes nothing.
 void SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view codePage,
                   const CancelToken* cancel = nullptr);
 

@@ -1,6 +1,7 @@
 #include "platform/ReplaceFile.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -74,14 +75,29 @@ int OpenFd(const Path& path, int flags, mode_t mode, Fd& out) {
     return 0;
 }
 
+// How long a write to a reader that takes nothing waits before it looks for
+// a cancel again.
+constexpr int kPollMilliseconds = 50;
+
 // Writes all of `bytes` at `offset` (at the file position when negative),
 // adding what reached the file to `done`. Returns errno, 0 when all went.
-int WriteAll(int fd, std::string_view bytes, off_t offset, std::size_t& done) {
+// A non-blocking descriptor is waited on, and the wait ends with
+// CancelledError once `cancel` is cancelled.
+int WriteAll(int fd, std::string_view bytes, off_t offset, std::size_t& done,
+             const CancelToken* cancel) {
     while (!bytes.empty()) {
         const ssize_t n = offset < 0 ? ::write(fd, bytes.data(), bytes.size())
                                      : ::pwrite(fd, bytes.data(), bytes.size(), offset);
         if (n < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (cancel != nullptr) {
+                    cancel->ThrowIfCancelled();
+                }
+                pollfd wait{fd, POLLOUT, 0};
+                ::poll(&wait, 1, cancel != nullptr ? kPollMilliseconds : -1);
                 continue;
             }
             return errno;
@@ -285,7 +301,8 @@ void SyncFolder(const Path& folder) {
 
 class ReplaceFile::Impl {
   public:
-    explicit Impl(const Path& path) : path_(path), target_(ResolveLinks(path)) {
+    Impl(const Path& path, const CancelToken* cancel)
+        : path_(path), target_(ResolveLinks(path)), cancel_(cancel) {
         buffer_.reserve(kChunk);
         struct stat st;
         if (::lstat(target_.c_str(), &st) != 0) {
@@ -369,7 +386,8 @@ class ReplaceFile::Impl {
 
     // Opens the file as an editor would, without truncating it, and lets the
     // kernel follow the links so its guards for shared folders apply. A FIFO
-    // opened without O_NONBLOCK would wait for a reader forever.
+    // opened without O_NONBLOCK would wait for a reader forever; a cancellable
+    // write stays non-blocking, so a reader that takes nothing cannot hold it.
     int OpenExisting(const struct stat& st, Fd& fd, bool& readable) const {
         if (!S_ISREG(st.st_mode)) {
             readable = false;
@@ -377,7 +395,8 @@ class ReplaceFile::Impl {
                 return err;
             }
             const int flags = ::fcntl(fd.Get(), F_GETFL);
-            if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            if (flags < 0 ||
+                (cancel_ == nullptr && ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
                 return errno;
             }
             return 0;
@@ -473,8 +492,18 @@ class ReplaceFile::Impl {
         }
         std::size_t done = 0;
         const bool positioned = mode_ == Mode::kRename || regular_;
-        const int err = WriteAll(fd_.Get(), bytes, positioned ? offset_ : -1, done);
-        written_ = std::max(written_, offset_ + static_cast<off_t>(done));
+        const auto account = [&] {
+            written_ = std::max(written_, offset_ + static_cast<off_t>(done));
+        };
+        int err = 0;
+        try {
+            err = WriteAll(fd_.Get(), bytes, positioned ? offset_ : -1, done, cancel_);
+        } catch (const CancelledError&) {
+            account();
+            offset_ += static_cast<off_t>(done);
+            throw;
+        }
+        account();
         if (err != 0) {
             offset_ += static_cast<off_t>(done);
             Fail(err);
@@ -585,7 +614,7 @@ class ReplaceFile::Impl {
         if (canRestore_) {
             const auto length = std::min(static_cast<std::size_t>(written_), oldBytes_.size());
             std::size_t done = 0;
-            WriteAll(fd_.Get(), std::string_view(oldBytes_).substr(0, length), 0, done);
+            WriteAll(fd_.Get(), std::string_view(oldBytes_).substr(0, length), 0, done, nullptr);
         }
         ::ftruncate(fd_.Get(), oldSize_);
         ::fsync(fd_.Get());
@@ -603,6 +632,7 @@ class ReplaceFile::Impl {
 
     Path path_;    // as the caller named it, for messages
     Path target_;  // the file itself, links followed
+    const CancelToken* cancel_;
     Mode mode_ = Mode::kInPlace;
     Fd fd_;     // where the content goes
     Fd oldFd_;  // the file being replaced, while a temporary file is written
@@ -626,7 +656,8 @@ class ReplaceFile::Impl {
     int failure_ = 0;
 };
 
-ReplaceFile::ReplaceFile(const Path& path) : impl_(std::make_unique<Impl>(path)) {}
+ReplaceFile::ReplaceFile(const Path& path, const CancelToken* cancel)
+    : impl_(std::make_unique<Impl>(path, cancel)) {}
 
 ReplaceFile::~ReplaceFile() = default;
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/Cancel.h"
 #include "platform/Errors.h"
 
 namespace platform {
@@ -23,7 +24,9 @@ namespace platform {
 class ReplaceFile {
   public:
     // Throws FileError(kCreate) when the file cannot be created or written.
-    explicit ReplaceFile(const Path& path);
+    // With `cancel`, a write that waits on a FIFO's or a device's reader
+    // throws CancelledError once it is cancelled.
+    explicit ReplaceFile(const Path& path, const CancelToken* cancel = nullptr);
     // Abandons an uncommitted write: the old file is left (or put back) whole
     // and no temporary file stays behind. Never throws.
     ~ReplaceFile();

@@ -366,6 +366,26 @@ TEST(LoadPaneUtf8, StopsWhenCancelled) {
     EXPECT_EQ(platform::LoadPaneUtf8(file, "UTF-8", kNoLimit, &notCancelled).size(), 3 * kChunk);
 }
 
+// A reader that keeps a FIFO open and takes nothing would hold a plain write
+// for as long as it lives; a cancelled save stops all the same.
+TEST(SavePaneUtf8, StopsWhenCancelledWhileAFifoTakesNothing) {
+    const TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    platform::CancelToken cancel;
+    std::thread canceller([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cancel.Cancel();
+    });
+    // Far more than a pipe holds.
+    EXPECT_THROW(platform::SavePaneUtf8(fifo, std::string(4 * kChunk, 'x'), "UTF-8", &cancel),
+                 platform::CancelledError);
+    canceller.join();
+    ::close(reader);
+}
+
 TEST(SavePaneUtf8, CancelledSaveLeavesTheOldFileWhole) {
     const TempDir dir;
     const std::string path = dir / "out.txt";
