@@ -18,6 +18,19 @@
 
 #include "platform/HugePages.h"
 
+// The editor's interface for building a document away from the window's
+// thread, under its own name, as the editor documents it: the library ships
+// no header for it.
+class ILoader {
+  public:
+    virtual int Release() = 0;
+    virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
+    virtual void* ConvertToDocument() = 0;
+
+  protected:
+    ~ILoader() = default;
+};
+
 namespace ui {
 namespace {
 
@@ -126,19 +139,7 @@ void TMemo::setUtf8(QByteArrayView bytes) {
     setText(std::move(text));
 }
 
-// The editor's interface for building a document away from the window's
-// thread, as the editor documents it.
-class EditorLoader {
-  public:
-    virtual int Release() = 0;
-    virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
-    virtual void* ConvertToDocument() = 0;
-
-  protected:
-    ~EditorLoader() = default;
-};
-
-PaneText::PaneText(EditorLoader* loader, QByteArrayView compareWith)
+PaneText::PaneText(ILoader* loader, QByteArrayView compareWith)
     : loader_(loader), old_(compareWith), same_(!compareWith.isNull()) {
     if (loader_ == nullptr) {
         throw std::bad_alloc();
@@ -176,7 +177,7 @@ void* PaneText::takeDocument() {
 PaneText TMemo::makeText(std::size_t sizeHint, QByteArrayView compareWith) const {
     // A plain pane styles nothing, and a document without style bytes takes
     // in a large list at half the cost.
-    return PaneText(reinterpret_cast<EditorLoader*>(editor_->SendScintilla(
+    return PaneText(reinterpret_cast<ILoader*>(editor_->SendScintilla(
                         QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(sizeHint),
                         static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE))),
                     compareWith);

@@ -11,9 +11,9 @@ class QAction;
 class QMenu;
 class QsciScintilla;
 
-namespace ui {
+class ILoader;
 
-class EditorLoader;
+namespace ui {
 
 // A whole new text for a pane, put together in UTF-8 on any thread while the
 // pane goes on showing its old one; TMemo::setText() then shows it at once.
@@ -30,13 +30,13 @@ class PaneText {
 
   private:
     friend class TMemo;
-    PaneText(EditorLoader* loader, QByteArrayView compareWith);
+    PaneText(ILoader* loader, QByteArrayView compareWith);
     // The editor's document, once; the caller owns its reference.
     void* takeDocument();
     // Whether the text is, byte for byte, the one it was compared with.
     bool same() const noexcept { return same_ && size_ == static_cast<std::size_t>(old_.size()); }
 
-    EditorLoader* loader_;
+    ILoader* loader_;
     QByteArrayView old_;
     std::size_t size_ = 0;
     bool same_;
