@@ -6,6 +6,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QString>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -103,11 +104,13 @@ const QString& LongLine(std::size_t mebiChars) {
     return text;
 }
 
-// A pane painted while scrolled along one long line. Each paint walks the
-// whole line, so the time grows with its length; the layout cache level
-// (SCI_SETLAYOUTCACHE) makes no difference to it.
+// A pane painted while scrolled along one long line, with the caret on that
+// line (second argument 1) or on a short line above it (0). Each paint walks
+// the whole long line, so the time grows with its length.
 void BM_RepaintLongLine(benchmark::State& state) {
-    const QString& text = LongLine(static_cast<std::size_t>(state.range(0)));
+    const bool caretOnLongLine = state.range(1) != 0;
+    const QString text = (caretOnLongLine ? QString() : QStringLiteral("a\r\n")) +
+                         LongLine(static_cast<std::size_t>(state.range(0)));
     ShownPane pane;
     auto* editor = static_cast<QsciScintilla*>(pane.memo->editor());
     pane.memo->setText(text);
@@ -122,9 +125,39 @@ void BM_RepaintLongLine(benchmark::State& state) {
     state.counters["line_MB"] = static_cast<double>(text.size()) * 2 / 1e6;
 }
 
+// A long line shown for the first time, laid out and painted.
+void BM_ShowLongLine(benchmark::State& state) {
+    const QString& text = LongLine(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        ShownPane pane;
+        const auto start = Clock::now();
+        pane.memo->setText(text);
+        pane.memo->editor()->repaint();
+        state.SetIterationTime(Seconds(start, Clock::now()));
+    }
+    state.counters["line_MB"] = static_cast<double>(text.size()) * 2 / 1e6;
+}
+
+// A character typed into a long line, and the line painted again.
+void BM_TypeInLongLine(benchmark::State& state) {
+    const QString& text = LongLine(static_cast<std::size_t>(state.range(0)));
+    ShownPane pane;
+    pane.memo->setText(text);
+    QWidget* editor = pane.memo->editor();
+    editor->repaint();
+    for (auto _ : state) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(editor, &key);
+        editor->repaint();
+    }
+    state.counters["line_MB"] = static_cast<double>(text.size()) * 2 / 1e6;
+}
+
 }  // namespace
 
-BENCHMARK(BM_RepaintLongLine)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowLongLine)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeInLongLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintLongLine)->ArgsProduct({{1, 10, 40}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetText)->Arg(300'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 

@@ -83,6 +83,11 @@ TMemo::TMemo(QWidget* parent) : QFrame(parent), editor_(new PaneEditor(this)) {
     editor_->setMarginWidth(2, 0);
     editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The editor keeps the layout of the caret's line only: a long line shown
+    // anywhere else would be measured again, character by character, on every
+    // paint. The page's lines are few, so keeping theirs costs little.
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE,
+                           static_cast<unsigned long>(QsciScintillaBase::SC_CACHE_PAGE));
     editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
     editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
 }
