@@ -138,39 +138,48 @@ class Utf8PaneText {
     explicit Utf8PaneText(std::size_t maxUnits) noexcept : maxUnits_(maxUnits) {}
 
     void Append(std::string_view text, std::string& out) {
+        const std::size_t start = out.size();
         std::size_t at = 0;
+        // Text already as the pane keeps it, CR LF breaks included, is copied
+        // in runs rather than line by line.
+        std::size_t run = 0;
         while (!ended_ && at < text.size()) {
             if (skipLf_) {
                 skipLf_ = false;
                 if (text[at] == '\n') {
-                    ++at;
+                    run = ++at;
                     continue;
                 }
             }
             const std::size_t end = playlist::FindLineEnd(text.data(), at, text.size());
-            Take(text.substr(at, end - at), out);
+            if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') {
+                at = end + 2;
+                continue;
+            }
+            out.append(text.substr(run, end - run));
             if (end == text.size()) {
+                run = end;
                 break;
             }
             if (text[end] == '\0') {
                 ended_ = true;
+                run = end;
                 break;
             }
-            Take("\r\n", out);
+            out.append("\r\n");
             skipLf_ = text[end] == '\r';
-            at = end + 1;
+            run = at = end + 1;
+        }
+        if (!ended_) {
+            out.append(text.substr(run));
+        }
+        units_ += playlist::Utf16Units(std::string_view(out).substr(start));
+        if (units_ > maxUnits_) {
+            throw TooLargeError();
         }
     }
 
   private:
-    void Take(std::string_view piece, std::string& out) {
-        units_ += playlist::Utf16Units(piece);
-        if (units_ > maxUnits_) {
-            throw TooLargeError();
-        }
-        out.append(piece);
-    }
-
     std::size_t maxUnits_;
     std::size_t units_ = 0;
     bool skipLf_ = false;

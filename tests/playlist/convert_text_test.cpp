@@ -98,11 +98,11 @@ TEST(ConvertTextTest, Utf8GivesTheUtf16ResultByteForByte) {
 }
 
 TEST(ConvertTextTest, Utf16UnitsCountsEveryLength) {
-    // Characters of one to four bytes, in blocks of sixteen bytes and the
-    // tails after them.
+    // Characters of one to four bytes, in blocks of sixteen bytes, runs of
+    // blocks counted together and the tails after them.
     const std::u16string characters[] = {u"a", u"é", u"中", u"\U0001F600", u"\U0010FFFF", u"€"};
     std::u16string text;
-    for (std::size_t length = 0; length < 70; ++length) {
+    for (std::size_t length = 0; length < 6000; ++length) {
         SCOPED_TRACE(length);
         EXPECT_EQ(Utf16Units(Utf8Of(text)), text.size());
         text += characters[length % std::size(characters)];
