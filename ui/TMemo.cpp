@@ -221,6 +221,8 @@ void TMemo::setText(PaneText&& text) {
     for (std::size_t i = 0; i < std::size(kDocumentSettings); ++i) {
         editor_->SendScintilla(kDocumentSettings[i][1], static_cast<unsigned long>(values[i]));
     }
+    // A loaded document records no undo; what the user types next must.
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
 }
 
 void TMemo::setTextUnlessSame(PaneText&& text) {

@@ -209,7 +209,8 @@ class FileCommandsTest : public QObject, public FileCommandsFixture {
     }
 
     // Each open and conversion gives a pane a new text; typing in it goes on
-    // as before: Enter breaks with CR LF, any character goes in.
+    // as before: Enter breaks with CR LF, any character goes in, and typing
+    // can be undone.
     void panesTakeTypingAfterOpenAndConvert() {
         WriteAll(Path("in.m3u"), kBom + "#EXTM3U\n#EXTINF:-1,A\nhttp://a\n");
         ModalWatcher watcher;
@@ -227,6 +228,11 @@ class FileCommandsTest : public QObject, public FileCommandsFixture {
             QApplication::sendEvent(pane->editor(), &chinese);
             QTest::keyClicks(pane->editor(), QStringLiteral("x"));
             QCOMPARE(pane->text(), before + QStringLiteral("\r\n中x"));
+            // Typing can be undone, back to the new text and no further.
+            for (int i = 0; i < 5; ++i) {
+                QTest::keyClick(pane->editor(), Qt::Key_Z, Qt::ControlModifier);
+            }
+            QCOMPARE(pane->text(), before);
         }
     }
 
