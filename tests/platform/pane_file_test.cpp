@@ -339,6 +339,22 @@ TEST(SavePaneUtf8, WritesWhatSavePaneTextWrites) {
     }
 }
 
+// Cancels from another thread once the work has had time to start waiting.
+class CancelSoon {
+  public:
+    explicit CancelSoon(platform::CancelToken& cancel)
+        : thread_([&cancel] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              cancel.Cancel();
+          }) {}
+    CancelSoon(const CancelSoon&) = delete;
+    CancelSoon& operator=(const CancelSoon&) = delete;
+    ~CancelSoon() { thread_.join(); }
+
+  private:
+    std::thread thread_;
+};
+
 // A FIFO whose writer stays open and silent would block a plain read for as
 // long as the writer lives; a cancelled load stops all the same.
 TEST(LoadPaneUtf8, StopsWhenCancelled) {
@@ -349,13 +365,11 @@ TEST(LoadPaneUtf8, StopsWhenCancelled) {
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, "#EXTM3U\n", 8), 8);
     platform::CancelToken cancel;
-    std::thread canceller([&cancel] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        cancel.Cancel();
-    });
-    EXPECT_THROW(platform::LoadPaneUtf8(fifo, "UTF-8", kNoLimit, &cancel),
-                 platform::CancelledError);
-    canceller.join();
+    {
+        const CancelSoon canceller(cancel);
+        EXPECT_THROW(platform::LoadPaneUtf8(fifo, "UTF-8", kNoLimit, &cancel),
+                     platform::CancelledError);
+    }
     ::close(writer);
 
     const std::string file = dir / "file";
@@ -375,14 +389,12 @@ TEST(SavePaneUtf8, StopsWhenCancelledWhileAFifoTakesNothing) {
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     platform::CancelToken cancel;
-    std::thread canceller([&cancel] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        cancel.Cancel();
-    });
-    // Far more than a pipe holds.
-    EXPECT_THROW(platform::SavePaneUtf8(fifo, std::string(4 * kChunk, 'x'), "UTF-8", &cancel),
-                 platform::CancelledError);
-    canceller.join();
+    {
+        const CancelSoon canceller(cancel);
+        // Far more than a pipe holds.
+        EXPECT_THROW(platform::SavePaneUtf8(fifo, std::string(4 * kChunk, 'x'), "UTF-8", &cancel),
+                     platform::CancelledError);
+    }
     ::close(reader);
 }
 
