@@ -10,6 +10,7 @@
 #include <QStringEncoder>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -180,10 +181,13 @@ void* PaneText::takeDocument() {
 }
 
 PaneText TMemo::makeText(std::size_t sizeHint, QByteArrayView compareWith) const {
+    // Room past the pane's capacity would only be filled and then given back
+    // with a text the pane refuses: a file too large to open, say.
+    const std::size_t room = std::min(sizeHint, static_cast<std::size_t>(capacity_));
     // A plain pane styles nothing, and a document without style bytes takes
     // in a large list at half the cost.
     return PaneText(reinterpret_cast<ILoader*>(editor_->SendScintilla(
-                        QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(sizeHint),
+                        QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(room),
                         static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE))),
                     compareWith);
 }

@@ -60,9 +60,10 @@ class TMemo : public QFrame {
     QByteArrayView utf8() const;
     void setUtf8(QByteArrayView bytes);
 
-    // A new text for the pane, with room for about `sizeHint` bytes. The pane
-    // keeps its text until setText(); the one that compares it with the text
-    // the pane holds now needs that text left alone until then.
+    // A new text for the pane, with room for about `sizeHint` bytes (at most
+    // one per unit of the pane's capacity). The pane keeps its text until
+    // setText(); the one that compares it with the text the pane holds now
+    // needs that text left alone until then.
     PaneText newText(std::size_t sizeHint) const;
     PaneText newTextComparedWithCurrent(std::size_t sizeHint) const;
     void setText(PaneText&& text);
