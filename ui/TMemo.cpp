@@ -182,8 +182,9 @@ void* PaneText::takeDocument() {
 
 PaneText TMemo::makeText(std::size_t sizeHint, QByteArrayView compareWith) const {
     // Room past the pane's capacity would only be filled and then given back
-    // with a text the pane refuses: a file too large to open, say.
-    const std::size_t room = std::min(sizeHint, static_cast<std::size_t>(capacity_));
+    // with a text the pane refuses: a file too large to open, say. The editor
+    // grows its buffer once a text fills it, hence the byte more.
+    const std::size_t room = std::min(sizeHint, static_cast<std::size_t>(capacity_) + 1);
     // A plain pane styles nothing, and a document without style bytes takes
     // in a large list at half the cost.
     return PaneText(reinterpret_cast<ILoader*>(editor_->SendScintilla(
