@@ -220,7 +220,10 @@ void TMemo::setText(PaneText&& text) {
     for (std::size_t i = 0; i < std::size(kDocumentSettings); ++i) {
         values[i] = editor_->SendScintilla(kDocumentSettings[i][0]);
     }
-    void* document = text.takeDocument();
+    // An empty text gives back the room it was given: a conversion that
+    // wrote nothing leaves no large buffer behind.
+    PaneText taken = text.size() == 0 ? newText(0) : std::move(text);
+    void* document = taken.takeDocument();
     editor_->SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0, document);
     editor_->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0, document);
     for (std::size_t i = 0; i < std::size(kDocumentSettings); ++i) {
