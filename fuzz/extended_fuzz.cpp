@@ -1,14 +1,18 @@
 // The extended reading on any input: it never fails, never finds more entries
 // than there are lines that can hold one, writes as many result lines as it
 // counts entries, and gives the same over UTF-8 in pieces as over the whole
-// UTF-16 text. The exact reading asked for by name is the exact reading.
+// UTF-16 text. The exact reading asked for by name is the exact reading. The
+// window's result text, handed on in pieces, is the same as kept whole, and
+// its limit counts all of it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "playlist/ConvertPlaylist.h"
+#include "playlist/ConvertText.h"
 #include "playlist/LineSplitter.h"
 #include "support/FeedInPieces.h"
 #include "support/Utf8Of.h"
@@ -53,6 +57,27 @@ std::string ByPieces(std::string_view source, TTargetFormat target, std::size_t 
     converter.Finish(sink);
     report = converter.Report();
     return out;
+}
+
+// The window's result of the extended reading, cut at `limit` UTF-16 units,
+// kept whole or handed on `flushBytes` at a time; with whether it was cut.
+std::pair<std::string, bool> WindowResult(std::string_view source, TTargetFormat target,
+                                          std::size_t limit,
+                                          std::optional<std::size_t> flushBytes) {
+    std::string handedOn;
+    Utf8ResultText result =
+        flushBytes
+            ? Utf8ResultText(
+                  limit, [&handedOn](std::string_view piece) { handedOn += piece; }, *flushBytes)
+            : Utf8ResultText(limit);
+    bool cut = false;
+    try {
+        ConvertText(source, target, result, rdExtended);
+    } catch (const EListLimitError&) {
+        cut = true;
+    }
+    result.Flush();
+    return {handedOn + result.Text(), cut};
 }
 
 // Lines that could give an entry: M3U entry lines, TXT lines with an address,
@@ -113,6 +138,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadReport piecesReport;
     if (ByPieces(Utf8Of(seen), target, piece, piecesReport) != Utf8Of(ext.text) ||
         !(piecesReport == r)) {
+        std::abort();
+    }
+
+    const std::string seen8 = Utf8Of(seen);
+    const std::size_t limit = ext.text.size() / 2;
+    if (WindowResult(seen8, target, limit, std::nullopt) !=
+        WindowResult(seen8, target, limit, piece)) {
         std::abort();
     }
     return 0;
