@@ -138,9 +138,12 @@ void BM_ShowLongLine(benchmark::State& state) {
     state.counters["line_MB"] = static_cast<double>(text.size()) * 2 / 1e6;
 }
 
-// A character typed into a long line, and the line painted again.
+// A character typed into a long line (second argument 1), or into a short
+// line above it (0), and the pane painted again.
 void BM_TypeInLongLine(benchmark::State& state) {
-    const QString& text = LongLine(static_cast<std::size_t>(state.range(0)));
+    const bool intoLongLine = state.range(1) != 0;
+    const QString text = (intoLongLine ? QString() : QStringLiteral("a\r\n")) +
+                         LongLine(static_cast<std::size_t>(state.range(0)));
     ShownPane pane;
     pane.memo->setText(text);
     QWidget* editor = pane.memo->editor();
@@ -156,7 +159,7 @@ void BM_TypeInLongLine(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ShowLongLine)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypeInLongLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeInLongLine)->ArgsProduct({{1, 10}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintLongLine)->ArgsProduct({{1, 10, 40}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetText)->Arg(300'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
