@@ -89,6 +89,25 @@ void BM_Text(benchmark::State& state) {
     Report(state, text, channels);
 }
 
+// Near the end of a large list, a keystroke that types a character (second
+// argument 1) or moves the caret up a line (0), and the pane painted again.
+void BM_KeyAtEndOfList(benchmark::State& state) {
+    const QString& text = M3uText(static_cast<std::size_t>(state.range(0)));
+    const bool typing = state.range(1) != 0;
+    ShownPane pane;
+    pane.memo->setText(text);
+    QWidget* editor = pane.memo->editor();
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(editor, &end);
+    editor->repaint();
+    for (auto _ : state) {
+        QKeyEvent key(QEvent::KeyPress, typing ? Qt::Key_X : Qt::Key_Up, Qt::NoModifier,
+                      typing ? QStringLiteral("x") : QString());
+        QApplication::sendEvent(editor, &key);
+        editor->repaint();
+    }
+}
+
 // One line of `mebiChars` Mi characters: a list can come as a single line of
 // tens of megabytes.
 const QString& LongLine(std::size_t mebiChars) {
@@ -161,6 +180,7 @@ void BM_TypeInLongLine(benchmark::State& state) {
 BENCHMARK(BM_ShowLongLine)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeInLongLine)->ArgsProduct({{1, 10}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintLongLine)->ArgsProduct({{1, 10, 40}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyAtEndOfList)->ArgsProduct({{1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetText)->Arg(300'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,10 @@
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 
@@ -371,6 +373,30 @@ class MainFormTest : public QObject {
         QTest::keyClick(editor, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form->Memo2->editor());
         QCOMPARE(form->Memo1->text(), QStringLiteral("#EXTM3U\r\nx"));
+    }
+
+    // Assistive technology gets the editor's own text interface once it
+    // listens; until then a pane is a plain editable text, which spares
+    // every keystroke in a large list a count of all the text before it.
+    void panesServeAssistiveTechnologyOnceItListens() {
+        QWidget* editor = form->Memo1->editor();
+        QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(editor);
+        QVERIFY(plain != nullptr);
+        QCOMPARE(plain->role(), QAccessible::EditableText);
+        QVERIFY(plain->textInterface() == nullptr);
+
+        QAccessible::setActive(true);
+        const auto quiet = qScopeGuard([] { QAccessible::setActive(false); });
+        QAccessibleInterface* full = QAccessible::queryAccessibleInterface(editor);
+        QVERIFY(full != nullptr && full->textInterface() != nullptr);
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("ab"));
+        QCOMPARE(full->textInterface()->text(0, 2), QStringLiteral("ab"));
+
+        QAccessible::setActive(false);
+        QVERIFY(QAccessible::queryAccessibleInterface(editor)->textInterface() == nullptr);
+        QTest::keyClicks(editor, QStringLiteral("c"));
+        QCOMPARE(form->Memo1->text(), QStringLiteral("abc"));
     }
 
     void tabOrderFollowsTheDesign() {
