@@ -8,10 +8,13 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaType>
 #include <QMimeData>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringList>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include <algorithm>
 #include <cstring>
@@ -38,13 +41,68 @@ class ILoader {
 namespace ui {
 namespace {
 
+// QString::fromUtf8 would drop a leading U+FEFF, which is a character of the
+// pane like any other.
+QString TextOfUtf8(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
+    platform::AdviseHugePages(text.data(), static_cast<std::size_t>(text.size()) * 2);
+    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
+    text.truncate(end - text.constData());
+    return text;
+}
+
+// A pane's selection as the clipboard holds it: the editor's UTF-8 bytes,
+// made text only when somebody asks for it. The editor hands every selection
+// to the system's selection clipboard, so selecting a whole large list would
+// otherwise convert all of it at once.
+class PaneMimeData : public QMimeData {
+  public:
+    explicit PaneMimeData(QByteArray utf8) : utf8_(std::move(utf8)) {}
+
+    const QByteArray& utf8() const { return utf8_; }
+
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+
+  protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        if (mimeType != QLatin1String("text/plain")) {
+            return {};
+        }
+        if (type.id() == QMetaType::QByteArray) {
+            return utf8_;
+        }
+        return TextOfUtf8(utf8_);
+    }
+
+  private:
+    QByteArray utf8_;
+};
+
 // Tab moves the focus on, as in any form, instead of inserting a tab.
 // The context menu is the pane's, with its own entries after the editor's.
+// Selections go to the clipboard as PaneMimeData.
 class PaneEditor : public QsciScintilla {
   public:
     explicit PaneEditor(TMemo* memo) : QsciScintilla(memo), memo_(memo) {}
 
   protected:
+    QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override {
+        // A column selection needs the editor's own marker.
+        if (rectangular) {
+            return QsciScintilla::toMimeData(text, rectangular);
+        }
+        return new PaneMimeData(text);
+    }
+
+    QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override {
+        if (const auto* own = dynamic_cast<const PaneMimeData*>(source)) {
+            rectangular = false;
+            return own->utf8();
+        }
+        return QsciScintilla::fromMimeData(source, rectangular);
+    }
+
     void contextMenuEvent(QContextMenuEvent* event) override {
         const std::unique_ptr<QMenu> menu(memo_->createContextMenu());
         menu->exec(event->globalPos());
@@ -171,15 +229,7 @@ QByteArrayView TMemo::utf8() const {
 }
 
 QString TMemo::text() const {
-    // QString::fromUtf8 would drop a leading U+FEFF, which is a character of
-    // the pane like any other.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    const QByteArrayView bytes = utf8();
-    QString text(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
-    platform::AdviseHugePages(text.data(), static_cast<std::size_t>(text.size()) * 2);
-    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
-    text.truncate(end - text.constData());
-    return text;
+    return TextOfUtf8(utf8());
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -373,6 +374,24 @@ class MainFormTest : public QObject {
         QTest::keyClick(editor, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form->Memo2->editor());
         QCOMPARE(form->Memo1->text(), QStringLiteral("#EXTM3U\r\nx"));
+    }
+
+    // What is copied from a pane is its characters exactly, a leading U+FEFF
+    // and CR LF breaks included, for other programs and for the other pane.
+    void copyAndPasteCarryThePanesCharacters() {
+        const QString text = QChar(0xFEFF) + QStringLiteral("#EXTM3U\r\n#EXTINF:-1,央视 😀\r\n");
+        form->Memo1->setText(text);
+        QWidget* source = form->Memo1->editor();
+        source->setFocus();
+        QTest::keyClick(source, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(source, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), text);
+
+        QWidget* target = form->Memo2->editor();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->Memo2->text(), text + text);
     }
 
     // Assistive technology gets the editor's own text interface once it
