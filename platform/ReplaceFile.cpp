@@ -81,8 +81,8 @@ constexpr int kPollMilliseconds = 50;
 
 // Writes all of `bytes` at `offset` (at the file position when negative),
 // adding what reached the file to `done`. Returns errno, 0 when all went.
-// A non-blocking descriptor is waited on, and the wait ends with
-// CancelledError once `cancel` is cancelled.
+// A non-blocking descriptor is waited on, and the wait ends with ECANCELED
+// once `cancel` is cancelled.
 int WriteAll(int fd, std::string_view bytes, off_t offset, std::size_t& done,
              const CancelToken* cancel) {
     while (!bytes.empty()) {
@@ -93,8 +93,8 @@ int WriteAll(int fd, std::string_view bytes, off_t offset, std::size_t& done,
                 continue;
             }
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (cancel != nullptr) {
-                    cancel->ThrowIfCancelled();
+                if (cancel != nullptr && cancel->Cancelled()) {
+                    return ECANCELED;
                 }
                 pollfd wait{fd, POLLOUT, 0};
                 ::poll(&wait, 1, cancel != nullptr ? kPollMilliseconds : -1);
@@ -492,18 +492,12 @@ class ReplaceFile::Impl {
         }
         std::size_t done = 0;
         const bool positioned = mode_ == Mode::kRename || regular_;
-        const auto account = [&] {
-            written_ = std::max(written_, offset_ + static_cast<off_t>(done));
-        };
-        int err = 0;
-        try {
-            err = WriteAll(fd_.Get(), bytes, positioned ? offset_ : -1, done, cancel_);
-        } catch (const CancelledError&) {
-            account();
+        const int err = WriteAll(fd_.Get(), bytes, positioned ? offset_ : -1, done, cancel_);
+        written_ = std::max(written_, offset_ + static_cast<off_t>(done));
+        if (err == ECANCELED) {
             offset_ += static_cast<off_t>(done);
-            throw;
+            throw CancelledError();
         }
-        account();
         if (err != 0) {
             offset_ += static_cast<off_t>(done);
             Fail(err);

@@ -99,13 +99,17 @@ TEST(ConvertTextTest, Utf8GivesTheUtf16ResultByteForByte) {
 
 TEST(ConvertTextTest, Utf16UnitsCountsEveryLength) {
     // Characters of one to four bytes, in blocks of sixteen bytes, runs of
-    // blocks counted together and the tails after them.
+    // blocks counted together and the tails after them: every prefix that
+    // ends between two characters.
     const std::u16string characters[] = {u"a", u"é", u"中", u"\U0001F600", u"\U0010FFFF", u"€"};
-    std::u16string text;
+    std::string utf8;
+    std::size_t units = 0;
     for (std::size_t length = 0; length < 6000; ++length) {
         SCOPED_TRACE(length);
-        EXPECT_EQ(Utf16Units(Utf8Of(text)), text.size());
-        text += characters[length % std::size(characters)];
+        EXPECT_EQ(Utf16Units(utf8), units);
+        const std::u16string& next = characters[length % std::size(characters)];
+        utf8 += Utf8Of(next);
+        units += next.size();
     }
 }
 
