@@ -49,7 +49,10 @@ std::string TrimmedErrorText(std::string text) {
     return text;
 }
 
-std::string FileErrorMessage(FileOp op, const Path& path, int errnum) {
+std::string FileErrorMessage(FileOp op, const Path& path, int errnum, const Path& backup) {
+    if (!backup.empty()) {
+        return FileErrorMessage(op, path, errnum, {}) + "; " + BackupNote(backup);
+    }
     switch (op) {
         case FileOp::kOpen:
             return "Cannot open file \"" + DisplayPath(path) + "\". " + SystemErrorText(errnum);
@@ -65,11 +68,17 @@ std::string FileErrorMessage(FileOp op, const Path& path, int errnum) {
 
 }  // namespace
 
-FileError::FileError(FileOp op, Path path, int errnum)
-    : std::runtime_error(FileErrorMessage(op, path, errnum)),
+FileError::FileError(FileOp op, Path path, int errnum, Path backup)
+    : std::runtime_error(FileErrorMessage(op, path, errnum, backup)),
       op_(op),
       path_(std::move(path)),
-      errnum_(errnum) {}
+      errnum_(errnum),
+      backup_(std::move(backup)) {}
+
+std::string BackupNote(const Path& backup) {
+    return "the file could not be put back as it was; its old content is in \"" +
+           DisplayPath(backup) + "\"";
+}
 
 DecodeError::DecodeError()
     : std::runtime_error(

@@ -16,19 +16,28 @@ enum class FileOp { kOpen, kCreate, kRead, kWrite };
 
 // Open and Create: "Cannot open file "<path>". <system text>" /
 // "Cannot create file "<path>". <system text>"; Read: "Stream read error";
-// Write: "Stream write error".
+// Write: "Stream write error". A write whose file could not be put back as
+// it was names, in `backup`, where its old content is kept; the message then
+// says so (see BackupNote()).
 class FileError : public std::runtime_error {
   public:
-    FileError(FileOp op, Path path, int errnum);
+    FileError(FileOp op, Path path, int errnum, Path backup = {});
     FileOp Op() const noexcept { return op_; }
     const Path& FilePath() const noexcept { return path_; }
     int Errnum() const noexcept { return errnum_; }
+    // Empty unless the file was left part-written.
+    const Path& Backup() const noexcept { return backup_; }
 
   private:
     FileOp op_;
     Path path_;
     int errnum_;
+    Path backup_;
 };
+
+// What a user must be told of a part-written file: "the file could not be put
+// back as it was; its old content is in "<backup>"".
+std::string BackupNote(const Path& backup);
 
 // Marked text whose bytes are not what the mark promises:
 // "No mapping for the Unicode character exists in the target multi-byte code page".
