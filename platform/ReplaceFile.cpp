@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -114,24 +115,6 @@ int WriteAll(int fd, std::string_view bytes, off_t offset, std::size_t& done,
     return 0;
 }
 
-int ReadAll(int fd, std::string& out) {
-    char buffer[65536];
-    for (off_t offset = 0;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (n == 0) {
-            return 0;
-        }
-        out.append(buffer, static_cast<std::size_t>(n));
-        offset += n;
-    }
-}
-
 int SyncFd(int fd) {
     return ::fsync(fd) == 0 ? 0 : errno;
 }
@@ -170,25 +153,35 @@ Path FolderOf(const Path& path) {
     return folder.empty() ? Path(".") : folder;
 }
 
-// A new file with a short name in `folder`, so that it fits beside a name of
-// the longest length the folder allows.
-int CreateTemporary(const Path& folder, mode_t mode, Fd& out, Path& name) {
+// A short name, so that it fits beside a name of the longest length the
+// folder allows.
+std::string TemporaryLeaf(int attempt) {
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char raw[6];
+    if (::getrandom(raw, sizeof raw, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof raw)) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        for (std::size_t i = 0; i < sizeof raw; ++i) {
+            raw[i] = static_cast<unsigned char>((now.tv_nsec >> (i * 5)) + attempt * 7 + i);
+        }
+    }
+    std::string leaf = ".plc-";
+    for (const unsigned char r : raw) {
+        leaf += kLetters[r % (sizeof kLetters - 1)];
+    }
+    return leaf;
+}
+
+// A new file in `folder`, unnamed where the file system allows it, so that
+// nothing is left behind whatever ends the process; `name` is then empty.
+int CreateTemporary(const Path& folder, mode_t mode, Fd& out, Path& name) {
+    name.clear();
+    if (OpenFd(folder, O_RDWR | O_TMPFILE, mode, out) == 0) {
+        return 0;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char raw[6];
-        if (::getrandom(raw, sizeof raw, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof raw)) {
-            timespec now{};
-            ::clock_gettime(CLOCK_REALTIME, &now);
-            for (std::size_t i = 0; i < sizeof raw; ++i) {
-                raw[i] = static_cast<unsigned char>((now.tv_nsec >> (i * 5)) + attempt * 7 + i);
-            }
-        }
-        std::string leaf = ".plc-";
-        for (const unsigned char r : raw) {
-            leaf += kLetters[r % (sizeof kLetters - 1)];
-        }
-        const Path candidate = folder / leaf;
+        const Path candidate = folder / TemporaryLeaf(attempt);
         const int err = OpenFd(candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode, out);
         if (err == 0) {
             name = candidate;
@@ -199,6 +192,194 @@ int CreateTemporary(const Path& folder, mode_t mode, Fd& out, Path& name) {
         }
     }
     return EEXIST;
+}
+
+// Gives an unnamed file a temporary name in `folder`, just before it is
+// renamed over the old one.
+int NameUnnamed(int fd, const Path& folder, Path& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+        const Path candidate = folder / TemporaryLeaf(attempt);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            ::linkat(fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0) {
+            name = candidate;
+            return 0;
+        }
+        err = errno;
+    }
+    return err;
+}
+
+// The shared folder for what a folder that takes no new file cannot hold; it
+// survives a reboot.
+const Path kSharedFolder = "/var/tmp";
+
+// A file nobody else sees for content on its way: beside the target when its
+// folder allows, otherwise in the shared folder.
+int CreateScratch(const Path& folder, Fd& out) {
+    Path name;
+    int err = CreateTemporary(folder, 0600, out, name);
+    if (err != 0) {
+        err = CreateTemporary(kSharedFolder, 0600, out, name);
+    }
+    if (err == 0 && !name.empty()) {
+        ::unlink(name.c_str());
+    }
+    return err;
+}
+
+// "list.txt.plc-backup", then "list.txt.plc-backup-1" and on; the file's own
+// name is shortened to fit the longest name a folder takes.
+std::string BackupLeaf(const std::string& leaf, int attempt) {
+    constexpr std::size_t kNameMax = 255;
+    std::string suffix = ".plc-backup";
+    if (attempt != 0) {
+        suffix += '-';
+        suffix += std::to_string(attempt);
+    }
+    std::size_t keep = std::min(leaf.size(), kNameMax - suffix.size());
+    while (keep > 0 && keep < leaf.size() &&
+           (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80) {
+        --keep;
+    }
+    return leaf.substr(0, keep) + suffix;
+}
+
+// A new file, only its maker's to read, that names whose backup it is:
+// beside the target when its folder takes new files, otherwise in the shared
+// folder. An earlier backup that was kept is never written over.
+int CreateBackup(const Path& target, Fd& out, Path& name) {
+    int err = 0;
+    for (const Path& folder : {FolderOf(target), kSharedFolder}) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const Path candidate = folder / BackupLeaf(target.filename().string(), attempt);
+            err = OpenFd(candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, out);
+            if (err == 0) {
+                name = candidate;
+                return 0;
+            }
+            if (err != EEXIST) {
+                break;
+            }
+        }
+    }
+    return err;
+}
+
+// Two saves of one file follow one another. A file system without locks
+// goes without.
+int LockFile(int fd, const CancelToken* cancel) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | (cancel != nullptr ? LOCK_NB : 0)) == 0) {
+            return 0;
+        }
+        if (errno == EWOULDBLOCK) {
+            if (cancel->Cancelled()) {
+                return ECANCELED;
+            }
+            ::poll(nullptr, 0, kPollMilliseconds);
+        } else if (errno != EINTR) {
+            return errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP ? 0 : errno;
+        }
+    }
+}
+
+// Room for `size` bytes, taken before any byte changes, so that a full disk
+// or a size limit stops the save while the file is still whole. The size the
+// file shows is left as it is.
+int Reserve(int fd, off_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    int rc;
+    do {
+        rc = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+        return errno;
+    }
+    return 0;
+}
+
+// Copies `length` bytes at `offset` of `from` to the same place in `to`,
+// within the kernel where it can.
+int CopyBytes(int from, int to, off_t offset, off_t length, bool& kernelCopy, std::string& buffer) {
+    while (length > 0 && kernelCopy) {
+        loff_t in = offset;
+        loff_t out = offset;
+        const ssize_t n =
+            ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(length), 0);
+        if (n > 0) {
+            offset += n;
+            length -= n;
+        } else if (n == 0) {
+            return EIO;  // the file shrank under us
+        } else if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+            kernelCopy = false;
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    buffer.resize(kChunk);
+    while (length > 0) {
+        const ssize_t n = ::pread(
+            from, buffer.data(), static_cast<std::size_t>(std::min<off_t>(length, kChunk)), offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n == 0 ? EIO : errno;
+        }
+        std::size_t done = 0;
+        if (const int err =
+                WriteAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(n)), offset,
+                         done, nullptr);
+            err != 0) {
+            return err;
+        }
+        offset += n;
+        length -= n;
+    }
+    return 0;
+}
+
+// Copies the first `size` bytes of `from` into `to` at the same places. Holes
+// are skipped, so `to` must hold none of its own data there: a sparse file of
+// gigabytes copies in what it holds.
+int CopyContent(int from, int to, off_t size, const CancelToken* cancel) {
+    constexpr off_t kStep = off_t{8} << 20;  // between looks for a cancel
+    bool kernelCopy = true;
+    std::string buffer;
+    for (off_t at = 0; at < size;) {
+        if (cancel != nullptr && cancel->Cancelled()) {
+            return ECANCELED;
+        }
+        off_t data = ::lseek(from, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) {
+                return 0;
+            }
+            data = at;
+        }
+        off_t hole = data < size ? ::lseek(from, data, SEEK_HOLE) : size;
+        if (hole < 0 || hole > size) {
+            hole = size;
+        }
+        const off_t end = std::min(hole, data + kStep);
+        if (data < end) {
+            if (const int err = CopyBytes(from, to, data, end - data, kernelCopy, buffer);
+                err != 0) {
+                return err;
+            }
+        }
+        at = std::max(end, data);
+    }
+    return 0;
+}
+
+int TruncateAndSync(int fd, off_t size) {
+    return ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0 ? 0 : errno;
 }
 
 bool ListXattrs(int fd, std::vector<std::string>& names) {
@@ -323,16 +504,21 @@ class ReplaceFile::Impl {
         if (::fstat(fd.Get(), &old_) != 0) {
             throw FileError(FileOp::kCreate, path_, errno);
         }
+        if (!S_ISREG(old_.st_mode)) {
+            mode_ = Mode::kStream;
+            fd_ = std::move(fd);
+            return;
+        }
+        oldFd_ = std::move(fd);
+        oldReadable_ = readable;
         if (CanRename() && CreateTemporary(FolderOf(target_), 0600, fd_, temp_) == 0) {
-            if (CarryOver(fd.Get(), old_, fd_.Get())) {
+            if (CarryOver(oldFd_.Get(), old_, fd_.Get())) {
                 mode_ = Mode::kRename;
-                oldFd_ = std::move(fd);
-                oldReadable_ = readable;
                 return;
             }
             RemoveTemporary();
         }
-        if (const int err = StartInPlace(std::move(fd), readable); err != 0) {
+        if (const int err = StartInPlace(); err != 0) {
             throw FileError(FileOp::kCreate, path_, err);
         }
     }
@@ -360,10 +546,17 @@ class ReplaceFile::Impl {
     void Commit() {
         CheckOpen();
         Flush();
-        if (mode_ == Mode::kRename) {
-            CommitRename();
-        } else {
-            CommitInPlace();
+        switch (mode_) {
+            case Mode::kRename:
+                CommitRename();
+                break;
+            case Mode::kInPlace:
+                CommitInPlace();
+                break;
+            case Mode::kCreated:
+            case Mode::kStream:
+                CommitDirect();
+                break;
         }
         done_ = true;
     }
@@ -371,8 +564,9 @@ class ReplaceFile::Impl {
   private:
     enum class Mode {
         kRename,   // into a temporary file that then takes the name
-        kInPlace,  // into the existing file
+        kInPlace,  // into an unnamed file, copied into the existing one at commit
         kCreated,  // into a new file made under the name itself
+        kStream,   // into a FIFO or a device, as it comes
     };
 
     void CheckOpen() const {
@@ -411,7 +605,7 @@ class ReplaceFile::Impl {
     }
 
     bool CanRename() const {
-        if (!S_ISREG(old_.st_mode) || old_.st_nlink != 1) {
+        if (old_.st_nlink != 1) {
             return false;
         }
         // The file opened must still be the one under the name to be replaced.
@@ -442,29 +636,18 @@ class ReplaceFile::Impl {
             throw FileError(FileOp::kCreate, path_, err);
         }
         mode_ = Mode::kCreated;
-        regular_ = true;
         created_ = {st.st_dev, st.st_ino};
     }
 
-    // Keeps a regular file's old content at hand to put back if writing fails.
-    int StartInPlace(Fd fd, bool readable) {
-        fd_ = std::move(fd);
-        mode_ = Mode::kInPlace;
-        regular_ = S_ISREG(old_.st_mode);
-        canRestore_ = regular_ && readable;
-        offset_ = 0;
-        written_ = 0;
-        touched_ = false;
-        reserve_ = true;
-        oldBytes_.clear();
-        if (canRestore_) {
-            if (const int err = ReadAll(fd_.Get(), oldBytes_); err != 0) {
-                return err;
-            }
+    // The file itself is only written once the whole new content is at hand
+    // and its old content is safe in a backup: a file that cannot be read
+    // back could not be put back, so it is not written at all.
+    int StartInPlace() {
+        if (!oldReadable_) {
+            return EACCES;
         }
-        oldSize_ = canRestore_ ? static_cast<off_t>(oldBytes_.size()) : regular_ ? old_.st_size : 0;
-        reserved_ = oldSize_;
-        return 0;
+        mode_ = Mode::kInPlace;
+        return CreateScratch(FolderOf(target_), fd_);
     }
 
     void Flush() {
@@ -475,31 +658,13 @@ class ReplaceFile::Impl {
     }
 
     void Sink(std::string_view bytes) {
-        const off_t end = offset_ + static_cast<off_t>(bytes.size());
-        touched_ = true;
-        if (mode_ != Mode::kRename && regular_ && end > reserved_ && reserve_) {
-            // A file that grows gets its room first, so that a full disk or a
-            // size limit usually stops the save before anything is changed.
-            int rc;
-            do {
-                rc = ::fallocate(fd_.Get(), 0, reserved_, end - reserved_);
-            } while (rc != 0 && errno == EINTR);
-            if (rc != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
-                Fail(errno);
-            }
-            reserved_ = rc == 0 ? end : reserved_;
-            reserve_ = rc == 0;
-        }
         std::size_t done = 0;
-        const bool positioned = mode_ == Mode::kRename || regular_;
+        const bool positioned = mode_ != Mode::kStream;
         const int err = WriteAll(fd_.Get(), bytes, positioned ? offset_ : -1, done, cancel_);
-        written_ = std::max(written_, offset_ + static_cast<off_t>(done));
-        if (err == ECANCELED) {
-            offset_ += static_cast<off_t>(done);
-            throw CancelledError();
+        if (err == 0 && cancel_ != nullptr && cancel_->Cancelled()) {
+            Fail(ECANCELED);
         }
         if (err != 0) {
-            offset_ += static_cast<off_t>(done);
             Fail(err);
         }
         if (mode_ == Mode::kRename) {
@@ -515,8 +680,17 @@ class ReplaceFile::Impl {
             FallBackInPlace();
             return;
         }
-        if (int err = SyncFd(fd_.Get()); err != 0 || (err = fd_.Close()) != 0) {
+        if (const int err = SyncFd(fd_.Get()); err != 0) {
             Fail(err);
+        }
+        if (temp_.empty()) {
+            if (const int err = NameUnnamed(fd_.Get(), FolderOf(target_), temp_); err != 0) {
+                if (oldFd_) {
+                    FallBackInPlace();
+                    return;
+                }
+                Fail(err);
+            }
         }
         if (::rename(temp_.c_str(), target_.c_str()) != 0) {
             // A file mounted over another cannot be renamed over; it can
@@ -528,47 +702,90 @@ class ReplaceFile::Impl {
             Fail(errno);
         }
         temp_.clear();
+        if (const int err = fd_.Close(); err != 0) {
+            Fail(err);
+        }
         oldFd_.Reset();
         SyncFolder(FolderOf(target_));
     }
 
-    // The content is in the temporary file; copies it into the old file.
+    // The new content is in the temporary file; it goes into the old file.
     void FallBackInPlace() {
-        Fd source = std::move(fd_);
-        if (!source) {
-            if (const int err = OpenFd(temp_, O_RDONLY, 0, source); err != 0) {
-                Fail(err);
-            }
+        if (!temp_.empty()) {
+            ::unlink(temp_.c_str());
+            temp_.clear();
         }
-        if (const int err = StartInPlace(std::move(oldFd_), oldReadable_); err != 0) {
-            Fail(err);
+        mode_ = Mode::kInPlace;
+        if (!oldReadable_) {
+            Fail(EACCES);
         }
-        std::string chunk(kChunk, '\0');
-        for (off_t from = 0;;) {
-            const ssize_t n = ::pread(source.Get(), chunk.data(), chunk.size(), from);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                Fail(errno);
-            }
-            if (n == 0) {
-                break;
-            }
-            Sink(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-            from += n;
-        }
-        source.Reset();
-        RemoveTemporary();
         CommitInPlace();
     }
 
+    // Backup first, then room for the new size, then the new bytes over the
+    // old ones; any failure after the first changed byte puts the backup back.
     void CommitInPlace() {
-        if (regular_ && ::ftruncate(fd_.Get(), offset_) != 0) {
+        const off_t size = offset_;
+        if (int err = LockFile(oldFd_.Get(), cancel_); err != 0 || (err = MakeBackup()) != 0) {
+            Fail(err);
+        }
+        if (const int err = Reserve(oldFd_.Get(), size); err != 0) {
+            Fail(err);
+        }
+        touched_ = true;
+        if (int err = CopyContent(fd_.Get(), oldFd_.Get(), size, cancel_);
+            err != 0 || (err = TruncateAndSync(oldFd_.Get(), size)) != 0) {
+            Fail(err);
+        }
+        touched_ = false;
+        DropBackup();
+        fd_.Reset();
+        if (const int err = oldFd_.Close(); err != 0) {
+            Fail(err);
+        }
+    }
+
+    // The old content, whole and synced, in a file of its own.
+    int MakeBackup() {
+        struct stat now;
+        if (::fstat(oldFd_.Get(), &now) != 0) {
+            return errno;
+        }
+        oldSize_ = now.st_size;
+        if (const int err = CreateBackup(target_, backupFd_, backup_); err != 0) {
+            return err;
+        }
+        if (int err = CopyContent(oldFd_.Get(), backupFd_.Get(), oldSize_, cancel_);
+            err != 0 || (err = TruncateAndSync(backupFd_.Get(), oldSize_)) != 0) {
+            DropBackup();
+            return err;
+        }
+        SyncFolder(FolderOf(backup_));
+        return 0;
+    }
+
+    void DropBackup() noexcept {
+        if (!backup_.empty()) {
+            backupFd_.Reset();
+            ::unlink(backup_.c_str());
+            backup_.clear();
+        }
+    }
+
+    // Puts the backup back; false when the file could not be made whole.
+    bool Restore() noexcept {
+        return ::ftruncate(oldFd_.Get(), 0) == 0 &&
+               CopyContent(backupFd_.Get(), oldFd_.Get(), oldSize_, nullptr) == 0 &&
+               TruncateAndSync(oldFd_.Get(), oldSize_) == 0;
+    }
+
+    void CommitDirect() {
+        if (mode_ == Mode::kCreated && ::ftruncate(fd_.Get(), offset_) != 0) {
             Fail(errno);
         }
         if (::fsync(fd_.Get()) != 0 &&
-            (regular_ || (errno != EINVAL && errno != EOPNOTSUPP && errno != EROFS))) {
+            (mode_ == Mode::kCreated ||
+             (errno != EINVAL && errno != EOPNOTSUPP && errno != EROFS))) {
             Fail(errno);
         }
         if (const int err = fd_.Close(); err != 0) {
@@ -577,14 +794,19 @@ class ReplaceFile::Impl {
     }
 
     [[noreturn]] void Fail(int errnum) {
-        Abandon();
+        const bool whole = Abandon();
         failure_ = errnum;
-        throw FileError(FileOp::kWrite, path_, errnum);
+        if (errnum == ECANCELED && whole) {
+            throw CancelledError();
+        }
+        throw FileError(FileOp::kWrite, path_, errnum, whole ? Path() : backup_);
     }
 
-    // Leaves the file as it was; never throws.
-    void Abandon() noexcept {
+    // Leaves the file as it was; false when an in-place write could not be
+    // undone, and the backup is then kept. Never throws.
+    bool Abandon() noexcept {
         done_ = true;
+        bool whole = true;
         RemoveTemporary();
         if (mode_ == Mode::kCreated) {
             struct stat st;
@@ -593,25 +815,16 @@ class ReplaceFile::Impl {
                 st.st_ino == created_.second) {
                 ::unlink(target_.c_str());
             }
-        } else if (mode_ == Mode::kInPlace && regular_ && touched_) {
-            Restore();
+        } else if (mode_ == Mode::kInPlace && touched_) {
+            whole = Restore();
         }
+        if (whole) {
+            DropBackup();
+        }
+        backupFd_.Reset();
         fd_.Reset();
         oldFd_.Reset();
-    }
-
-    // Only what was written over needs putting back.
-    void Restore() noexcept {
-        if (!fd_ && OpenFd(target_, O_WRONLY, 0, fd_) != 0) {
-            return;
-        }
-        if (canRestore_) {
-            const auto length = std::min(static_cast<std::size_t>(written_), oldBytes_.size());
-            std::size_t done = 0;
-            WriteAll(fd_.Get(), std::string_view(oldBytes_).substr(0, length), 0, done, nullptr);
-        }
-        ::ftruncate(fd_.Get(), oldSize_);
-        ::fsync(fd_.Get());
+        return whole;
     }
 
     void RemoveTemporary() noexcept {
@@ -629,23 +842,19 @@ class ReplaceFile::Impl {
     const CancelToken* cancel_;
     Mode mode_ = Mode::kInPlace;
     Fd fd_;     // where the content goes
-    Fd oldFd_;  // the file being replaced, while a temporary file is written
+    Fd oldFd_;  // the existing regular file, while the new content is made
     bool oldReadable_ = false;
     struct stat old_ {};
-    Path temp_;  // the temporary file while it exists
+    Path temp_;  // a temporary file's name, while it has one
     std::pair<dev_t, ino_t> created_{};
 
-    bool regular_ = false;
-    bool canRestore_ = false;
-    std::string oldBytes_;
+    Fd backupFd_;
+    Path backup_;  // while the backup exists
     off_t oldSize_ = 0;
-    off_t reserved_ = 0;
-    bool reserve_ = true;
+    bool touched_ = false;  // the file's own bytes may have changed
 
     std::string buffer_;
     off_t offset_ = 0;
-    off_t written_ = 0;  // the end of what has reached the file
-    bool touched_ = false;
     bool done_ = false;
     int failure_ = 0;
 };

@@ -9,23 +9,29 @@
 namespace platform {
 
 // Writes a file so that a failure never leaves it cut off: either the whole
-// new content is there and Commit() returned, or the file is as it was before.
+// new content is there and Commit() returned, or the file is as it was before,
+// or (only when even putting it back failed, and the error then says so) its
+// old content is in a named backup.
 //
-// Where the new file can take the old one's place whole (an ordinary file with
-// one link, whose owner, group, mode bits and extended attributes a new file
-// can carry, on the same mount as its folder, and a folder that takes a new
-// file), the content goes to a new file beside it that is renamed over it.
-// Everywhere else (links to devices, FIFOs, hard links, files of other users,
-// folders that take no new file, mount points) the file is written in place,
-// as an editor does; for a regular file its old content is kept at hand and
-// written back if the write fails. A symbolic link is followed to the file it
-// names; a dangling one creates that file. Special files are never replaced.
-// A new file goes through a temporary file too where its folder allows.
+// The new content goes first to a temporary file, unnamed where the file
+// system allows, so that nothing stays behind whatever ends the process.
+// Where it can take the old file's place whole (an ordinary file with one
+// link, whose owner, group, mode bits and extended attributes a new file can
+// carry, on the same mount as its folder, and a folder that takes a new
+// file), it is renamed over it. Everywhere else (hard links, files of other
+// users, folders that take no new file, mount points) Commit() writes it into
+// the file itself, as a careful editor does: under an advisory lock, after
+// the old content is copied to a synced backup ("NAME.plc-backup" beside the
+// file, or in /var/tmp when its folder takes no new file) and room for the
+// new size is reserved; the backup is put back after any failure and removed
+// after success. A file that cannot be read back is not written in place.
+// A symbolic link is followed to the file it names; a dangling one creates
+// that file. FIFOs and devices are written as they are, never replaced.
 class ReplaceFile {
   public:
     // Throws FileError(kCreate) when the file cannot be created or written.
-    // With `cancel`, a write that waits on a FIFO's or a device's reader
-    // throws CancelledError once it is cancelled.
+    // With `cancel`, Write() and Commit() throw CancelledError once it is
+    // cancelled, the file left as it was.
     explicit ReplaceFile(const Path& path, const CancelToken* cancel = nullptr);
     // Abandons an uncommitted write: the old file is left (or put back) whole
     // and no temporary file stays behind. Never throws.

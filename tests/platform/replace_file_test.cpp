@@ -147,6 +147,8 @@ TEST(ReplaceFile, RenamesOrdinaryFilesAndWritesHardLinksInPlace) {
         ::chmod(path.c_str(), 0640);
         if (c.hardLinked) {
             fs::create_hard_link(path, dir / "link.txt");
+            // A backup an interrupted save left is never written over.
+            WriteFile(dir / "list.txt.plc-backup", kOld);
         }
         const auto names = Names(dir.path());
         const ino_t inode = StatOf(path).st_ino;
@@ -160,6 +162,7 @@ TEST(ReplaceFile, RenamesOrdinaryFilesAndWritesHardLinksInPlace) {
         if (c.hardLinked) {
             EXPECT_TRUE(ReadAll(dir / "link.txt") == c.bytes);
             EXPECT_EQ(StatOf(path).st_nlink, 2u);
+            EXPECT_EQ(ReadAll(dir / "list.txt.plc-backup"), kOld);
         }
     }
 }
@@ -335,17 +338,12 @@ TEST(ReplaceFile, FullFileSystemLeavesOldFileWhole) {
                     ::close(fd);
                 }
                 const auto names = Names(mount);
-                // Written in place, a few bytes fit in the old file's own page.
-                const bool fits = k.kind == Kind::kHardLinked && size < 4096;
 
-                EXPECT_EQ(Save(path, Pattern(size)), fits ? "" : kWriteError);
+                // Written in place too, the file is only touched once its
+                // backup and the new content are safe.
+                EXPECT_EQ(Save(path, Pattern(size)), kWriteError);
 
-                if (fits) {
-                    EXPECT_EQ(ReadAll(path), Pattern(size));
-                    EXPECT_EQ(Names(mount), names);
-                } else {
-                    ExpectOldWhole(mount, k.kind, names);
-                }
+                ExpectOldWhole(mount, k.kind, names);
             }
         }
     });
@@ -527,6 +525,8 @@ TEST(ReplaceFile, SavesAsAnotherUser) {
         // Writing takes the bit away; the new file must get it back.
         {"own set-user-ID file", 0777, true, kNobody, 04755, true, ""},
         {"read-only file of another user", 0777, true, 0, 0644, false, "Permission denied"},
+        // It could not be put back after a failure.
+        {"write-only file of another user", 0777, true, 0, 0222, false, "Permission denied"},
         {"new file in a folder that takes none", 0755, false, 0, 0, false, "Permission denied"},
     };
     const TempDir dir;
