@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -376,6 +378,30 @@ int CopyContent(int from, int to, off_t size, const CancelToken* cancel) {
         at = std::max(end, data);
     }
     return 0;
+}
+
+// Whether two files hold the same bytes.
+bool SameContent(int a, int b) noexcept {
+    struct stat sa;
+    struct stat sb;
+    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0 || sa.st_size != sb.st_size) {
+        return false;
+    }
+    try {
+        std::string x(kChunk, '\0');
+        std::string y(kChunk, '\0');
+        for (off_t at = 0; at < sa.st_size;) {
+            const ssize_t n = ::pread(a, x.data(), x.size(), at);
+            if (n <= 0 || ::pread(b, y.data(), static_cast<std::size_t>(n), at) != n ||
+                std::memcmp(x.data(), y.data(), static_cast<std::size_t>(n)) != 0) {
+                return false;
+            }
+            at += n;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 int TruncateAndSync(int fd, off_t size) {
@@ -772,11 +798,16 @@ class ReplaceFile::Impl {
         }
     }
 
-    // Puts the backup back; false when the file could not be made whole.
+    // Puts the backup back, and checks it: a full copy-on-write file system
+    // may refuse even a truncation, though nothing of the file had changed.
     bool Restore() noexcept {
+        if (SameContent(oldFd_.Get(), backupFd_.Get())) {
+            return true;
+        }
         return ::ftruncate(oldFd_.Get(), 0) == 0 &&
                CopyContent(backupFd_.Get(), oldFd_.Get(), oldSize_, nullptr) == 0 &&
-               TruncateAndSync(oldFd_.Get(), oldSize_) == 0;
+               TruncateAndSync(oldFd_.Get(), oldSize_) == 0 &&
+               SameContent(oldFd_.Get(), backupFd_.Get());
     }
 
     void CommitDirect() {

@@ -13,6 +13,8 @@ packages=(
   fonts-wqy-microhei
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # a copy-on-write file system for the save tests
+  btrfs-progs
   # the command-line converter's manual page and its side-by-side benchmark
   gzip mawk python3 time
 )

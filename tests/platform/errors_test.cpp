@@ -34,6 +34,14 @@ TEST(FileError, CarriesWhatWentWrongAndTheUsersMessage) {
     }
 }
 
+TEST(FileError, NamesTheBackupOfAFileLeftPartWritten) {
+    const FileError error(FileOp::kWrite, "dir/list.dpl", ENOSPC, "dir/list.dpl.plc-backup");
+    EXPECT_STREQ(error.what(),
+                 "Stream write error; the file could not be put back as it was; its old "
+                 "content is in \"dir/list.dpl.plc-backup\"");
+    EXPECT_EQ(error.Backup(), "dir/list.dpl.plc-backup");
+}
+
 TEST(SystemErrorText, EndsWithoutPeriodOrBlanks) {
     EXPECT_EQ(platform::SystemErrorText(ENOENT), "No such file or directory");
     EXPECT_EQ(platform::SystemErrorText(98765), "Unknown error 98765");

@@ -5,15 +5,19 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -352,6 +356,50 @@ TEST(ReplaceFile, FullFileSystemLeavesOldFileWhole) {
     }
 }
 
+// On a copy-on-write file system an overwrite in place needs room too.
+TEST(ReplaceFile, FullCopyOnWriteFileSystemLeavesOldOrNewFile) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "mounting needs root";
+    }
+    const TempDir dir;
+    const std::string skipped = RunInChild([&] {
+        EnterPrivateMountNamespace();
+        const fs::path mount = dir / "mnt";
+        fs::create_directory(mount);
+        MountBtrfs(dir / "btrfs.img", mount, "32M");
+        const fs::path path = mount / "list.dpl";
+        const std::string old = Pattern(4 << 20);
+        WriteFile(path, old);
+        fs::create_hard_link(path, mount / "link.dpl");
+        {
+            const int fd = ::open((mount / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+            const std::string block(1 << 16, 'f');
+            while (::write(fd, block.data(), block.size()) > 0) {
+            }
+            ::fsync(fd);
+            ::close(fd);
+        }
+        const auto names = Names(mount);
+        for (const std::size_t size :
+             {std::size_t{1} << 10, std::size_t{3} << 20, std::size_t{8} << 20}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes");
+            const std::string bytes = Pattern(size + 1);
+            const std::string error = Save(path, bytes);
+            const std::string now = ReadAll(path);
+            if (error.empty()) {
+                EXPECT_TRUE(now == bytes);
+            } else {
+                EXPECT_EQ(error, kWriteError);
+                EXPECT_TRUE(now == old);
+            }
+            EXPECT_EQ(Names(mount), names);
+        }
+    });
+    if (!skipped.empty()) {
+        GTEST_SKIP() << skipped;
+    }
+}
+
 TEST(ReplaceFile, KeepsOwnerAndModeBits) {
     if (!IsRoot()) {
         GTEST_SKIP() << "setting other owners and set-user-ID bits needs root";
@@ -569,6 +617,202 @@ TEST(ReplaceFile, SavesAsAnotherUser) {
             EXPECT_EQ(Xattr(path, "user.plc.note"), "kept");
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Head(const fs::path& path, std::size_t size = 64) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+// Two large contents whose every part tells which one it came from.
+const std::string& OldBig() {
+    static const std::string bytes(24 << 20, 'o');
+    return bytes;
+}
+const std::string& NewBig() {
+    static const std::string bytes = Pattern(40 << 20);
+    return bytes;
+}
+
+enum class KillWhen {
+    kWriting,      // soon after the save starts
+    kFileChanges,  // as soon as the file's own first bytes change
+};
+
+int readyFd = -1;
+
+// Tells the parent of KillPartWay() that the moment to watch has come.
+void SignalReady() {
+    if (::write(readyFd, "r", 1) != 1) {
+        ::_exit(3);
+    }
+}
+
+// Runs `save` in a child and kills it with SIGKILL part-way, counting from
+// its SignalReady().
+void KillPartWay(const std::function<void()>& save, KillWhen when, const fs::path& watched) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(ready[0]);
+        readyFd = ready[1];
+        save();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    if (when == KillWhen::kWriting) {
+        ::usleep(5000);
+    } else {
+        const std::string before = Head(watched);
+        int status;
+        while (Head(watched) == before && ::waitpid(pid, &status, WNOHANG) == 0) {
+        }
+    }
+    ::kill(pid, SIGKILL);
+    int status;
+    ::waitpid(pid, &status, 0);
+}
+
+// Whatever moment ends a save: the file is old or new whole, or the old
+// bytes are in the named backup; no temporary file is ever left.
+TEST(ReplaceFile, KilledSaveLeavesOldOrNewBytesOrANamedBackup) {
+    const struct {
+        const char* name;
+        bool hardLinked;
+        bool asOtherUser;  // in a folder that takes no new file
+        KillWhen when;
+    } cases[] = {
+        {"renamed, killed while writing", false, false, KillWhen::kWriting},
+        {"in place, killed while writing", true, false, KillWhen::kWriting},
+        {"in place, killed while overwriting", true, false, KillWhen::kFileChanges},
+        {"in place in a closed folder, killed while overwriting", false, true,
+         KillWhen::kFileChanges},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asOtherUser && !IsRoot()) {
+            continue;
+        }
+        const TempDir dir;
+        // A name of its own, as the backup may go to the shared folder.
+        const std::string leaf = dir.path().filename().string() + ".dpl";
+        const fs::path path = dir / leaf;
+        WriteFile(path, OldBig());
+        if (c.hardLinked) {
+            fs::create_hard_link(path, dir / "link.dpl");
+        }
+        if (c.asOtherUser) {
+            ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+            ::chmod(dir.path().c_str(), 0755);
+        }
+        const auto names = Names(dir.path());
+        const fs::path backup =
+            (c.asOtherUser ? fs::path("/var/tmp") : dir.path()) / (leaf + ".plc-backup");
+
+        KillPartWay(
+            [&] {
+                if (c.asOtherUser && ::setresuid(kNobody, kNobody, kNobody) != 0) {
+                    ::_exit(1);
+                }
+                ReplaceFile file(path);
+                if (c.when == KillWhen::kWriting) {
+                    SignalReady();
+                }
+                file.Write(NewBig());
+                if (c.when == KillWhen::kFileChanges) {
+                    SignalReady();
+                }
+                file.Commit();
+            },
+            c.when, path);
+
+        const std::string now = ReadAll(path);
+        if (now != OldBig() && now != NewBig()) {
+            ASSERT_TRUE(fs::exists(backup)) << "the file is mixed and no backup is left";
+            EXPECT_TRUE(ReadAll(backup) == OldBig());
+        }
+        auto left = Names(dir.path());
+        left.erase(backup.filename().string());
+        EXPECT_EQ(left, names) << "a temporary file left behind";
+        fs::remove(backup);
+    }
+}
+
+// A save cancelled while it overwrites a file in place puts the old bytes
+// back and leaves no backup.
+TEST(ReplaceFile, CancelledInPlaceSaveLeavesOldFileWhole) {
+    bool overwriting = false;
+    for (int attempt = 0; attempt < 5 && !overwriting; ++attempt) {
+        const TempDir dir;
+        const fs::path path = dir / "list.dpl";
+        WriteFile(path, OldBig());
+        fs::create_hard_link(path, dir / "link.dpl");
+        const auto names = Names(dir.path());
+        platform::CancelToken cancel;
+        std::atomic<bool> committing = false;
+        std::thread watcher([&] {
+            while (!committing) {
+            }
+            const std::string before = Head(path);
+            while (Head(path) == before && committing) {
+            }
+            overwriting = committing;
+            cancel.Cancel();
+        });
+        bool cancelled = false;
+        try {
+            ReplaceFile file(path, &cancel);
+            file.Write(NewBig());
+            committing = true;
+            file.Commit();
+        } catch (const platform::CancelledError&) {
+            cancelled = true;
+        }
+        committing = false;
+        watcher.join();
+        if (cancelled) {
+            EXPECT_TRUE(ReadAll(path) == OldBig());
+            EXPECT_EQ(Names(dir.path()), names) << "a backup or temporary file left behind";
+        } else {
+            EXPECT_TRUE(ReadAll(path) == NewBig());
+        }
+    }
+    if (!overwriting) {
+        GTEST_SKIP() << "every save ended before it could be cancelled";
+    }
+}
+
+// Two saves of one hard-linked file at once follow one another.
+TEST(ReplaceFile, SimultaneousInPlaceSavesDoNotMix) {
+    const TempDir dir;
+    const fs::path path = dir / "list.dpl";
+    WriteFile(path, OldBig());
+    fs::create_hard_link(path, dir / "link.dpl");
+    const auto names = Names(dir.path());
+    const std::string other(NewBig().size(), 'x');
+    std::string errors[2];
+    std::thread first([&] { errors[0] = Save(path, NewBig()); });
+    std::thread second([&] { errors[1] = Save(path, other); });
+    first.join();
+    second.join();
+    EXPECT_EQ(errors[0], "");
+    EXPECT_EQ(errors[1], "");
+    const std::string now = ReadAll(path);
+    EXPECT_TRUE(now == NewBig() || now == other) << "the two saves are mixed";
+    EXPECT_EQ(Names(dir.path()), names);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,5 +35,19 @@ inline void MountTmpfs(const std::string& dir, const std::string& size) {
 inline void BindMount(const std::string& from, const std::string& onto) {
     if (::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) != 0) {
         SkipChild("cannot bind-mount: " + std::string(std::strerror(errno)));
+    }
+}
+
+// A btrfs of `size` bytes, made in the image file `image` and loop-mounted on
+// `dir`: a copy-on-write file system, where even an overwrite needs new room.
+inline void MountBtrfs(const std::string& image, const std::string& dir, const std::string& size) {
+    const std::string make = "truncate -s " + size + " '" + image + "' && mkfs.btrfs -q --mixed '" +
+                             image + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) {
+        SkipChild("cannot make a btrfs (is btrfs-progs installed?)");
+    }
+    const std::string mount = "mount -o loop '" + image + "' '" + dir + "' 2>/dev/null";
+    if (std::system(mount.c_str()) != 0) {
+        SkipChild("cannot loop-mount a btrfs here");
     }
 }
