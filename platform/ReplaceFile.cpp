@@ -542,6 +542,7 @@ class ReplaceFile::Impl {
                 mode_ = Mode::kRename;
                 return;
             }
+            fd_.Reset();
             RemoveTemporary();
         }
         if (const int err = StartInPlace(); err != 0) {
