@@ -1,8 +1,10 @@
 #include "cli/FileStreams.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -10,17 +12,55 @@
 namespace cli {
 namespace {
 
+// How often a wait on a stream looks for a cancel: a signal that comes just
+// before poll() starts does not interrupt it.
+constexpr int kPollMilliseconds = 100;
+
 platform::Path FullPath(const platform::Path& path) {
     std::error_code error;
     platform::Path full = std::filesystem::absolute(path, error);
     return error ? path : full;
 }
 
+FileId IdOf(const struct stat& info) noexcept {
+    return FileId{info.st_dev, info.st_ino};
+}
+
+// Waits until `fd` is ready for `events`, or throws CancelledError.
+void WaitReady(int fd, short events, const platform::CancelToken& cancel) {
+    pollfd wait{fd, events, 0};
+    for (;;) {
+        cancel.ThrowIfCancelled();
+        const int n = ::poll(&wait, 1, kPollMilliseconds);
+        if (n > 0 || (n < 0 && errno != EINTR)) {
+            return;  // the read or write itself tells what is wrong
+        }
+    }
+}
+
+bool Contains(const std::vector<FileId>& ids, const FileId& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
 }  // namespace
 
-FileSource::FileSource(const platform::Path& path) : owned_(true), path_(FullPath(path)) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<FileId> RegularFileId(const platform::Path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return IdOf(info);
+}
+
+FileSource::FileSource(const platform::Path& path, const platform::CancelToken* cancel)
+    : owned_(true), path_(FullPath(path)), cancel_(cancel) {
+    do {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR && (cancel == nullptr || !cancel->Cancelled()));
     if (fd_ < 0) {
+        if (cancel != nullptr) {
+            cancel->ThrowIfCancelled();
+        }
         throw platform::FileError(platform::FileOp::kOpen, path_, errno);
     }
     struct stat info {};
@@ -30,17 +70,20 @@ FileSource::FileSource(const platform::Path& path) : owned_(true), path_(FullPat
             throw platform::FileError(platform::FileOp::kOpen, path_, EISDIR);
         }
         if (S_ISREG(info.st_mode)) {
-            id_ = FileId{info.st_dev, info.st_ino};
+            id_ = IdOf(info);
             ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
         }
     }
+    waits_ = !id_;
 }
 
-FileSource::FileSource() : fd_(STDIN_FILENO), owned_(false) {
+FileSource::FileSource(const platform::CancelToken* cancel)
+    : fd_(STDIN_FILENO), owned_(false), cancel_(cancel) {
     struct stat info {};
     if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
-        id_ = FileId{info.st_dev, info.st_ino};
+        id_ = IdOf(info);
     }
+    waits_ = !id_;
 }
 
 FileSource::~FileSource() {
@@ -51,21 +94,87 @@ FileSource::~FileSource() {
 
 std::size_t FileSource::Read(char* buffer, std::size_t size) {
     for (;;) {
+        if (cancel_ != nullptr) {
+            cancel_->ThrowIfCancelled();
+            if (waits_) {
+                WaitReady(fd_, POLLIN, *cancel_);
+            }
+        }
         const ssize_t n = ::read(fd_, buffer, size);
         if (n >= 0) {
             return static_cast<std::size_t>(n);
         }
-        if (errno != EINTR) {
+        // EAGAIN: a descriptor made non-blocking by whoever shares it.
+        if (errno != EINTR && !(errno == EAGAIN && cancel_ != nullptr && waits_)) {
             throw platform::FileError(platform::FileOp::kRead, path_, errno);
         }
     }
 }
 
-void StdoutSink::Write(std::string_view bytes) {
+OutputKind KindOfOutput(std::string_view name) {
+    if (name == "-") {
+        return OutputKind::kStandardOutput;
+    }
+    struct stat info {};
+    if (::stat(std::string(name).c_str(), &info) != 0) {
+        return OutputKind::kFile;
+    }
+    struct stat out {};
+    if (::fstat(STDOUT_FILENO, &out) == 0 && IdOf(out) == IdOf(info)) {
+        return OutputKind::kStandardOutput;
+    }
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode)) {
+        return OutputKind::kStream;
+    }
+    return OutputKind::kFile;
+}
+
+StreamSink::StreamSink(const platform::CancelToken* cancel)
+    : fd_(STDOUT_FILENO), owned_(false), cancel_(cancel) {
+    Examine();
+}
+
+StreamSink::StreamSink(const platform::Path& path, const platform::CancelToken* cancel)
+    : owned_(true), cancel_(cancel) {
+    // A FIFO's open waits for a reader.
+    do {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR && (cancel == nullptr || !cancel->Cancelled()));
+    if (fd_ < 0) {
+        if (cancel != nullptr) {
+            cancel->ThrowIfCancelled();
+        }
+        throw platform::FileError(platform::FileOp::kCreate, FullPath(path), errno);
+    }
+    Examine();
+}
+
+void StreamSink::Examine() {
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+        id_ = IdOf(info);
+    }
+    // Only a reader at the other end can make a write wait.
+    waits_ = !id_;
+}
+
+StreamSink::~StreamSink() {
+    if (owned_) {
+        ::close(fd_);
+    }
+}
+
+void StreamSink::Write(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (cancel_ != nullptr) {
+            cancel_->ThrowIfCancelled();
+            if (waits_) {
+                WaitReady(fd_, POLLOUT, *cancel_);
+            }
+        }
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
-            if (errno == EINTR) {
+            if (errno == EINTR || (errno == EAGAIN && cancel_ != nullptr && waits_)) {
                 continue;
             }
             throw platform::FileError(platform::FileOp::kWrite, {}, errno);
@@ -74,23 +183,29 @@ void StdoutSink::Write(std::string_view bytes) {
     }
 }
 
-FileSink::FileSink(platform::Path path, bool keepExisting, std::optional<FileId> input)
-    : path_(std::move(path)), keepExisting_(keepExisting), input_(input) {}
+FileSink::FileSink(platform::Path path, std::string name, const OutputGuard& guard,
+                   const platform::CancelToken* cancel)
+    : path_(std::move(path)), name_(std::move(name)), guard_(guard), cancel_(cancel) {}
 
 void FileSink::Open() {
-    struct stat info {};
-    if (::stat(path_.c_str(), &info) == 0) {
-        if (input_ && *input_ == FileId{info.st_dev, info.st_ino}) {
-            throw OutputRefused("\"" + platform::DisplayPath(path_) +
-                                "\" is the input itself; not replaced");
+    if (const std::optional<FileId> id = RegularFileId(path_)) {
+        if (id == guard_.input) {
+            throw OutputRefused(name_ + ": is the input itself; not replaced");
+        }
+        if (Contains(guard_.justCreated, *id)) {
+            throw OutputRefused("will not overwrite just-created '" + name_ + "' with '" +
+                                guard_.inputName + "'");
+        }
+        if (Contains(guard_.otherInputs, *id)) {
+            throw OutputRefused(name_ + ": is another input of this run; not replaced");
         }
     }
     std::error_code error;
-    if (keepExisting_ && std::filesystem::exists(std::filesystem::symlink_status(path_, error))) {
-        throw OutputRefused("\"" + platform::DisplayPath(path_) +
-                            "\" exists; not replaced without --force");
+    if (guard_.keepExisting &&
+        std::filesystem::exists(std::filesystem::symlink_status(path_, error))) {
+        throw OutputRefused(name_ + ": exists; not replaced without --force");
     }
-    file_ = std::make_unique<platform::ReplaceFile>(FullPath(path_));
+    file_ = std::make_unique<platform::ReplaceFile>(FullPath(path_), cancel_);
 }
 
 void FileSink::Write(std::string_view bytes) {
@@ -103,6 +218,10 @@ void FileSink::Write(std::string_view bytes) {
 void FileSink::Commit() {
     if (!file_) {
         Open();
+    }
+    // A signal that came after the last write still keeps the old file.
+    if (cancel_ != nullptr) {
+        cancel_->ThrowIfCancelled();
     }
     file_->Commit();
 }

@@ -4,9 +4,13 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/StreamConvert.h"
+#include "platform/Cancel.h"
 #include "platform/Errors.h"
 #include "platform/ReplaceFile.h"
 
@@ -19,13 +23,17 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
-// A file's bytes, or standard input's.
+// The regular file a name leads to, symbolic links followed.
+std::optional<FileId> RegularFileId(const platform::Path& path);
+
+// A file's bytes, or standard input's. With `cancel`, a read throws
+// platform::CancelledError once it is cancelled, also while it waits.
 class FileSource : public ByteSource {
   public:
     // Throws FileError(kOpen), also for a folder.
-    explicit FileSource(const platform::Path& path);
+    explicit FileSource(const platform::Path& path, const platform::CancelToken* cancel = nullptr);
     // Standard input, left open afterwards.
-    FileSource();
+    explicit FileSource(const platform::CancelToken* cancel = nullptr);
     ~FileSource() override;
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
@@ -40,12 +48,53 @@ class FileSource : public ByteSource {
     bool owned_;
     platform::Path path_;
     std::optional<FileId> id_;
+    bool waits_ = false;
+    const platform::CancelToken* cancel_;
 };
 
-// Standard output. Throws FileError(kWrite).
-class StdoutSink : public ByteSink {
+// How an output name is written: as a stream (standard output, or a name for
+// it, a pipe, a socket, a terminal, any character device), which is never
+// replaced or renamed over, or as a file replaced whole.
+enum class OutputKind { kStandardOutput, kStream, kFile };
+
+// "-" is standard output, and so is any name for the file it is.
+OutputKind KindOfOutput(std::string_view name);
+
+// Bytes written as they come to standard output or to a stream opened by
+// name. With `cancel`, a write throws platform::CancelledError once it is
+// cancelled, also while it waits for a reader.
+class StreamSink : public ByteSink {
   public:
+    explicit StreamSink(const platform::CancelToken* cancel = nullptr);
+    // Opens it at once, so that a FIFO's reader sees its end even when
+    // nothing is written. Throws FileError(kCreate).
+    StreamSink(const platform::Path& path, const platform::CancelToken* cancel);
+    ~StreamSink() override;
+    StreamSink(const StreamSink&) = delete;
+    StreamSink& operator=(const StreamSink&) = delete;
+
+    // Throws FileError(kWrite).
     void Write(std::string_view bytes) override;
+    // Set for a regular file (standard output sent to one).
+    const std::optional<FileId>& Id() const noexcept { return id_; }
+
+  private:
+    void Examine();
+
+    int fd_;
+    bool owned_;
+    bool waits_ = false;
+    std::optional<FileId> id_;
+    const platform::CancelToken* cancel_;
+};
+
+// What a file output may not replace, decided when it is first written to.
+struct OutputGuard {
+    bool keepExisting = false;        // any file already there
+    std::optional<FileId> input;      // the list being converted
+    std::vector<FileId> otherInputs;  // lists the same run has yet to read or has read
+    std::vector<FileId> justCreated;  // results the same run has made
+    std::string inputName;            // as the user gave it, for messages
 };
 
 // A file replaced whole on Commit(), or left as it was. The file is only
@@ -53,9 +102,10 @@ class StdoutSink : public ByteSink {
 // that ends in the notice or a failure never touches it.
 class FileSink : public ByteSink {
   public:
-    // `keepExisting`: refuse to replace a file that exists. `input`: the
-    // source's identity, which the result must not overwrite.
-    FileSink(platform::Path path, bool keepExisting, std::optional<FileId> input);
+    // `name` as the user gave it, for messages; throws OutputRefused when
+    // `guard` forbids the file.
+    FileSink(platform::Path path, std::string name, const OutputGuard& guard,
+             const platform::CancelToken* cancel);
 
     void Write(std::string_view bytes) override;
     void Commit();
@@ -64,12 +114,14 @@ class FileSink : public ByteSink {
     void Open();
 
     platform::Path path_;
-    bool keepExisting_;
-    std::optional<FileId> input_;
+    std::string name_;
+    const OutputGuard& guard_;
+    const platform::CancelToken* cancel_;
     std::unique_ptr<platform::ReplaceFile> file_;
 };
 
-// Raised for an output that is not written for the user's protection.
+// Raised for an output that is not written for the user's protection. Its
+// text names the files as the user gave them; the rest is ASCII.
 class OutputRefused : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;

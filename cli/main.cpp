@@ -1,6 +1,9 @@
 // playlist-convert: converts channel lists from scripts, by the window's rules.
+#include <fcntl.h>
 #include <getopt.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <exception>
@@ -11,7 +14,9 @@
 #include <vector>
 
 #include "cli/FileStreams.h"
+#include "cli/Interruptions.h"
 #include "cli/StreamConvert.h"
+#include "platform/Cancel.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
@@ -76,12 +81,39 @@ struct Options {
     std::vector<std::string> inputs;
 };
 
-void Say(std::string_view text) {
-    std::cerr << kProgram << ": " << text << '\n';
+// UTF-8 text in the locale's character set, for standard error; what it
+// cannot hold becomes its substitute.
+std::string InLocale(std::string_view utf8) {
+    static const bool utf8Locale = cli::IsUtf8(platform::SystemCodePage());
+    if (utf8Locale) {
+        return std::string(utf8);
+    }
+    std::u16string text;
+    std::string bytes;
+    platform::TextDecoder("UTF-8").Decode(utf8, true, text);
+    platform::TextEncoder(platform::SystemCodePage()).Encode(text, true, bytes);
+    return bytes;
 }
 
+// `text` is UTF-8.
+void Say(std::string_view text) {
+    std::cerr << kProgram << ": " << InLocale(text) << '\n';
+}
+
+// `name` is a file's name as the user gave it, and goes out byte for byte.
 void Say(std::string_view name, std::string_view text) {
-    std::cerr << kProgram << ": " << name << ": " << text << '\n';
+    std::cerr << kProgram << ": " << name << ": " << InLocale(text) << '\n';
+}
+
+// The system's reason, and where the old content is when the file could not
+// be put back.
+std::string ReasonOf(const platform::FileError& error) {
+    std::string reason =
+        error.Errnum() != 0 ? platform::SystemErrorText(error.Errnum()) : std::string(error.what());
+    if (!error.Backup().empty()) {
+        reason += "; " + platform::BackupNote(error.Backup());
+    }
+    return reason;
 }
 
 std::optional<TTargetFormat> TargetNamed(std::string_view name) {
@@ -242,41 +274,73 @@ void Report(std::string_view shown, const cli::StreamOutcome& outcome, TTargetFo
     }
 }
 
-// Converts one input into `output`, or to standard output without one, and
-// tells on standard error what the user must know.
-Result ConvertOne(const std::string& input, const std::optional<fs::path>& output,
-                  bool keepExisting, TTargetFormat target, const cli::Encodings& encodings,
-                  playlist::TReading reading) {
-    const std::string shown = input == "-" ? "standard input" : input;
+struct Job {
+    TTargetFormat target;
+    cli::Encodings encodings;
+    playlist::TReading reading;
+};
+
+struct Output {
+    cli::OutputKind kind;
+    fs::path path;
+    std::string name;  // as the user gave it, for messages
+};
+
+Output OutputNamed(const std::string& name) {
+    const cli::OutputKind kind = cli::KindOfOutput(name);
+    return {kind, name, kind == cli::OutputKind::kStandardOutput ? "standard output" : name};
+}
+
+// Converts one input into `output` and tells on standard error what the user
+// must know. `guard` says what a file output may not replace; a result made
+// is added to it. Throws platform::CancelledError when interrupted, once what
+// was made is removed or put back.
+Result ConvertOne(const std::string& input, const Output& output, cli::OutputGuard& guard,
+                  const Job& job) {
+    const platform::CancelToken* cancel = &cli::Interruption();
+    const std::string inputName = input == "-" ? "standard input" : input;
     try {
         std::optional<cli::FileSource> source;
         if (input == "-") {
-            source.emplace();
+            source.emplace(cancel);
         } else {
-            source.emplace(input);
+            source.emplace(input, cancel);
         }
         cli::StreamOutcome outcome;
-        if (output) {
-            cli::FileSink sink(*output, keepExisting, source->Id());
-            outcome = cli::ConvertStream(*source, sink, target, encodings, reading);
+        if (output.kind == cli::OutputKind::kFile) {
+            guard.input = source->Id();
+            guard.inputName = input;
+            cli::FileSink sink(output.path, output.name, guard, cancel);
+            outcome = cli::ConvertStream(*source, sink, job.target, job.encodings, job.reading);
             if (!outcome.notice) {
                 sink.Commit();
+                if (const std::optional<cli::FileId> made = cli::RegularFileId(output.path)) {
+                    guard.justCreated.push_back(*made);
+                }
             }
         } else {
-            cli::StdoutSink sink;
-            outcome = cli::ConvertStream(*source, sink, target, encodings, reading);
+            std::optional<cli::StreamSink> sink;
+            if (output.kind == cli::OutputKind::kStandardOutput) {
+                sink.emplace(cancel);
+            } else {
+                sink.emplace(output.path, cancel);
+            }
+            if (source->Id() && source->Id() == sink->Id()) {
+                throw cli::OutputRefused(output.name + ": is the input itself; not written");
+            }
+            outcome = cli::ConvertStream(*source, *sink, job.target, job.encodings, job.reading);
         }
-        Report(shown, outcome, target, reading);
+        Report(inputName, outcome, job.target, job.reading);
         return outcome.notice ? Result::kNotice : Result::kConverted;
+    } catch (const platform::CancelledError&) {
+        throw;
+    } catch (const cli::OutputRefused& e) {
+        std::cerr << kProgram << ": " << e.what() << '\n';
     } catch (const platform::FileError& e) {
-        // These two already name the file.
-        if (e.Op() == platform::FileOp::kOpen || e.Op() == platform::FileOp::kCreate) {
-            Say(e.what());
-        } else {
-            Say(shown, e.what());
-        }
+        const bool reading = e.Op() == platform::FileOp::kOpen || e.Op() == platform::FileOp::kRead;
+        Say(reading ? inputName : output.name, ReasonOf(e));
     } catch (const std::exception& e) {
-        Say(shown, e.what());
+        Say(inputName, e.what());
     }
     return Result::kFailed;
 }
@@ -301,15 +365,13 @@ int Run(int argc, char** argv) {
         return kUsage;
     }
 
-    const TTargetFormat target = *options.target;
+    const Job job{*options.target, encodings, options.reading};
     const bool several = options.inputs.size() > 1 || options.outputDir;
     if (!several) {
         const std::string input = options.inputs.empty() ? "-" : options.inputs.front();
-        std::optional<fs::path> output;
-        if (options.output) {
-            output = *options.output;
-        }
-        switch (ConvertOne(input, output, false, target, encodings, options.reading)) {
+        const Output output = OutputNamed(options.output.value_or("-"));
+        cli::OutputGuard guard;
+        switch (ConvertOne(input, output, guard, job)) {
             case Result::kConverted:
                 return kSuccess;
             case Result::kNotice:
@@ -319,14 +381,29 @@ int Run(int argc, char** argv) {
         }
     }
 
+    if (options.outputDir) {
+        std::error_code error;
+        fs::create_directories(*options.outputDir, error);
+        if (error) {
+            Say(*options.outputDir, platform::SystemErrorText(error.value()));
+            return kFailed;
+        }
+    }
+    cli::OutputGuard guard;
+    guard.keepExisting = !options.force;
+    for (const std::string& input : options.inputs) {
+        if (const std::optional<cli::FileId> id = cli::RegularFileId(input)) {
+            guard.otherInputs.push_back(*id);
+        }
+    }
     bool failed = false;
     bool converted = false;
     for (const std::string& input : options.inputs) {
-        fs::path output = fs::path(input).replace_extension(ExtensionOf(target));
+        fs::path output = fs::path(input).replace_extension(ExtensionOf(job.target));
         if (options.outputDir) {
             output = fs::path(*options.outputDir) / output.filename();
         }
-        switch (ConvertOne(input, output, !options.force, target, encodings, options.reading)) {
+        switch (ConvertOne(input, OutputNamed(output.string()), guard, job)) {
             case Result::kConverted:
                 converted = true;
                 break;
@@ -340,14 +417,39 @@ int Run(int argc, char** argv) {
     return failed ? kFailed : converted ? kSuccess : kNotice;
 }
 
+// A standard descriptor the program was started without would be taken by
+// the first file it opens, and a result meant for standard output would go
+// into that file. Each gets /dev/null opened the wrong way round, so its use
+// fails (EBADF) as it would have.
+void HoldStandardDescriptors() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+            if (held >= 0 && held != fd) {
+                ::dup2(held, fd);
+                ::close(held);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldStandardDescriptors();
     std::setlocale(LC_ALL, "");
+    cli::CatchInterruptions();
+    int status = kFailed;
     try {
-        return Run(argc, argv);
+        status = Run(argc, argv);
+    } catch (const platform::CancelledError&) {
+        // Reported by the signal the process ends with.
     } catch (const std::exception& e) {
         Say(e.what());
-        return kFailed;
     }
+    if (cli::CaughtSignal() != 0) {
+        std::cout.flush();
+        cli::DieOfCaughtSignal();
+    }
+    return status;
 }

@@ -154,9 +154,8 @@ TEST_F(PlaylistConvertTest, SeveralInputsGoBesideThemOrIntoAFolder) {
     EXPECT_EQ(Get("b.dpl"), "old");
     EXPECT_EQ(Get("c.dpl"), kDpl);
     EXPECT_NE(run.err.find("exists"), std::string::npos) << run.err;
-    EXPECT_NE(
-        run.err.find("Cannot open file \"" + Path("missing.m3u") + "\". No such file or directory"),
-        std::string::npos)
+    EXPECT_NE(run.err.find("playlist-convert: missing.m3u: No such file or directory\n"),
+              std::string::npos)
         << run.err;
 
     run = Convert({"--to", "dpl", "--force", "b.m3u", "c.dpl"});
@@ -260,8 +259,10 @@ TEST_F(PlaylistConvertTest, UsageAndFileErrors) {
          2,
          "Unknown code page \"nope\""},
         {{"--to", "txt", "--output-encoding", "nope", "list.m3u"}, 2, "Unknown code page"},
-        {{"--to", "txt", "-o", "list.m3u/x.txt", "list.m3u"}, 1, "Cannot create file \""},
-        {{"--to", "txt", "."}, 1, "Cannot open file \""},
+        {{"--to", "txt", "-o", "list.m3u/x.txt", "list.m3u"},
+         1,
+         "playlist-convert: list.m3u/x.txt: Not a directory\n"},
+        {{"--to", "txt", "."}, 1, "playlist-convert: .: Is a directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);

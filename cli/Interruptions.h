@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/Cancel.h"
+
+namespace cli {
+
+// Makes SIGINT, SIGTERM and SIGHUP cancel Interruption() instead of ending
+// the process at once, so that what the program made is removed or put back
+// first; a signal the program was started ignoring stays ignored. SIGXFSZ is
+// ignored, so a write past the file size limit fails with EFBIG.
+void CatchInterruptions();
+
+// Cancelled by the first of those signals.
+const platform::CancelToken& Interruption() noexcept;
+
+// The signal that cancelled Interruption(), 0 while none has.
+int CaughtSignal() noexcept;
+
+// Ends the process by the caught signal's default action, so that the
+// parent sees the signal.
+[[noreturn]] void DieOfCaughtSignal();
+
+}  // namespace cli
