@@ -12,6 +12,7 @@
 
 #include "platform/PaneFile.h"
 #include "ui/TApplication.h"
+#include "ui/TMemo.h"
 
 namespace ui {
 namespace {
@@ -41,6 +42,28 @@ class Worker {
     std::thread thread_;
 };
 
+// The owner's panes take no edit and no drop until the worker is done: it may
+// be reading the text of either, and drops and input methods reach them even
+// while the window takes no other input.
+class LockedPanes {
+  public:
+    explicit LockedPanes(const QWidget* owner) : panes_(owner->findChildren<TMemo*>()) {
+        for (TMemo* pane : panes_) {
+            pane->lockEdits();
+        }
+    }
+    LockedPanes(const LockedPanes&) = delete;
+    LockedPanes& operator=(const LockedPanes&) = delete;
+    ~LockedPanes() {
+        for (TMemo* pane : panes_) {
+            pane->unlockEdits();
+        }
+    }
+
+  private:
+    const QList<TMemo*> panes_;
+};
+
 // What the task's own wake-ups end the local loop with; anything else means
 // the application is quitting and its loops no longer wait.
 constexpr int kWoken = 1;
@@ -61,6 +84,7 @@ bool runLongTask(QWidget* owner, const QString& label,
     ++running;
     const auto leave = qScopeGuard([] { --running; });
     {
+        const LockedPanes locked(owner);
         Worker worker(cancel, std::thread([&] {
                           try {
                               work(cancel);

@@ -13,12 +13,12 @@ class CancelToken;
 namespace ui {
 
 // Runs `work` on a worker thread while the window keeps painting. User input
-// waits; after about half a second a busy indicator with a Cancel button
-// comes up over `owner`, and quick work never shows it. Returns true when the
-// work finished; false when the user cancelled, the work then having stopped
-// at one of its checks of the token (CancelledError) or run to its end.
-// Rethrows the work's own exception here, on the window's thread. The work
-// must not touch widgets.
+// waits and the owner's panes take no edit; after about half a second a busy
+// indicator with a Cancel button comes up over `owner`, and quick work never
+// shows it. Returns true when the work finished; false when the user
+// cancelled, the work then having stopped at one of its checks of the token
+// (CancelledError) or run to its end. Rethrows the work's own exception here,
+// on the window's thread. The work must not touch widgets.
 bool runLongTask(QWidget* owner, const QString& label,
                  const std::function<void(const platform::CancelToken&)>& work);
 

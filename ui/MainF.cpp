@@ -161,8 +161,8 @@ void TForm1::connectHandlers() {
     connect(Memo1, &TMemo::fileDropped, this, &TForm1::openDroppedFile, Qt::QueuedConnection);
 }
 
-// A drop can reach the window while a long command waits for its worker; the
-// file opens once that command is over.
+// A drop queued just before a long command started comes up while that
+// command waits for its worker; the file opens once the command is over.
 void TForm1::openDroppedFile(const QString& path) {
     if (longTaskRunning()) {
         constexpr int kRetryMilliseconds = 100;

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -180,7 +181,30 @@ class PaneAccessibility : public QAccessible::ActivationObserver {
 
 }  // namespace
 
-TMemo::TMemo(QWidget* parent) : QFrame(parent), editor_(new PaneEditor(this)) {
+// Makes the documents of a pane's new texts, on any thread. This version of
+// the editor resets the line map of the view that makes a loader: a pane that
+// made one and then kept its own text (the same file opened again, a
+// cancelled or failed command) drew one line and ignored clicks, typing and
+// the wheel. A hidden editor of the pane's own makes them instead; nothing
+// shows it or reads its view, and making a loader touches nothing else of it.
+class PaneDocuments {
+  public:
+    ILoader* newLoader(std::size_t room) {
+        const std::lock_guard lock(mutex_);
+        // A plain pane styles nothing, and a document without style bytes
+        // takes in a large list at half the cost.
+        return reinterpret_cast<ILoader*>(maker_.SendScintilla(
+            QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(room),
+            static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
+    }
+
+  private:
+    std::mutex mutex_;
+    QsciScintillaBase maker_;
+};
+
+TMemo::TMemo(QWidget* parent)
+    : QFrame(parent), documents_(std::make_unique<PaneDocuments>()), editor_(new PaneEditor(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(editor_);
@@ -209,7 +233,11 @@ TMemo::TMemo(QWidget* parent) : QFrame(parent), editor_(new PaneEditor(this)) {
                            static_cast<unsigned long>(QsciScintillaBase::SC_CACHE_PAGE));
     editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
     editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+    editor_->installEventFilter(this);
+    editor_->viewport()->installEventFilter(this);
 }
+
+TMemo::~TMemo() = default;
 
 void TMemo::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
@@ -255,15 +283,13 @@ void TMemo::setUtf8(QByteArrayView bytes) {
     setText(std::move(text));
 }
 
-PaneText::PaneText(ILoader* loader, QByteArrayView compareWith)
-    : loader_(loader), old_(compareWith), same_(!compareWith.isNull()) {
-    if (loader_ == nullptr) {
-        throw std::bad_alloc();
-    }
-}
+PaneText::PaneText(PaneDocuments& documents, std::size_t room, QByteArrayView compareWith)
+    : documents_(&documents), room_(room), old_(compareWith), same_(!compareWith.isNull()) {}
 
 PaneText::PaneText(PaneText&& other) noexcept
-    : loader_(std::exchange(other.loader_, nullptr)),
+    : documents_(other.documents_),
+      room_(other.room_),
+      loader_(std::exchange(other.loader_, nullptr)),
       old_(other.old_),
       size_(other.size_),
       same_(other.same_) {}
@@ -274,19 +300,30 @@ PaneText::~PaneText() {
     }
 }
 
+ILoader& PaneText::loader() {
+    if (loader_ == nullptr) {
+        loader_ = documents_->newLoader(room_);
+        if (loader_ == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    return *loader_;
+}
+
 void PaneText::append(std::string_view utf8) {
     if (same_) {
         same_ = size_ + utf8.size() <= static_cast<std::size_t>(old_.size()) &&
                 std::memcmp(old_.data() + size_, utf8.data(), utf8.size()) == 0;
     }
     constexpr int kOk = QsciScintillaBase::SC_STATUS_OK;
-    if (loader_->AddData(utf8.data(), static_cast<std::ptrdiff_t>(utf8.size())) != kOk) {
+    if (loader().AddData(utf8.data(), static_cast<std::ptrdiff_t>(utf8.size())) != kOk) {
         throw std::bad_alloc();
     }
     size_ += utf8.size();
 }
 
 void* PaneText::takeDocument() {
+    loader();
     return std::exchange(loader_, nullptr)->ConvertToDocument();
 }
 
@@ -295,12 +332,7 @@ PaneText TMemo::makeText(std::size_t sizeHint, QByteArrayView compareWith) const
     // with a text the pane refuses: a file too large to open, say. The editor
     // grows its buffer once a text fills it, hence the byte more.
     const std::size_t room = std::min(sizeHint, static_cast<std::size_t>(capacity_) + 1);
-    // A plain pane styles nothing, and a document without style bytes takes
-    // in a large list at half the cost.
-    return PaneText(reinterpret_cast<ILoader*>(editor_->SendScintilla(
-                        QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(room),
-                        static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE))),
-                    compareWith);
+    return PaneText(*documents_, room, compareWith);
 }
 
 PaneText TMemo::newText(std::size_t sizeHint) const {
@@ -354,17 +386,31 @@ void TMemo::clear() {
 }
 
 void TMemo::acceptFileDrops() {
-    editor_->setAcceptDrops(true);
-    editor_->installEventFilter(this);
-    editor_->viewport()->installEventFilter(this);
+    takesFiles_ = true;
+}
+
+void TMemo::lockEdits() {
+    if (editLocks_++ == 0) {
+        editor_->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 1);
+    }
+}
+
+void TMemo::unlockEdits() {
+    if (--editLocks_ == 0) {
+        editor_->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0UL);
+    }
 }
 
 bool TMemo::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(event);
+        if (editLocks_ > 0) {
+            drop->ignore();
+            return true;
+        }
         const QList<QUrl> urls = drop->mimeData()->urls();
-        if (urls.size() == 1 && urls.first().isLocalFile()) {
+        if (takesFiles_ && urls.size() == 1 && urls.first().isLocalFile()) {
             drop->acceptProposedAction();
             if (type == QEvent::Drop) {
                 emit fileDropped(urls.first().toLocalFile());

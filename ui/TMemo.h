@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 class QAction;
@@ -15,9 +16,13 @@ class ILoader;
 
 namespace ui {
 
+class PaneDocuments;
+
 // A whole new text for a pane, put together in UTF-8 on any thread while the
 // pane goes on showing its old one; TMemo::setText() then shows it at once.
-// Dropped unused, it costs nothing more.
+// Its room is taken on the thread that first adds to it, so a command's
+// worker, not the window, pays for a large one. Dropped unused, it costs
+// nothing more. It must not outlive its pane.
 class PaneText {
   public:
     PaneText(PaneText&& other) noexcept;
@@ -30,13 +35,16 @@ class PaneText {
 
   private:
     friend class TMemo;
-    PaneText(ILoader* loader, QByteArrayView compareWith);
+    PaneText(PaneDocuments& documents, std::size_t room, QByteArrayView compareWith);
+    ILoader& loader();
     // The editor's document, once; the caller owns its reference.
     void* takeDocument();
     // Whether the text is, byte for byte, the one it was compared with.
     bool same() const noexcept { return same_ && size_ == static_cast<std::size_t>(old_.size()); }
 
-    ILoader* loader_;
+    PaneDocuments* documents_;
+    std::size_t room_;
+    ILoader* loader_ = nullptr;
     QByteArrayView old_;
     std::size_t size_ = 0;
     bool same_;
@@ -50,6 +58,7 @@ class TMemo : public QFrame {
 
   public:
     explicit TMemo(QWidget* parent = nullptr);
+    ~TMemo() override;
 
     QString text() const;
     void setText(QStringView text);
@@ -80,6 +89,11 @@ class TMemo : public QFrame {
     // Lets the user drop one local file on the pane; fileDropped tells where.
     void acceptFileDrops();
 
+    // While locked, the pane takes no edit and no drop of any kind: a
+    // command's worker may be reading its text. Locks nest.
+    void lockEdits();
+    void unlockEdits();
+
     // Adds an entry below the editor's own in the pane's context menu.
     void addContextAction(QAction* action);
     // The context menu as the pane shows it; the caller owns it.
@@ -98,9 +112,12 @@ class TMemo : public QFrame {
   private:
     PaneText makeText(std::size_t sizeHint, QByteArrayView compareWith) const;
 
+    std::unique_ptr<PaneDocuments> documents_;
     QsciScintilla* editor_;
     QList<QAction*> contextActions_;
     qsizetype capacity_ = kDefaultCapacity;
+    bool takesFiles_ = false;
+    int editLocks_ = 0;
 };
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -250,6 +251,67 @@ class FileCommandsTest : public QObject, public FileCommandsFixture {
         Open(watcher, open);
         QTest::keyClicks(form->Memo1->editor(), QStringLiteral("z"));
         QCOMPARE(form->Memo1->text(), QStringLiteral("z#EXTM3U\r\nb"));
+    }
+
+    // Opening the list the pane already holds, from the dialog or by a drop,
+    // leaves a pane that paints, takes a click and typing and scrolls as a
+    // fresh pane with the same text does.
+    void reopenedListPaintsAsAFreshPane_data() {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("3 lines, dialog") << 1 << false;
+        QTest::newRow("3 lines, drop") << 1 << true;
+        QTest::newRow("longer than the pane, dialog") << 2000 << false;
+        QTest::newRow("longer than the pane, drop") << 2000 << true;
+    }
+    void reopenedListPaintsAsAFreshPane() {
+        QFETCH(int, channels);
+        QFETCH(bool, dropped);
+        QByteArray list = "#EXTM3U\n";
+        for (int i = 1; i <= channels; ++i) {
+            list += "#EXTINF:-1,频道 " + QByteArray::number(i) + "\nhttp://a/" +
+                    QByteArray::number(i) + "\n";
+        }
+        WriteAll(Path("list.m3u"), kBom + list);
+        ModalWatcher watcher;
+        Choice open{Path("list.m3u")};
+        for (int time = 0; time < 2; ++time) {
+            if (dropped) {
+                DropOnSourcePane(Path("list.m3u"));
+            } else {
+                Open(watcher, open);
+            }
+        }
+        QVERIFY(watcher.boxes.empty());
+        QTRY_COMPARE(form->Memo1->text().size(), QString::fromUtf8(list).size() + channels * 2 + 1);
+
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        const auto viewportOf = [](TMemo& pane) {
+            return static_cast<QAbstractScrollArea*>(pane.editor())->viewport();
+        };
+        const auto scroll = [&](TMemo& pane) {
+            QWidget* viewport = viewportOf(pane);
+            const QPointF at(20, 20);
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), {}, {0, -120}, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+        };
+        QTest::mouseClick(viewportOf(*form->Memo1), Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::keyClicks(form->Memo1->editor(), QStringLiteral("x"));
+        scroll(*form->Memo1);
+        QVERIFY(form->Memo1->text().startsWith(QStringLiteral("x#EXTM3U\r\n")));
+        // No caret blinks in either pane.
+        form->Button1->setFocus();
+
+        TMemo fresh;
+        fresh.setFont(form->Memo1->font());
+        fresh.setParent(form.get());
+        fresh.setGeometry(form->Memo1->geometry());
+        fresh.setText(form->Memo1->text());
+        fresh.show();
+        scroll(fresh);
+        QCOMPARE(viewportOf(*form->Memo1)->grab().toImage(), viewportOf(fresh)->grab().toImage());
     }
 
     void openConvertSaveRoundTrip() {

@@ -2,16 +2,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 #include "FileCommandsFixture.h"
+#include "LargeAllocations.h"
 #include "ModalWatcher.h"
+#include "ui/LongTask.h"
 #include "ui/MainF.h"
 #include "ui/TApplication.h"
 #include "ui/TMemo.h"
+#include "ui/TRadioGroup.h"
 
 using namespace ui;
 
@@ -47,6 +60,48 @@ class FifoWriter {
   private:
     int fd_ = -1;
 };
+
+// An M3U list whose conversion needs a block larger than
+// LargeAllocations::kLarge for its result.
+QByteArray LargeList() {
+    QByteArray list = "#EXTM3U\r\n";
+    for (int i = 1; i <= 30000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        list += "#EXTINF:-1,频道 " + n + "\r\nhttp://live.example.net/" + n + ".m3u8\r\n";
+    }
+    return list;
+}
+
+QWidget* ViewportOf(ui::TMemo* pane) {
+    return static_cast<QAbstractScrollArea*>(pane->editor())->viewport();
+}
+
+// Whether the pane takes a drag and drop of `data` anywhere along the way.
+bool TakesDrop(ui::TMemo* pane, const QMimeData& data) {
+    QWidget* viewport = ViewportOf(pane);
+    const QPointF at(5, 5);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &drop);
+    return enter.isAccepted() || move.isAccepted() || drop.isAccepted();
+}
+
+// Clicks the busy indicator's 取消 once, the first time it shows.
+std::function<void(QProgressDialog&)> CancelOnce(bool& done, const std::function<void()>& then) {
+    return [&done, then](QProgressDialog& progress) {
+        if (done) {
+            return;
+        }
+        done = true;
+        auto* button = progress.findChild<QPushButton*>();
+        QVERIFY(button != nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        then();
+    };
+}
 
 }  // namespace
 
@@ -124,6 +179,184 @@ class LongCommandsTest : public QObject, public FileCommandsFixture {
             QCOMPARE(watcher.boxes.front().icon, QMessageBox::Critical);
         }
         QVERIFY(!form->findChild<QProgressDialog*>());
+    }
+
+    // The worker reads the source pane and fills the result pane's next
+    // text meanwhile; neither pane takes anything from the user until it is
+    // done, and the result is that of the text the command started with.
+    void panesTakeNoEditWhileAConvertRuns_data() {
+        QTest::addColumn<QString>("pane");
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("text dropped on the source pane") << "source"
+                                                         << "drop text";
+        QTest::newRow("text dropped on the result pane") << "result"
+                                                         << "drop text";
+        QTest::newRow("file dropped on the source pane") << "source"
+                                                         << "drop file";
+        QTest::newRow("typed into the source pane") << "source"
+                                                    << "type";
+        QTest::newRow("pasted into the source pane") << "source"
+                                                     << "paste";
+        QTest::newRow("input method into the source pane") << "source"
+                                                           << "input method";
+    }
+    void panesTakeNoEditWhileAConvertRuns() {
+        QFETCH(QString, pane);
+        QFETCH(QString, edit);
+        TMemo* edited = pane == "source" ? form->Memo1 : form->Memo2;
+        const QByteArray source = LargeList();
+        WriteAll(Path("other.m3u"), "#EXTM3U\n");
+        form->Memo1->setUtf8(source);
+        form->RadioGroup1->item(2)->click();
+        ModalWatcher watcher;
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        const QByteArray result = form->Memo2->utf8().toByteArray();
+        QVERIFY(result.startsWith("DAUMPLAYLIST\r\n1*file*http://live.example.net/1.m3u8\r\n"));
+        form->Memo2->setText(QStringLiteral("old"));
+
+        LargeAllocations blocks;
+        blocks.hold();
+        bool whileRunning = false;
+        bool taken = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (!blocks.holding()) {
+                return;
+            }
+            poll.stop();
+            whileRunning = longTaskRunning();
+            QMimeData data;
+            if (edit == "drop text") {
+                data.setText(QStringLiteral("dropped"));
+                taken = TakesDrop(edited, data);
+            } else if (edit == "drop file") {
+                data.setUrls({QUrl::fromLocalFile(Path("other.m3u"))});
+                taken = TakesDrop(edited, data);
+            } else if (edit == "type") {
+                QTest::keyClicks(edited->editor(), QStringLiteral("x"));
+            } else if (edit == "paste") {
+                QApplication::clipboard()->setText(QStringLiteral("pasted"));
+                QTest::keyClick(edited->editor(), Qt::Key_V, Qt::ControlModifier);
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(QStringLiteral("中"));
+                QApplication::sendEvent(edited->editor(), &commit);
+            }
+            blocks.release();
+        });
+        poll.start(1);
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+
+        QVERIFY(whileRunning);
+        QVERIFY(!taken);
+        QVERIFY(watcher.boxes.empty());
+        QVERIFY(form->Memo1->utf8() == source);
+        QVERIFY(form->Memo2->utf8() == result);
+        // The panes take edits again once the command is over.
+        QTest::keyClicks(form->Memo2->editor(), QStringLiteral("z"));
+        QVERIFY(form->Memo2->utf8() == "z" + result);
+    }
+
+    // A convert cancelled at the busy indicator leaves both panes as they
+    // were, down to what they paint, and editable.
+    void cancelledConvertLeavesThePanesAsTheyWere() {
+        const QByteArray source = LargeList();
+        form->Memo1->setUtf8(source);
+        form->Memo2->setText(QStringLiteral("old\r\nresult\r\nlines"));
+        form->RadioGroup1->item(2)->click();
+        const QImage before = ViewportOf(form->Memo2)->grab().toImage();
+
+        LargeAllocations blocks;
+        blocks.hold();
+        ModalWatcher watcher;
+        bool cancelled = false;
+        watcher.answerProgress = CancelOnce(cancelled, [&blocks] { blocks.release(); });
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+
+        QVERIFY(cancelled);
+        QCOMPARE(watcher.progressDialogsShown, 1);
+        QVERIFY(watcher.boxes.empty());
+        QVERIFY(form->Memo1->utf8() == source);
+        QCOMPARE(form->Memo2->text(), QStringLiteral("old\r\nresult\r\nlines"));
+        QCOMPARE(ViewportOf(form->Memo2)->grab().toImage(), before);
+        QTest::keyClicks(form->Memo2->editor(), QStringLiteral("z"));
+        QCOMPARE(form->Memo2->text(), QStringLiteral("zold\r\nresult\r\nlines"));
+    }
+
+    // The save waits while the FIFO's reader takes nothing; cancelled, it
+    // leaves the FIFO as it was and nothing beside it, and the panes as
+    // they were.
+    void cancelledSaveLeavesTheFileAndPanesAsTheyWere() {
+        FifoWriter reader(Path("out.m3u"));
+        QVERIFY(reader.isOpen());
+        const QString text = QStringLiteral("#EXTINF:-1,频道\r\n").repeated(20000);
+        form->Memo2->setText(text);
+
+        ModalWatcher watcher;
+        bool cancelled = false;
+        watcher.answerProgress = CancelOnce(cancelled, [] {});
+        Choice save{Path("out.m3u")};
+        Save(watcher, save);
+
+        QVERIFY(cancelled);
+        QCOMPARE(watcher.progressDialogsShown, 1);
+        QVERIFY(watcher.boxes.empty());
+        QCOMPARE(
+            QDir(dir->path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("out.m3u")});
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(Path("out.m3u")).constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+        QCOMPARE(form->Memo2->text(), text);
+        QTest::keyClicks(form->Memo2->editor(), QStringLiteral("z"));
+        QCOMPARE(form->Memo2->text(), QStringLiteral("z") + text);
+    }
+
+    // The window's thread asks for no large block while a command runs, so
+    // nothing holds up the busy indicator: the editor's documents for a new
+    // text are made by the worker.
+    void commandsLeaveLargeBlocksToTheWorker_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("open") << "open";
+        QTest::newRow("convert") << "convert";
+        QTest::newRow("save") << "save";
+    }
+    void commandsLeaveLargeBlocksToTheWorker() {
+        QFETCH(QString, command);
+        const QByteArray list = LargeList();
+        WriteAll(Path("list.m3u"), kBom + list);
+        form->RadioGroup1->item(2)->click();
+        ModalWatcher watcher;
+        Choice open{Path("list.m3u")};
+        Choice save{Path("out.dpl")};
+        const auto run = [&](const QString& step) {
+            if (step == "open") {
+                Open(watcher, open);
+            } else if (step == "convert") {
+                QTest::mouseClick(form->Button1, Qt::LeftButton);
+            } else {
+                Save(watcher, save);
+            }
+        };
+        for (const QString step : {"open", "convert"}) {
+            if (step == command) {
+                break;
+            }
+            run(step);
+        }
+        LargeAllocations blocks;
+        run(command);
+
+        QVERIFY(watcher.boxes.empty());
+        QVERIFY2(blocks.onWindowThread() == 0,
+                 qPrintable(QStringLiteral("%1 block(s), the largest of %2 bytes")
+                                .arg(blocks.onWindowThread())
+                                .arg(blocks.largestOnWindowThread())));
+        if (command != "save") {
+            QVERIFY(blocks.offWindowThread() > 0);
+        }
+        QVERIFY(form->Memo1->utf8() == list);
     }
 
     void quickCommandsShowNoIndicator() {
