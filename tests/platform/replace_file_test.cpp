@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -43,7 +44,9 @@ const std::string kWriteError = "Stream write error";
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 void WriteFile(const fs::path& path, std::string_view bytes) {
@@ -701,6 +704,7 @@ TEST(ReplaceFile, KilledSaveLeavesOldOrNewBytesOrANamedBackup) {
         {"in place in a closed folder, killed while overwriting", false, true,
          KillWhen::kFileChanges},
     };
+    NewBig();  // made once, before the children start
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.asOtherUser && !IsRoot()) {
