@@ -1,22 +1,32 @@
 // The program as a script runs it: arguments, files, standard streams and
 // exit statuses.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "support/ScopedLocale.h"
 #include "support/TempDir.h"
 
 namespace {
 
 struct Outcome {
-    int status = -1;
+    int status = -1;  // the exit status, -1 when a signal ended the program
+    int signal = 0;   // the signal that ended it
     std::string out;
     std::string err;
 };
@@ -30,15 +40,83 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Names in a folder, the dot files the runs use left out.
+std::vector<std::string> Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename();
+        if (name[0] != '.') {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A pipe whose ends the program does not inherit except as it is told.
+struct Pipe {
+    Pipe() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        read = fds[0];
+        write = fds[1];
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    ~Pipe() {
+        CloseRead();
+        CloseWrite();
+    }
+    void CloseRead() {
+        if (read >= 0) {
+            ::close(read);
+            read = -1;
+        }
+    }
+    void CloseWrite() {
+        if (write >= 0) {
+            ::close(write);
+            write = -1;
+        }
+    }
+    int read;
+    int write;
+};
+
+// Writes all of `bytes` into `fd`.
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// How the program is started, when not as a script in a UTF-8 locale with
+// files for its standard streams.
+struct Launch {
+    static constexpr int kClosed = -2;
+    int in = -1;                     // a descriptor for standard input, in place of the text given
+    int out = -1;                    // a descriptor for standard output, or kClosed
+    std::string locale = "C.UTF-8";  // empty: the test's own environment
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
 class PlaylistConvertTest : public ::testing::Test {
   protected:
-    // Runs the program in the test's folder with `input` on standard input,
-    // in a UTF-8 locale.
-    Outcome Convert(const std::vector<std::string>& args, const std::string& input = "") {
+    // Starts the program in the test's folder with `input` on standard input.
+    pid_t Start(const std::vector<std::string>& args, const std::string& input = "",
+                const Launch& launch = {}) {
         const std::string in = dir_ / ".stdin";
         const std::string out = dir_ / ".stdout";
         const std::string err = dir_ / ".stderr";
         WriteFile(in, input);
+        WriteFile(out, "");
         std::vector<char*> argv;
         std::string program = PLAYLIST_CONVERT;
         argv.push_back(program.data());
@@ -49,26 +127,45 @@ class PlaylistConvertTest : public ::testing::Test {
         argv.push_back(nullptr);
         const pid_t pid = ::fork();
         if (pid == 0) {
-            const int fds[] = {::open(in.c_str(), O_RDONLY),
-                               ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
-                               ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+            const int fds[] = {
+                launch.in >= 0 ? launch.in : ::open(in.c_str(), O_RDONLY),
+                launch.out != -1 ? launch.out : ::open(out.c_str(), O_WRONLY | O_TRUNC),
+                ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
             for (int i = 0; i < 3; ++i) {
-                ::dup2(fds[i], i);
+                if (fds[i] == Launch::kClosed) {
+                    ::close(i);
+                } else if (fds[i] != i) {
+                    ::dup2(fds[i], i);
+                }
             }
-            if (::chdir(dir_.path().c_str()) != 0) {
+            const rlimit limit{launch.fileSizeLimit, RLIM_INFINITY};
+            if (::chdir(dir_.path().c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
                 ::_exit(127);
             }
-            ::setenv("LC_ALL", "C.UTF-8", 1);
+            if (!launch.locale.empty()) {
+                ::setenv("LC_ALL", launch.locale.c_str(), 1);
+            }
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
+        return pid;
+    }
+
+    Outcome Finish(pid_t pid) {
         int raw = 0;
-        ::waitpid(pid, &raw, 0);
+        while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+        }
         Outcome run;
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = ReadFile(out);
-        run.err = ReadFile(err);
+        run.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+        run.out = ReadFile(dir_ / ".stdout");
+        run.err = ReadFile(dir_ / ".stderr");
         return run;
+    }
+
+    Outcome Convert(const std::vector<std::string>& args, const std::string& input = "",
+                    const Launch& launch = {}) {
+        return Finish(Start(args, input, launch));
     }
 
     std::string Path(const std::string& name) const { return dir_ / name; }
@@ -84,6 +181,34 @@ const std::string kDpl =
     "DAUMPLAYLIST\r\n1*file*http://a/1\r\n1*title*央视一套\r\n1*played*0\r\n"
     "2*file*b\r\n2*title*B,2\r\n2*played*0\r\n";
 const std::string kTxt = "央视一套,http://a/1\r\nB,2,b\r\n";
+
+// An M3U list of megabytes: its result is written out well before the list
+// is read to the end.
+std::string LargeM3u(int entries) {
+    std::string list = "#EXTM3U\r\n";
+    for (int i = 0; i < entries; ++i) {
+        const std::string n = std::to_string(i);
+        list += "#EXTINF:-1,Channel " + n + "\r\nhttp://live.example.net/" + n + ".m3u8\r\n";
+    }
+    return list;
+}
+
+// Copies a file into `fd` from a process of its own, as `cat FILE |` does.
+pid_t CopyInto(const std::string& path, int fd) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open(path.c_str(), O_RDONLY);
+        char buffer[1 << 16];
+        ssize_t n;
+        while ((n = ::read(in, buffer, sizeof buffer)) > 0) {
+            if (!WriteAll(fd, std::string_view(buffer, static_cast<std::size_t>(n)))) {
+                ::_exit(1);
+            }
+        }
+        ::_exit(n == 0 ? 0 : 1);
+    }
+    return pid;
+}
 
 TEST_F(PlaylistConvertTest, ConvertsFilesToEachTarget) {
     Put("list.m3u", kM3u);
@@ -271,6 +396,204 @@ TEST_F(PlaylistConvertTest, UsageAndFileErrors) {
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
     EXPECT_FALSE(std::ifstream(Path("new.txt")).good());
+}
+
+TEST_F(PlaylistConvertTest, StreamOutputsAreWrittenToNotReplaced) {
+    Put("list.m3u", kM3u);
+    const std::string result = kMark + kDpl;
+    // Standard output appending to a log, by each name a script may give it.
+    for (const std::string name : {"-", "/dev/stdout", "/proc/self/fd/1", "log.txt"}) {
+        SCOPED_TRACE(name);
+        Put("log.txt", "earlier\n");
+        const int log = ::open(Path("log.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const Outcome run = Convert({"--to", "dpl", "-o", name, "list.m3u"}, "", {.out = log});
+        ::close(log);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Get("log.txt"), "earlier\n" + result);
+    }
+    EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"list.m3u", "log.txt"}));
+
+    {
+        Pipe pipe;
+        const Outcome run =
+            Convert({"--to", "dpl", "-o", "/dev/stdout", "list.m3u"}, "", {.out = pipe.write});
+        pipe.CloseWrite();
+        std::string got(result.size() + 1, '\0');
+        got.resize(static_cast<std::size_t>(
+            std::max<ssize_t>(::read(pipe.read, got.data(), got.size()), 0)));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(got, result);
+    }
+    {
+        ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+        const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const Outcome run = Convert({"--to", "dpl", "-o", "fifo", "list.m3u"});
+        std::string got(result.size() + 1, '\0');
+        got.resize(
+            static_cast<std::size_t>(std::max<ssize_t>(::read(reader, got.data(), got.size()), 0)));
+        ::close(reader);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(got, result);
+        struct stat info {};
+        EXPECT_TRUE(::lstat(Path("fifo").c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    }
+
+    const struct {
+        std::vector<std::string> args;
+        int out;  // standard output, when not a file
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"-o", "/dev/null"}, -1, 0, ""},
+        {{"-o", "/dev/full"}, -1, 1, "playlist-convert: /dev/full: No space left on device\n"},
+        {{}, Launch::kClosed, 1, "playlist-convert: standard output: Bad file descriptor\n"},
+        {{"-o", "-"},
+         Launch::kClosed,
+         1,
+         "playlist-convert: standard output: Bad file descriptor\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--to", "dpl", "list.m3u"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.err);
+        const Outcome run = Convert(args, "", {.out = c.out});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST_F(PlaylistConvertTest, ResultsOfOneRunNeverReplaceEachOtherOrItsInputs) {
+    ASSERT_EQ(::mkdir(Path("d1").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Path("d2").c_str(), 0755), 0);
+    Put("d1/list.m3u", kM3u);
+    Put("d2/list.m3u", "#EXTM3U\n#EXTINF:-1,Other\nother\n");
+    // The folder is made, as mkdir -p would.
+    Outcome run = Convert(
+        {"--to", "dpl", "--output-dir", "out/new", "--force", "d1/list.m3u", "d2/list.m3u"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(Get("out/new/list.dpl"), kMark + kDpl);
+    EXPECT_EQ(run.err,
+              "playlist-convert: will not overwrite just-created 'out/new/list.dpl' with "
+              "'d2/list.m3u'\n");
+
+    // x.dpl would be replaced before it is read.
+    Put("x.m3u", kM3u);
+    Put("x.dpl", kDpl);
+    run = Convert({"--to", "dpl", "--force", "x.m3u", "x.dpl"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(Get("x.dpl"), kDpl);
+    EXPECT_NE(run.err.find("playlist-convert: x.dpl: is another input of this run; not replaced\n"),
+              std::string::npos)
+        << run.err;
+
+    run = Convert({"--to", "dpl", "--output-dir", "x.m3u/out", "d1/list.m3u"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "playlist-convert: x.m3u/out: Not a directory\n");
+}
+
+TEST_F(PlaylistConvertTest, AHardLinkedOutputFedFromItselfGetsTheWholeResult) {
+    const std::string list = LargeM3u(100000);
+    Put("plain.m3u", list);
+    ASSERT_EQ(Convert({"--to", "dpl", "-o", "plain.m3u", "-"}, list).status, 0);
+    Put("linked.m3u", list);
+    ASSERT_EQ(::link(Path("linked.m3u").c_str(), Path("other-name.m3u").c_str()), 0);
+
+    // cat linked.m3u | playlist-convert --to dpl -o linked.m3u
+    Pipe pipe;
+    const pid_t cat = CopyInto(Path("linked.m3u"), pipe.write);
+    const pid_t convert = Start({"--to", "dpl", "-o", "linked.m3u"}, "", {.in = pipe.read});
+    pipe.CloseRead();
+    pipe.CloseWrite();
+    const Outcome run = Finish(convert);
+    ::waitpid(cat, nullptr, 0);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string linked = Get("linked.m3u");
+    EXPECT_TRUE(linked == Get("plain.m3u"))
+        << linked.size() << " bytes, not " << Get("plain.m3u").size();
+    EXPECT_TRUE(Get("other-name.m3u") == linked);
+}
+
+// Interrupted part-way, while it waits for more of its input, the program
+// leaves the old file as it was and nothing beside it, and its parent sees
+// the signal. The file is saved by rename, or in place when hard-linked.
+TEST_F(PlaylistConvertTest, AnInterruptedRunLeavesTheOldFileAndDiesOfTheSignal) {
+    const std::string list = LargeM3u(60000);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const bool linked : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + (linked ? ", hard-linked" : ""));
+            std::filesystem::remove_all(Path("out"));
+            ASSERT_EQ(::mkdir(Path("out").c_str(), 0755), 0);
+            Put("out/list.dpl", "old");
+            std::vector<std::string> names = {"list.dpl"};
+            if (linked) {
+                ASSERT_EQ(::link(Path("out/list.dpl").c_str(), Path("out/link.dpl").c_str()), 0);
+                names.insert(names.begin(), "link.dpl");
+            }
+            Pipe pipe;
+            const pid_t pid = Start({"--to", "dpl", "-o", "out/list.dpl"}, "", {.in = pipe.read});
+            pipe.CloseRead();
+            // Once the pipe took it all, the program has written most of the result.
+            ASSERT_TRUE(WriteAll(pipe.write, list));
+            ::kill(pid, signal);
+            const Outcome run = Finish(pid);
+            EXPECT_EQ(run.signal, signal) << "status " << run.status << ": " << run.err;
+            const std::string kept = Get("out/list.dpl");
+            EXPECT_TRUE(kept == "old") << kept.size() << " bytes";
+            EXPECT_EQ(Listing(Path("out")), names);
+        }
+    }
+
+    // Waiting for a reader of its standard output.
+    Put("list.m3u", list);
+    Pipe pipe;
+    const pid_t pid = Start({"--to", "dpl", "list.m3u"}, "", {.out = pipe.write});
+    pipe.CloseWrite();
+    char first[4096];
+    ASSERT_GT(::read(pipe.read, first, sizeof first), 0);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(Finish(pid).signal, SIGTERM);
+}
+
+TEST_F(PlaylistConvertTest, AWriteBeyondTheFileSizeLimitFailsAndKeepsTheOldFile) {
+    Put("list.m3u", LargeM3u(20000));
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "hard-linked" : "by rename");
+        std::filesystem::remove_all(Path("out"));
+        ASSERT_EQ(::mkdir(Path("out").c_str(), 0755), 0);
+        Put("out/list.dpl", "old");
+        std::vector<std::string> names = {"list.dpl"};
+        if (linked) {
+            ASSERT_EQ(::link(Path("out/list.dpl").c_str(), Path("out/link.dpl").c_str()), 0);
+            names.insert(names.begin(), "link.dpl");
+        }
+        const Outcome run = Convert({"--to", "dpl", "-o", "out/list.dpl", "list.m3u"}, "",
+                                    {.fileSizeLimit = 100000});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "playlist-convert: out/list.dpl: File too large\n");
+        EXPECT_EQ(Get("out/list.dpl"), "old");
+        EXPECT_EQ(Listing(Path("out")), names);
+    }
+}
+
+TEST_F(PlaylistConvertTest, MessagesAreInTheLocalesCharacterSet) {
+    const ScopedLocale locale("zh_CN", "GB18030");
+    if (!locale.SkipReason().empty()) {
+        GTEST_SKIP() << locale.SkipReason();
+    }
+    // 列表.dpl, and 不需要转换！, in GB18030.
+    const std::string name = "\xC1\xD0\xB1\xED.dpl";
+    const std::string notice = "\xB2\xBB\xD0\xE8\xD2\xAA\xD7\xAA\xBB\xBB\xA3\xA1";
+    Put(name, kDpl);
+    Outcome run = Convert({"--to", "dpl", name}, "", {.locale = ""});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err,
+              "playlist-convert: " + name + ": " + notice + " (already dpl; nothing written)\n");
+
+    // The system's reason, in whatever language, follows the name as given.
+    Put("list.m3u", kM3u);
+    run = Convert({"--to", "dpl", "-o", name + "/x", "list.m3u"}, "", {.locale = ""});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("playlist-convert: " + name + "/x: ", 0), 0u) << run.err;
 }
 
 TEST_F(PlaylistConvertTest, HelpAndVersion) {
