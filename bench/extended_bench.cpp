@@ -11,6 +11,7 @@
 #include "cli/StreamConvert.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
+#include "playlist/LineConverter.h"
 #include "synthetic_lists.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/Utf8Text.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
+#include "playlist/LineConverter.h"
 #include "playlist/LineSplitter.h"
 
 namespace cli {

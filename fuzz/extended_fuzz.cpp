@@ -13,6 +13,7 @@
 
 #include "playlist/ConvertPlaylist.h"
 #include "playlist/ConvertText.h"
+#include "playlist/LineConverter.h"
 #include "playlist/LineSplitter.h"
 #include "support/FeedInPieces.h"
 #include "support/Utf8Of.h"
@@ -87,7 +88,7 @@ std::size_t PossibleEntries(std::u16string_view text) {
     LineReader lines(text);
     std::u16string_view line;
     while (lines.Next(line)) {
-        const bool m3u = extended::FindFolded(line, "#EXTINF:") != line.npos;
+        const bool m3u = playlist::FindFolded(line, "#EXTINF:") != line.npos;
         const bool txt = line.find(u"://") != line.npos;
         const bool dpl = line.find(u"*title*") != line.npos || line.find(u"*file*") != line.npos;
         n += m3u || txt || dpl;

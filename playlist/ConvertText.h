@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "playlist/ConvertPlaylist.h"
+#include "playlist/LineConverter.h"
 #include "playlist/TStringList.h"
 
 namespace playlist {

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "playlist/AsciiFold.h"
+
 namespace playlist {
 
 // How a source is read. The exact reading is the default everywhere.
@@ -41,39 +43,6 @@ constexpr bool IsAsciiLetter(CharT c) noexcept {
 template <typename CharT>
 constexpr bool IsDigit(CharT c) noexcept {
     return c >= CharT('0') && c <= CharT('9');
-}
-
-template <typename CharT>
-constexpr CharT Upper(CharT c) noexcept {
-    return (c >= CharT('a') && c <= CharT('z')) ? static_cast<CharT>(c - CharT('a') + CharT('A'))
-                                                : c;
-}
-
-// `ascii` is an ASCII literal; only its letters fold.
-template <typename CharT>
-bool StartsWithFolded(View<CharT> text, std::string_view ascii) noexcept {
-    if (text.size() < ascii.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < ascii.size(); ++i) {
-        if (Upper(text[i]) != Upper(static_cast<CharT>(ascii[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// `ascii` must not start with a letter: its first character is found as it is.
-template <typename CharT>
-std::size_t FindFolded(View<CharT> text, std::string_view ascii, std::size_t from = 0) noexcept {
-    const auto first = static_cast<CharT>(ascii.front());
-    for (std::size_t at = text.find(first, from); at != View<CharT>::npos;
-         at = text.find(first, at + 1)) {
-        if (StartsWithFolded(text.substr(at), ascii)) {
-            return at;
-        }
-    }
-    return View<CharT>::npos;
 }
 
 // Blanks are the ASCII ones plus no-break space, ideographic space and the

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "playlist/ConvertPlaylist.h"
+#include "playlist/LineConverter.h"
 #include "test_text.h"
 
 using namespace playlist;

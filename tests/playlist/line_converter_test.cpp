@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "playlist/ConvertPlaylist.h"
+#include "playlist/LineConverter.h"
 #include "playlist/LineSplitter.h"
 #include "support/FeedInPieces.h"
 #include "test_text.h"

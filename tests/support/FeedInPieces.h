@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "playlist/ConvertPlaylist.h"
+#include "playlist/LineConverter.h"
 #include "playlist/LineSplitter.h"
 
 // Feeds `source` to `converter` as a stream would: `piece` units at a time

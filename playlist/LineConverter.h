@@ -1,0 +1,503 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "playlist/AsciiFold.h"
+#include "playlist/ConvertPlaylist.h"
+#include "playlist/ExtendedReading.h"
+
+namespace playlist {
+
+namespace detail {
+
+// The markers are ASCII, so one spelling serves UTF-8 (char) and UTF-16
+// (char16_t) text: no byte of a multi-byte UTF-8 character is ASCII, and no
+// UTF-16 unit of a non-ASCII character is either.
+template <typename CharT, std::size_t N>
+struct Marker {
+    std::array<CharT, N - 1> chars{};
+    constexpr explicit Marker(const char (&text)[N]) noexcept {
+        for (std::size_t i = 0; i + 1 < N; ++i) {
+            chars[i] = static_cast<CharT>(text[i]);
+        }
+    }
+    constexpr std::basic_string_view<CharT> View() const noexcept {
+        return {chars.data(), chars.size()};
+    }
+};
+
+template <typename CharT>
+struct Markers {
+    static constexpr Marker<CharT, 13> kDplHeader{"DAUMPLAYLIST"};
+    static constexpr Marker<CharT, 8> kM3uHeader{"#EXTM3U"};
+    static constexpr Marker<CharT, 8> kDplTitle{"*title*"};
+    static constexpr Marker<CharT, 7> kDplFile{"*file*"};
+    static constexpr Marker<CharT, 10> kDplPlayed{"*played*0"};
+    static constexpr Marker<CharT, 12> kM3uEntry{"#EXTINF:-1,"};
+    static constexpr Marker<CharT, 8> kM3uEntryLoose{"#EXTINF"};
+    static constexpr Marker<CharT, 2> kTxtSeparator{","};
+    // U+FFFD, what an encoder writes for a lone surrogate.
+    static constexpr Marker<CharT, 4> kReplacement{"\xEF\xBF\xBD"};
+};
+
+// The text after the first occurrence of the marker, if the line holds it.
+template <typename CharT>
+bool TextAfter(std::basic_string_view<CharT> line, std::basic_string_view<CharT> marker,
+               std::basic_string_view<CharT>& rest) noexcept {
+    const std::size_t at = line.find(marker);
+    if (at == line.npos) {
+        return false;
+    }
+    rest = line.substr(at + marker.size());
+    return true;
+}
+
+// An address as written: `lead` stands for a lone low surrogate that UTF-8
+// cannot hold, so it is already its encoder's substitute.
+template <typename CharT>
+struct Address {
+    std::basic_string_view<CharT> lead;
+    std::basic_string_view<CharT> rest;
+};
+
+// The line without its first five characters, counted in UTF-16 units as the
+// window counts them.
+inline Address<char16_t> DropFiveUnits(std::u16string_view line) noexcept {
+    constexpr std::size_t kDropped = 5;
+    return {{}, line.size() > kDropped ? line.substr(kDropped) : std::u16string_view()};
+}
+
+// In UTF-8 a character beyond U+FFFF is two units; when the fifth unit is
+// its first half, the second half is left alone at the address's start.
+inline Address<char> DropFiveUnits(std::string_view line) noexcept {
+    constexpr std::size_t kDropped = 5;
+    std::size_t units = 0;
+    std::size_t at = 0;
+    while (units < kDropped && at < line.size()) {
+        const auto lead = static_cast<unsigned char>(line[at]);
+        const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        units += length == 4 ? 2 : 1;
+        at += length;
+    }
+    if (units < kDropped) {
+        return {};
+    }
+    const std::string_view rest = line.substr(std::min(at, line.size()));
+    return {units > kDropped ? Markers<char>::kReplacement.View() : std::string_view(), rest};
+}
+
+template <typename CharT>
+Address<CharT> DplAddress(std::basic_string_view<CharT> lineBefore) noexcept {
+    std::basic_string_view<CharT> address;
+    if (TextAfter(lineBefore, Markers<CharT>::kDplFile.View(), address)) {
+        return {{}, address};
+    }
+    return DropFiveUnits(lineBefore);
+}
+
+template <typename CharT>
+class EntryNumber {
+  public:
+    std::basic_string_view<CharT> Next() noexcept {
+        ++value_;
+        std::array<char, 24> ascii{};
+        const auto end = std::to_chars(ascii.data(), ascii.data() + ascii.size(), value_).ptr;
+        std::size_t n = 0;
+        for (const char* p = ascii.data(); p != end; ++p) {
+            digits_[n++] = static_cast<CharT>(*p);
+        }
+        return {digits_.data(), n};
+    }
+
+  private:
+    unsigned long long value_ = 0;
+    std::array<CharT, 24> digits_{};
+};
+
+}  // namespace detail
+
+// The kind of a list, decided by its first line only.
+template <typename CharT>
+TSourceKind SourceKindOf(std::basic_string_view<CharT> firstLine) noexcept {
+    using M = detail::Markers<CharT>;
+    if (StartsWithFolded(firstLine, M::kDplHeader.View())) {
+        return skDpl;
+    }
+    if (StartsWithFolded(firstLine, M::kM3uHeader.View())) {
+        return skM3u;
+    }
+    return skNone;
+}
+
+inline TSourceKind SourceKindOf(std::u16string_view firstLine) noexcept {
+    return SourceKindOf<char16_t>(firstLine);
+}
+
+// The conversion rules, taking the source one line at a time so that a list
+// need never be held whole: char16_t for UTF-16 text, char for valid UTF-8.
+// Result lines go to a sink called with the line's pieces laid end to end,
+// sink(piece, ...), each a std::basic_string_view<CharT>.
+//
+// Reading a neighbour line that does not exist fails with the index it would
+// have had; Finish() raises that failure, after the sink has been given every
+// line that came before the failing read. The extended reading never fails.
+template <typename CharT>
+class LineConverter {
+  public:
+    using View = std::basic_string_view<CharT>;
+
+    explicit LineConverter(TTargetFormat target, TReading reading = rdExact) noexcept
+        : target_(target),
+          reading_(reading),
+          state_(IsTarget(target) ? State::kFirstLine : State::kDone) {}
+
+    // False once further lines cannot change the result: the rest of the
+    // source need not be read.
+    bool WantsLines() const noexcept { return state_ == State::kFirstLine || Scanning(); }
+
+    // Takes the next source line. `line` must stay readable until the next
+    // Feed() returns, or until Detach() is called.
+    template <typename Sink>
+    void Feed(View line, Sink&& sink) {
+        if (!WantsLines()) {
+            return;
+        }
+        if (reading_ == rdExtended) {
+            FeedExtended(line, sink);
+            return;
+        }
+        const std::ptrdiff_t index = count_++;
+        if (state_ == State::kFirstLine) {
+            Start(line, sink);
+        }
+        if (state_ == State::kDpl) {
+            ScanDpl(index, line, sink);
+        } else if (state_ == State::kM3u) {
+            ScanM3u(line, sink);
+        }
+    }
+
+    // Copies what is kept of the lines given so far, so the caller may reuse
+    // their memory before the next Feed().
+    void Detach() {
+        if (!kept_.empty() && !Within(kept_, held_)) {
+            held_.assign(kept_);
+            kept_ = held_;
+        }
+    }
+
+    // Ends the source. Returns whether the notice is requested; throws
+    // EStringListError when a read failed. The extended reading may still
+    // hold an entry, so it needs Finish(sink).
+    bool Finish() const {
+        if (!IsTarget(target_)) {
+            return false;
+        }
+        if (reading_ == rdExtended) {
+            return notice_;
+        }
+        if (count_ == 0) {
+            throw EStringListError(0);
+        }
+        if (state_ == State::kFailed) {
+            throw EStringListError(failedAt_);
+        }
+        if (state_ == State::kM3u && entryPending_) {
+            throw EStringListError(count_);
+        }
+        return notice_;
+    }
+
+    // Finish() that first writes what the extended reading still holds: a
+    // DPL file entry at the end of the list.
+    template <typename Sink>
+    bool Finish(Sink&& sink) {
+        if (reading_ == rdExtended && Scanning()) {
+            if (state_ == State::kDplExtended && filePending_) {
+                WriteFileEntry(kept_, sink);
+            } else if (state_ == State::kM3uExtended && entryPending_) {
+                ++report_.entriesWithoutAddress;
+            }
+            filePending_ = entryPending_ = false;
+            state_ = State::kDone;
+        }
+        return Finish();
+    }
+
+    // The kind found on the first line (the first non-blank one when
+    // extended); skNone before it.
+    TSourceKind SourceKind() const noexcept { return kind_; }
+
+    // Complete once Finish() has returned.
+    const ReadReport& Report() const noexcept { return report_; }
+
+    // Lines of an M3U source that hold "#EXTINF" (in any case) but not the
+    // entry marker, so were not read as entries.
+    std::size_t SkippedEntryLines() const noexcept { return skipped_; }
+
+  private:
+    using M = detail::Markers<CharT>;
+    enum class State {
+        kFirstLine,
+        kDpl,
+        kM3u,
+        kDplExtended,
+        kM3uExtended,
+        kTxtExtended,
+        kDone,
+        kFailed
+    };
+
+    static bool IsTarget(TTargetFormat target) noexcept {
+        return target == tfTxt || target == tfM3u || target == tfDpl;
+    }
+    static bool Within(View part, const std::basic_string<CharT>& whole) noexcept {
+        const std::less<const CharT*> before;
+        return !before(part.data(), whole.data()) &&
+               !before(whole.data() + whole.size(), part.data());
+    }
+    bool Scanning() const noexcept {
+        return state_ == State::kDpl || state_ == State::kM3u || state_ == State::kDplExtended ||
+               state_ == State::kM3uExtended || state_ == State::kTxtExtended;
+    }
+
+    template <typename Sink>
+    void Start(View firstLine, Sink& sink) {
+        kind_ = SourceKindOf(firstLine);
+        state_ = State::kDone;
+        if (kind_ == skDpl) {
+            if (target_ == tfDpl) {
+                notice_ = true;
+                return;
+            }
+            if (target_ == tfM3u) {
+                sink(M::kM3uHeader.View());
+            }
+            state_ = State::kDpl;
+        } else if (kind_ == skM3u) {
+            if (target_ == tfM3u) {
+                notice_ = true;
+                return;
+            }
+            if (target_ == tfDpl) {
+                sink(M::kDplHeader.View());
+            }
+            state_ = State::kM3u;
+        }
+    }
+
+    // The address comes from the line before the title line.
+    template <typename Sink>
+    void ScanDpl(std::ptrdiff_t index, View line, Sink& sink) {
+        View name;
+        if (detail::TextAfter(line, M::kDplTitle.View(), name)) {
+            if (index == 0) {
+                state_ = State::kFailed;
+                failedAt_ = index - 1;
+                return;
+            }
+            Write(name, detail::DplAddress(kept_), sink);
+        }
+        kept_ = line;
+    }
+
+    // The address is the whole next line, which is then examined as a line
+    // of its own.
+    template <typename Sink>
+    void ScanM3u(View line, Sink& sink) {
+        if (entryPending_) {
+            Write(kept_, detail::Address<CharT>{{}, line}, sink);
+            entryPending_ = false;
+            kept_ = {};
+        }
+        View name;
+        if (detail::TextAfter(line, M::kM3uEntry.View(), name)) {
+            kept_ = name;
+            entryPending_ = true;
+        } else if (FindFolded(line, M::kM3uEntryLoose.View()) != line.npos) {
+            ++skipped_;
+        }
+    }
+
+    // The kind comes from the first line that is not blank; blank lines
+    // before it are not part of the list.
+    template <typename Sink>
+    void FeedExtended(View line, Sink& sink) {
+        const bool first = state_ == State::kFirstLine;
+        if (first) {
+            const View head = extended::TrimStart(line);
+            if (head.empty()) {
+                return;
+            }
+            View name;
+            if (SourceKindOf(head) == skM3u || extended::ReadM3uEntry(head, name)) {
+                kind_ = skM3u;
+            } else if (SourceKindOf(head) == skDpl) {
+                kind_ = skDpl;
+            } else {
+                kind_ = skTxt;
+            }
+            StartExtended(sink);
+        }
+        switch (state_) {
+            case State::kDplExtended:
+                ScanDplExtended(first, line, sink);
+                break;
+            case State::kM3uExtended:
+                ScanM3uExtended(line, sink);
+                break;
+            case State::kTxtExtended:
+                ScanTxt(line, sink);
+                break;
+            default:
+                break;
+        }
+    }
+
+    template <typename Sink>
+    void StartExtended(Sink& sink) {
+        const TTargetFormat own = kind_ == skM3u ? tfM3u : kind_ == skDpl ? tfDpl : tfTxt;
+        state_ = kind_ == skM3u   ? State::kM3uExtended
+                 : kind_ == skDpl ? State::kDplExtended
+                                  : State::kTxtExtended;
+        // A TXT list is only known as one by its first channel, which is
+        // where the notice comes.
+        if (own == target_ && kind_ != skTxt) {
+            notice_ = true;
+            state_ = State::kDone;
+        } else if (target_ == tfM3u) {
+            sink(M::kM3uHeader.View());
+        } else if (target_ == tfDpl) {
+            sink(M::kDplHeader.View());
+        }
+    }
+
+    // As the exact reading, without its failure; a file line that no title
+    // line follows is an entry of its own.
+    template <typename Sink>
+    void ScanDplExtended(bool first, View line, Sink& sink) {
+        View name;
+        if (detail::TextAfter(line, M::kDplTitle.View(), name)) {
+            if (first) {
+                ++report_.entriesWithoutAddress;
+            } else {
+                Write(name, detail::DplAddress(kept_), sink);
+            }
+            filePending_ = false;
+        } else {
+            if (filePending_) {
+                WriteFileEntry(kept_, sink);
+            }
+            filePending_ = line.find(M::kDplFile.View()) != View::npos;
+        }
+        kept_ = line;
+    }
+
+    template <typename Sink>
+    void WriteFileEntry(View fileLine, Sink& sink) {
+        View address;
+        detail::TextAfter(fileLine, M::kDplFile.View(), address);
+        if (extended::Trim(address).empty()) {
+            ++report_.entriesWithoutAddress;
+            return;
+        }
+        Write(extended::LastPathSegment(address), detail::Address<CharT>{{}, address}, sink);
+    }
+
+    // The address is the next line that is neither blank nor a comment.
+    template <typename Sink>
+    void ScanM3uExtended(View line, Sink& sink) {
+        const View text = extended::Trim(line);
+        if (text.empty()) {
+            return;
+        }
+        if (text.front() == CharT('#')) {
+            View name;
+            if (extended::ReadM3uEntry(text, name)) {
+                if (entryPending_) {
+                    ++report_.entriesWithoutAddress;
+                }
+                kept_ = name;
+                entryPending_ = true;
+                entrySeen_ = true;
+            } else if (StartsWithFolded(text, "#EXTINF")) {
+                ++report_.unreadableLines;
+            }
+            return;
+        }
+        if (entryPending_) {
+            Write(kept_, detail::Address<CharT>{{}, text}, sink);
+            entryPending_ = false;
+            kept_ = {};
+        } else if (entrySeen_) {
+            ++report_.extraAddresses;
+        } else {
+            ++report_.unreadableLines;
+        }
+    }
+
+    template <typename Sink>
+    void ScanTxt(View line, Sink& sink) {
+        const View text = extended::Trim(line);
+        if (text.empty() || text.front() == CharT('#')) {
+            return;
+        }
+        View name;
+        View address;
+        if (!extended::ReadTxtChannel(text, name, address)) {
+            if (!extended::IsTxtGroup(text)) {
+                ++report_.unreadableLines;
+            }
+        } else if (target_ == tfTxt) {
+            notice_ = true;
+            state_ = State::kDone;
+        } else {
+            Write(name, detail::Address<CharT>{{}, address}, sink);
+        }
+    }
+
+    template <typename Sink>
+    void Write(View name, detail::Address<CharT> address, Sink& sink) {
+        ++report_.entries;
+        switch (target_) {
+            case tfTxt:
+                sink(name, M::kTxtSeparator.View(), address.lead, address.rest);
+                break;
+            case tfM3u:
+                sink(M::kM3uEntry.View(), name);
+                sink(address.lead, address.rest);
+                break;
+            case tfDpl: {
+                const View n = number_.Next();
+                sink(n, M::kDplFile.View(), address.lead, address.rest);
+                sink(n, M::kDplTitle.View(), name);
+                sink(n, M::kDplPlayed.View());
+                break;
+            }
+        }
+    }
+
+    TTargetFormat target_;
+    TReading reading_;
+    State state_;
+    TSourceKind kind_ = skNone;
+    bool notice_ = false;
+    bool entryPending_ = false;
+    bool entrySeen_ = false;    // extended M3U: an entry line came before
+    bool filePending_ = false;  // extended DPL: the previous line is an untitled file line
+    std::ptrdiff_t count_ = 0;
+    std::ptrdiff_t failedAt_ = 0;
+    std::size_t skipped_ = 0;
+    // The previous line (DPL) or the pending entry's name (M3U).
+    View kept_;
+    ReadReport report_;
+    std::basic_string<CharT> held_;
+    detail::EntryNumber<CharT> number_;
+};
+
+}  // namespace playlist
