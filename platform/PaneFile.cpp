@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/Fd.h"
 #include "platform/ReplaceFile.h"
 #include "platform/TextEncoding.h"
 #include "platform/Utf8Text.h"
@@ -26,25 +27,7 @@ namespace platform {
 
 namespace {
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const noexcept { return fd_; }
-
-  private:
-    int fd_;
-};
-
 constexpr std::size_t kReadChunk = 1 << 20;
-// How long a cancellable read waits on a silent pipe before it looks again.
-constexpr int kPollMilliseconds = 50;
 // What a cancellable save writes between two looks.
 constexpr std::size_t kWritePiece = std::size_t{1} << 20;
 
@@ -69,12 +52,12 @@ template <typename OnSize, typename OnBytes>
 void ReadPaneFile(const Path& path, std::size_t maxUnits, const CancelToken* cancel, OnSize onSize,
                   OnBytes onBytes) {
     // Non-blocking so that opening a FIFO does not wait for a writer.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) {
-        throw FileError(FileOp::kOpen, path, errno);
+    Fd file;
+    if (const int err = OpenFd(path, O_RDONLY | O_NONBLOCK, 0, file); err != 0) {
+        throw FileError(FileOp::kOpen, path, err);
     }
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
+    if (::fstat(file.Get(), &info) != 0) {
         throw FileError(FileOp::kOpen, path, errno);
     }
     if (S_ISDIR(info.st_mode)) {
@@ -82,9 +65,9 @@ void ReadPaneFile(const Path& path, std::size_t maxUnits, const CancelToken* can
     }
     // A cancellable read stays non-blocking and waits in poll(), so a pipe
     // whose writer stays silent cannot hold it.
-    const int flags = ::fcntl(file.get(), F_GETFL);
+    const int flags = ::fcntl(file.Get(), F_GETFL);
     if (flags < 0 ||
-        (cancel == nullptr && ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+        (cancel == nullptr && ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
         throw FileError(FileOp::kOpen, path, errno);
     }
 
@@ -102,14 +85,15 @@ void ReadPaneFile(const Path& path, std::size_t maxUnits, const CancelToken* can
     std::uint64_t total = 0;
     for (;;) {
         CheckCancel(cancel);
-        const ssize_t got = ::read(file.get(), chunk.get(), kReadChunk);
+        const ssize_t got = ::read(file.Get(), chunk.get(), kReadChunk);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd wait{file.get(), POLLIN, 0};
-                ::poll(&wait, 1, kPollMilliseconds);
+                if (WaitReady(file.Get(), POLLIN, cancel) != 0) {
+                    throw CancelledError();
+                }
                 continue;
             }
             throw FileError(FileOp::kRead, path, errno);

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Fd.h"
+
 namespace platform {
 
 namespace {
@@ -27,60 +29,6 @@ namespace {
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 // What the kernel allows when it follows links itself.
 constexpr int kMaxLinks = 40;
-
-class Fd {
-  public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { Reset(); }
-
-    int Get() const noexcept { return fd_; }
-    explicit operator bool() const noexcept { return fd_ >= 0; }
-
-    // close(2)'s errno, 0 when it succeeded. Linux releases the descriptor
-    // even on EINTR, and the data was synced before, so that one counts as done.
-    int Close() noexcept {
-        if (fd_ < 0) {
-            return 0;
-        }
-        const int rc = ::close(std::exchange(fd_, -1));
-        return rc == 0 || errno == EINTR ? 0 : errno;
-    }
-    void Reset() noexcept {
-        if (fd_ >= 0) {
-            ::close(std::exchange(fd_, -1));
-        }
-    }
-
-  private:
-    int fd_ = -1;
-};
-
-int OpenFd(const Path& path, int flags, mode_t mode, Fd& out) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        return errno;
-    }
-    out = Fd(fd);
-    return 0;
-}
-
-// How long a write to a reader that takes nothing waits before it looks for
-// a cancel again.
-constexpr int kPollMilliseconds = 50;
 
 // Writes all of `bytes` at `offset` (at the file position when negative),
 // adding what reached the file to `done`. Returns errno, 0 when all went.
@@ -96,11 +44,9 @@ int WriteAll(int fd, std::string_view bytes, off_t offset, std::size_t& done,
                 continue;
             }
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (cancel != nullptr && cancel->Cancelled()) {
-                    return ECANCELED;
+                if (const int err = WaitReady(fd, POLLOUT, cancel); err != 0) {
+                    return err;
                 }
-                pollfd wait{fd, POLLOUT, 0};
-                ::poll(&wait, 1, cancel != nullptr ? kPollMilliseconds : -1);
                 continue;
             }
             return errno;
@@ -269,6 +215,9 @@ int CreateBackup(const Path& target, Fd& out, Path& name) {
     return err;
 }
 
+// How often a cancellable save looks again for a lock another save holds.
+constexpr useconds_t kLockRetryMicroseconds = 50'000;
+
 // Two saves of one file follow one another. A file system without locks
 // goes without.
 int LockFile(int fd, const CancelToken* cancel) {
@@ -280,7 +229,7 @@ int LockFile(int fd, const CancelToken* cancel) {
             if (cancel->Cancelled()) {
                 return ECANCELED;
             }
-            ::poll(nullptr, 0, kPollMilliseconds);
+            ::usleep(kLockRetryMicroseconds);
         } else if (errno != EINTR) {
             return errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP ? 0 : errno;
         }
