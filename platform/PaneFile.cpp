@@ -20,8 +20,8 @@
 #include "platform/ReplaceFile.h"
 #include "platform/TextEncoding.h"
 #include "platform/Utf8Text.h"
-#include "playlist/ConvertText.h"
-#include "playlist/LineSplitter.h"
+#include "text/LineEnds.h"
+#include "text/Utf16Units.h"
 
 namespace platform {
 
@@ -135,7 +135,7 @@ class Utf8PaneText {
                     continue;
                 }
             }
-            const std::size_t end = playlist::FindLineEnd(text.data(), at, text.size());
+            const std::size_t end = text::FindLineEnd(text.data(), at, text.size());
             if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') {
                 at = end + 2;
                 continue;
@@ -157,7 +157,7 @@ class Utf8PaneText {
         if (!ended_) {
             out.append(text.substr(run));
         }
-        units_ += playlist::Utf16Units(std::string_view(out).substr(start));
+        units_ += text::Utf16Units(std::string_view(out).substr(start));
         if (units_ > maxUnits_) {
             throw TooLargeError();
         }

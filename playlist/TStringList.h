@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "playlist/LineSplitter.h"
+#include "text/LineEnds.h"
 
 namespace playlist {
 
@@ -38,7 +39,7 @@ class BasicLineReader {
         if (ended_ || pos_ == text_.size()) {
             return false;
         }
-        const std::size_t end = FindLineEnd(text_.data(), pos_, text_.size());
+        const std::size_t end = text::FindLineEnd(text_.data(), pos_, text_.size());
         if (end == text_.size() || text_[end] == CharT('\0')) {
             ended_ = true;
             if (end == pos_) {

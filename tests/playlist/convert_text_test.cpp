@@ -5,6 +5,7 @@
 
 #include "playlist/ConvertText.h"
 #include "test_text.h"
+#include "text/Utf16Units.h"
 
 using namespace playlist;
 
@@ -106,7 +107,7 @@ TEST(ConvertTextTest, Utf16UnitsCountsEveryLength) {
     std::size_t units = 0;
     for (std::size_t length = 0; length < 6000; ++length) {
         SCOPED_TRACE(length);
-        EXPECT_EQ(Utf16Units(utf8), units);
+        EXPECT_EQ(text::Utf16Units(utf8), units);
         const std::u16string& next = characters[length % std::size(characters)];
         utf8 += Utf8Of(next);
         units += next.size();
