@@ -71,6 +71,7 @@ FileSource::FileSource(const platform::Path& path, const platform::CancelToken* 
         }
         if (S_ISREG(info.st_mode)) {
             id_ = IdOf(info);
+            remaining_ = static_cast<std::uint64_t>(info.st_size);
             ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
         }
     }
@@ -82,6 +83,8 @@ FileSource::FileSource(const platform::CancelToken* cancel)
     struct stat info {};
     if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
         id_ = IdOf(info);
+        const off_t at = std::max<off_t>(::lseek(fd_, 0, SEEK_CUR), 0);
+        remaining_ = static_cast<std::uint64_t>(std::max<off_t>(info.st_size - at, 0));
     }
     waits_ = !id_;
 }
@@ -102,6 +105,7 @@ std::size_t FileSource::Read(char* buffer, std::size_t size) {
         }
         const ssize_t n = ::read(fd_, buffer, size);
         if (n >= 0) {
+            remaining_ -= std::min(remaining_, static_cast<std::uint64_t>(n));
             return static_cast<std::size_t>(n);
         }
         // EAGAIN: a descriptor made non-blocking by whoever shares it.

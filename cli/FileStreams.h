@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -40,6 +41,8 @@ class FileSource : public ByteSource {
 
     // Throws FileError(kRead).
     std::size_t Read(char* buffer, std::size_t size) override;
+    // Known for a regular file.
+    std::uint64_t Remaining() const override { return remaining_; }
     // Set for a regular file.
     const std::optional<FileId>& Id() const noexcept { return id_; }
 
@@ -48,6 +51,7 @@ class FileSource : public ByteSource {
     bool owned_;
     platform::Path path_;
     std::optional<FileId> id_;
+    std::uint64_t remaining_ = 0;
     bool waits_ = false;
     const platform::CancelToken* cancel_;
 };

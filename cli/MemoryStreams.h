@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ class MemorySource : public ByteSource {
         bytes_.remove_prefix(n);
         return n;
     }
+    std::uint64_t Remaining() const override { return bytes_.size(); }
 
   private:
     std::string_view bytes_;

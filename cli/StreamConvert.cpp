@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/Utf8Text.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
+#include "platform/Utf8Text.h"
 #include "playlist/LineConverter.h"
 #include "playlist/LineSplitter.h"
 
@@ -81,27 +81,27 @@ class LineWriter {
         if (size_ + length > capacity_) {
             Flush(false);
             if (length > capacity_) {
-                capacity_ = length;
-                buffer_.reset(new CharT[capacity_]);
+                // A line longer than the buffer goes out piece by piece: a
+                // copy of it would double the memory a long line costs.
+                started_ = true;
+                WriteMark();
+                (Pass(pieces), ...);
+                Pass(std::basic_string_view<CharT>(kLineEnd, 2));
+                return;
             }
         }
         CharT* out = buffer_.get() + size_;
         ((out = Copy(out, pieces)), ...);
-        out[0] = CharT('\r');
-        out[1] = CharT('\n');
+        out[0] = kLineEnd[0];
+        out[1] = kLineEnd[1];
         size_ += length;
         started_ = true;
     }
 
     // Hands over what is held; `last` also ends the encoder's text.
     void Flush(bool last) {
-        if (started_ && !markWritten_) {
-            markWritten_ = true;
-            if constexpr (sizeof(CharT) == 1) {
-                sink_.Write(kUtf8Mark);
-            } else {
-                sink_.Write(encoder_->Mark());
-            }
+        if (started_) {
+            WriteMark();
         }
         if constexpr (sizeof(CharT) == 1) {
             if (size_ != 0) {
@@ -118,6 +118,34 @@ class LineWriter {
     }
 
   private:
+    static constexpr CharT kLineEnd[] = {CharT('\r'), CharT('\n')};
+
+    void WriteMark() {
+        if (!markWritten_) {
+            markWritten_ = true;
+            if constexpr (sizeof(CharT) == 1) {
+                sink_.Write(kUtf8Mark);
+            } else {
+                sink_.Write(encoder_->Mark());
+            }
+        }
+    }
+
+    // Writes `piece` past the buffer, encoded a buffer's length at a time.
+    void Pass(std::basic_string_view<CharT> piece) {
+        if constexpr (sizeof(CharT) == 1) {
+            if (!piece.empty()) {
+                sink_.Write(piece);
+            }
+        } else {
+            for (std::size_t at = 0; at < piece.size(); at += capacity_) {
+                bytes_.clear();
+                encoder_->Encode(piece.substr(at, capacity_), false, bytes_);
+                sink_.Write(bytes_);
+            }
+        }
+    }
+
     static CharT* Copy(CharT* out, std::basic_string_view<CharT> piece) noexcept {
         // Empty pieces (an address without a substitute before it) may have no data.
         if (!piece.empty()) {
@@ -136,6 +164,33 @@ class LineWriter {
     bool markWritten_ = false;
 };
 
+// Makes room in the line buffer for the next decoding of at most `need`
+// units. A long unfinished line of a file of known size gets room for the
+// `remaining` bytes at once: growing copies a line, and while it is copied it
+// is held twice; room never written to costs no memory. The room a long line
+// took is given back once the line is gone.
+template <typename CharT>
+void MakeRoom(std::basic_string<CharT>& text, std::size_t need, std::uint64_t remaining) {
+    if (text.capacity() - text.size() >= 2 * need) {
+        if (text.size() < need && text.capacity() > 8 * need) {
+            text.shrink_to_fit();
+            text.reserve(2 * need);
+        }
+        return;
+    }
+    const std::size_t doubled = std::max(text.size() + 2 * need, 2 * text.size());
+    std::size_t wanted = doubled;
+    if (text.size() >= 4 * need && remaining > 0) {
+        wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(text.size() + remaining + 2 * need, text.max_size() / 2));
+    }
+    try {
+        text.reserve(wanted);
+    } catch (const std::exception&) {
+        text.reserve(doubled);
+    }
+}
+
 // Bytes, decoded piece by piece, split into lines and fed to the engine.
 // Once the engine needs no more lines the rest is still decoded when the
 // decoding is strict: the window refuses the whole file if any of it fails.
@@ -146,20 +201,30 @@ StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::str
                    playlist::TReading reading) {
     LineConverter<CharT> converter(target, reading);
     LineSplitter<CharT> lines;
+    // The most units `capacity` bytes decode to: a U+FFFD's three UTF-8 bytes
+    // for each invalid byte, with what an earlier piece left unfinished.
+    const std::size_t need = 3 * capacity + 16;
     std::basic_string_view<CharT> line;
+    bool longLineLast = false;
     for (;;) {
+        std::basic_string<CharT>& text = lines.Buffer();
         if (!converter.WantsLines() || lines.Ended()) {
             if (!strict) {
                 break;
             }
             lines.Discard();
-        } else {
+            MakeRoom(text, need, 0);
+        } else if (!longLineLast || text.capacity() - text.size() < need) {
             converter.Detach();
             lines.Compact();
+            MakeRoom(text, need, source.Remaining() + bytes.size());
         }
-        decode(bytes, ended, lines.Buffer());
+        // Else the engine may keep the long line it was last given: while the
+        // buffer has room it stays where it is, not copied.
+        decode(bytes, ended, text);
         while (converter.WantsLines() && lines.Next(line)) {
             converter.Feed(line, writer);
+            longLineLast = line.size() > capacity;
         }
         if (ended) {
             if (converter.WantsLines() && lines.Last(line)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ class ByteSource {
   public:
     virtual ~ByteSource() = default;
     virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+    // How many bytes are still to come, 0 when not known.
+    virtual std::uint64_t Remaining() const { return 0; }
 };
 
 // Where the result's bytes go, in order.
