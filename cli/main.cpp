@@ -38,9 +38,15 @@ extended M3U playlist and a DPL playlist, by the same rules as the
 Playlist-converter window. The source kind comes from the first line.
 
 With one input (a file, or standard input when IN is missing or "-") the
-result goes to standard output, or replaces OUT whole. With several inputs,
-or with --output-dir, each result goes beside its input (or into DIR) under
-the target's extension, and an existing file is kept unless --force is given.
+result goes to standard output, or replaces OUT whole. An OUT that is "-",
+standard output by any name, a pipe, a terminal or another device is written
+to as a stream, never replaced. With several inputs, or with --output-dir,
+each result goes beside its input (or into DIR, made when missing) under the
+target's extension, and an existing file is kept unless --force is given; a
+result never replaces another result or an input of the same run.
+
+Interrupted by SIGINT, SIGTERM or SIGHUP, the program leaves its output file
+as it was and ends by that signal.
 
 With --extended, lists as they are found in the wild are read too: M3U
 entries with attributes or any duration, lists without a header, TXT lists
@@ -50,7 +56,8 @@ counted on standard error.
 Options:
   -t, --to FORMAT            target format: txt, m3u or dpl (required)
   -o, --output OUT           write the result to OUT instead of standard output
-  -d, --output-dir DIR       write each result into DIR
+                             ("-": standard output)
+  -d, --output-dir DIR       write each result into DIR, made when missing
   -f, --force                replace existing files with --output-dir or
                              several inputs
   -x, --extended             read real-world M3U, TXT and DPL lists, not only
@@ -65,7 +72,7 @@ Options:
 Exit status:
   0  every input was converted
   1  an input failed: a conversion, decoding or file error, or an output
-     that exists or is the input itself
+     that exists, is the input itself, or another input or result of the run
   2  usage error: bad option or unknown encoding
   3  every input is already in the target format: nothing written
 )";
