@@ -1,5 +1,6 @@
 // The whole round in the window: open a UTF-8 M3U file, convert it to DPL and
-// save the result, each phase timed on its own and the round in total.
+// save the result, each phase timed on its own and the round in total, and
+// how long each command holds the window's thread before it waits.
 // Run with --benchmark_repetitions=5 for the median and spread (stddev, cv).
 // The first round of each size is also reported on its own as "cold": it
 // pays for memory the process touches for the first time, which later rounds
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
@@ -77,6 +79,23 @@ double PeakResidentMegabytes() {
     return 0;
 }
 
+// How long a command holds the window's thread before its first turn of the
+// event loop, where the busy indicator's half second starts: the time the
+// window looks frozen on top of that half second. A command that is over by
+// then counts whole.
+class HeldFor {
+  public:
+    HeldFor() : start_(Clock::now()) {
+        QTimer::singleShot(0, [this] { firstTurn_ = Clock::now(); });
+    }
+    // Once the command has returned and the pending events are done.
+    double seconds() const { return Seconds(start_, firstTurn_); }
+
+  private:
+    Clock::time_point start_;
+    Clock::time_point firstTurn_ = start_;
+};
+
 // A fresh shown window each round; building and closing it are not measured.
 // Each phase ends with the pending layout and painting done, as the user sees it.
 void BM_Round(benchmark::State& state) {
@@ -91,6 +110,7 @@ void BM_Round(benchmark::State& state) {
     double open = 0;
     double convert = 0;
     double save = 0;
+    double held[3] = {};
     double cold = 0;
     double peak = 0;
     for (auto _ : state) {
@@ -101,15 +121,22 @@ void BM_Round(benchmark::State& state) {
 
         ResetPeakResident();
         const auto t0 = Clock::now();
+        const HeldFor openHeld;
         form->openSourceFile(source.path);
         QCoreApplication::processEvents();
         const auto t1 = Clock::now();
         form->RadioGroup1->setItemIndex(kDpl);
+        const HeldFor convertHeld;
         form->Button1Click(nullptr);
         QCoreApplication::processEvents();
         const auto t2 = Clock::now();
+        const HeldFor saveHeld;
         form->saveResultFile(resultPath);
         const auto t3 = Clock::now();
+        QCoreApplication::processEvents();
+        held[0] += openHeld.seconds();
+        held[1] += convertHeld.seconds();
+        held[2] += saveHeld.seconds();
         peak = std::max(peak, PeakResidentMegabytes());
 
         open += Seconds(t0, t1);
@@ -130,6 +157,9 @@ void BM_Round(benchmark::State& state) {
     state.counters["open_ms"] = open * 1e3 / rounds;
     state.counters["convert_ms"] = convert * 1e3 / rounds;
     state.counters["save_ms"] = save * 1e3 / rounds;
+    state.counters["open_held_ms"] = held[0] * 1e3 / rounds;
+    state.counters["convert_held_ms"] = held[1] * 1e3 / rounds;
+    state.counters["save_held_ms"] = held[2] * 1e3 / rounds;
     state.counters["file_MB"] = static_cast<double>(source.bytes) / 1e6;
     state.counters["peak_MB"] = peak;
     if (cold > 0) {
