@@ -331,7 +331,7 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
     DecodeFn<char16_t> decode;
     std::optional<Utf16Decoder> utf16;
     if (mark == Mark::kUtf8) {
-        pageDecoder.emplace("UTF-8", true);
+        pageDecoder.emplace("UTF-8", platform::OnInvalid::kThrow);
     } else if (mark != Mark::kNone) {
         utf16.emplace(mark == Mark::kUtf16Le);
     }

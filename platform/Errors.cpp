@@ -106,7 +106,7 @@ std::string DisplayPath(const Path& path) {
     const std::string& bytes = path.native();
     try {
         std::u16string ignored;
-        TextDecoder("UTF-8", true).Decode(bytes, true, ignored);
+        TextDecoder("UTF-8", OnInvalid::kThrow).Decode(bytes, true, ignored);
         return bytes;
     } catch (const DecodeError&) {
         return Utf8From(bytes, SystemCodePage());

@@ -234,7 +234,8 @@ class TextDecoder::Impl::Iconv final : public TextDecoder::Impl {
     std::string pending_;
 };
 
-TextDecoder::TextDecoder(std::string_view codePage, bool strict) {
+TextDecoder::TextDecoder(std::string_view codePage, OnInvalid onInvalid) {
+    const bool strict = onInvalid == OnInvalid::kThrow;
     const std::string name = CodePageName(codePage);
     if (IcuConverter converter = OpenIcu(name)) {
         impl_ = std::make_unique<Impl::Icu>(std::move(converter), strict);
@@ -458,7 +459,7 @@ class PaneTextDecoder::Impl {
         if (head.starts_with(kUtf8Mark)) {
             kind_ = Kind::kUtf8;
             head_.erase(0, kUtf8Mark.size());
-            decoder_ = std::make_unique<TextDecoder>("UTF-8", true);
+            decoder_ = std::make_unique<TextDecoder>("UTF-8", OnInvalid::kThrow);
             return true;
         }
         if (head.starts_with(kUtf16LeMark) || head.starts_with(kUtf16BeMark)) {

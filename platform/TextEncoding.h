@@ -15,12 +15,17 @@
 
 namespace platform {
 
+// What a decoder does with bytes that do not decode.
+enum class OnInvalid {
+    kReplace,  // each becomes U+FFFD
+    kThrow,    // DecodeError
+};
+
 // Bytes to text, piece by piece: a character cut between two pieces is
-// completed by the next one. Bytes that do not decode become U+FFFD, unless
-// the decoder is strict, which throws DecodeError instead.
+// completed by the next one.
 class TextDecoder {
   public:
-    explicit TextDecoder(std::string_view codePage, bool strict = false);
+    explicit TextDecoder(std::string_view codePage, OnInvalid onInvalid = OnInvalid::kReplace);
     ~TextDecoder();
     TextDecoder(const TextDecoder&) = delete;
     TextDecoder& operator=(const TextDecoder&) = delete;
