@@ -26,8 +26,30 @@ FileId IdOf(const struct stat& info) noexcept {
     return FileId{info.st_dev, info.st_ino};
 }
 
-// Waits until `fd` is ready for `events`, or throws CancelledError.
-void WaitReady(int fd, short events, const platform::CancelToken& cancel) {
+// open(2) of what may be a FIFO, whose open waits for the other end: a
+// signal ends the wait only when it cancelled the run. Returns errno, 0 when
+// `out` holds the file.
+int OpenWaiting(const platform::Path& path, int flags, const platform::CancelToken* cancel,
+                platform::Fd& out) {
+    for (;;) {
+        const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0) {
+            out = platform::Fd(fd);
+            return 0;
+        }
+        if (errno != EINTR) {
+            return errno;
+        }
+        if (cancel != nullptr) {
+            cancel->ThrowIfCancelled();
+        }
+    }
+}
+
+// Waits until `fd` is ready for `events`, or throws CancelledError. Standard
+// input and output are shared with other processes and stay blocking, so
+// unlike platform::WaitReady this waits for poll() to say they are ready.
+void WaitUntilReady(int fd, short events, const platform::CancelToken& cancel) {
     pollfd wait{fd, events, 0};
     for (;;) {
         cancel.ThrowIfCancelled();
@@ -53,20 +75,14 @@ std::optional<FileId> RegularFileId(const platform::Path& path) {
 }
 
 FileSource::FileSource(const platform::Path& path, const platform::CancelToken* cancel)
-    : owned_(true), path_(FullPath(path)), cancel_(cancel) {
-    do {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR && (cancel == nullptr || !cancel->Cancelled()));
-    if (fd_ < 0) {
-        if (cancel != nullptr) {
-            cancel->ThrowIfCancelled();
-        }
-        throw platform::FileError(platform::FileOp::kOpen, path_, errno);
+    : path_(FullPath(path)), cancel_(cancel) {
+    if (const int err = OpenWaiting(path, O_RDONLY, cancel, owned_); err != 0) {
+        throw platform::FileError(platform::FileOp::kOpen, path_, err);
     }
+    fd_ = owned_.Get();
     struct stat info {};
     if (::fstat(fd_, &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
-            ::close(fd_);
             throw platform::FileError(platform::FileOp::kOpen, path_, EISDIR);
         }
         if (S_ISREG(info.st_mode)) {
@@ -78,8 +94,7 @@ FileSource::FileSource(const platform::Path& path, const platform::CancelToken* 
     waits_ = !id_;
 }
 
-FileSource::FileSource(const platform::CancelToken* cancel)
-    : fd_(STDIN_FILENO), owned_(false), cancel_(cancel) {
+FileSource::FileSource(const platform::CancelToken* cancel) : fd_(STDIN_FILENO), cancel_(cancel) {
     struct stat info {};
     if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
         id_ = IdOf(info);
@@ -89,18 +104,12 @@ FileSource::FileSource(const platform::CancelToken* cancel)
     waits_ = !id_;
 }
 
-FileSource::~FileSource() {
-    if (owned_) {
-        ::close(fd_);
-    }
-}
-
 std::size_t FileSource::Read(char* buffer, std::size_t size) {
     for (;;) {
         if (cancel_ != nullptr) {
             cancel_->ThrowIfCancelled();
             if (waits_) {
-                WaitReady(fd_, POLLIN, *cancel_);
+                WaitUntilReady(fd_, POLLIN, *cancel_);
             }
         }
         const ssize_t n = ::read(fd_, buffer, size);
@@ -133,23 +142,16 @@ OutputKind KindOfOutput(std::string_view name) {
     return OutputKind::kFile;
 }
 
-StreamSink::StreamSink(const platform::CancelToken* cancel)
-    : fd_(STDOUT_FILENO), owned_(false), cancel_(cancel) {
+StreamSink::StreamSink(const platform::CancelToken* cancel) : fd_(STDOUT_FILENO), cancel_(cancel) {
     Examine();
 }
 
 StreamSink::StreamSink(const platform::Path& path, const platform::CancelToken* cancel)
-    : owned_(true), cancel_(cancel) {
-    // A FIFO's open waits for a reader.
-    do {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR && (cancel == nullptr || !cancel->Cancelled()));
-    if (fd_ < 0) {
-        if (cancel != nullptr) {
-            cancel->ThrowIfCancelled();
-        }
-        throw platform::FileError(platform::FileOp::kCreate, FullPath(path), errno);
+    : cancel_(cancel) {
+    if (const int err = OpenWaiting(path, O_WRONLY, cancel, owned_); err != 0) {
+        throw platform::FileError(platform::FileOp::kCreate, FullPath(path), err);
     }
+    fd_ = owned_.Get();
     Examine();
 }
 
@@ -162,18 +164,12 @@ void StreamSink::Examine() {
     waits_ = !id_;
 }
 
-StreamSink::~StreamSink() {
-    if (owned_) {
-        ::close(fd_);
-    }
-}
-
 void StreamSink::Write(std::string_view bytes) {
     while (!bytes.empty()) {
         if (cancel_ != nullptr) {
             cancel_->ThrowIfCancelled();
             if (waits_) {
-                WaitReady(fd_, POLLOUT, *cancel_);
+                WaitUntilReady(fd_, POLLOUT, *cancel_);
             }
         }
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());

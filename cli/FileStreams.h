@@ -13,6 +13,7 @@
 #include "cli/StreamConvert.h"
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
+#include "platform/Fd.h"
 #include "platform/ReplaceFile.h"
 
 namespace cli {
@@ -35,9 +36,6 @@ class FileSource : public ByteSource {
     explicit FileSource(const platform::Path& path, const platform::CancelToken* cancel = nullptr);
     // Standard input, left open afterwards.
     explicit FileSource(const platform::CancelToken* cancel = nullptr);
-    ~FileSource() override;
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
 
     // Throws FileError(kRead).
     std::size_t Read(char* buffer, std::size_t size) override;
@@ -47,8 +45,8 @@ class FileSource : public ByteSource {
     const std::optional<FileId>& Id() const noexcept { return id_; }
 
   private:
+    platform::Fd owned_;  // none for standard input
     int fd_;
-    bool owned_;
     platform::Path path_;
     std::optional<FileId> id_;
     std::uint64_t remaining_ = 0;
@@ -73,9 +71,6 @@ class StreamSink : public ByteSink {
     // Opens it at once, so that a FIFO's reader sees its end even when
     // nothing is written. Throws FileError(kCreate).
     StreamSink(const platform::Path& path, const platform::CancelToken* cancel);
-    ~StreamSink() override;
-    StreamSink(const StreamSink&) = delete;
-    StreamSink& operator=(const StreamSink&) = delete;
 
     // Throws FileError(kWrite).
     void Write(std::string_view bytes) override;
@@ -85,8 +80,8 @@ class StreamSink : public ByteSink {
   private:
     void Examine();
 
+    platform::Fd owned_;  // none for standard output
     int fd_;
-    bool owned_;
     bool waits_ = false;
     std::optional<FileId> id_;
     const platform::CancelToken* cancel_;
