@@ -89,17 +89,20 @@ bool TakesDrop(ui::TMemo* pane, const QMimeData& data) {
     return enter.isAccepted() || move.isAccepted() || drop.isAccepted();
 }
 
-// Clicks the busy indicator's 取消 once, the first time it shows.
-std::function<void(QProgressDialog&)> CancelOnce(bool& done, const std::function<void()>& then) {
-    return [&done, then](QProgressDialog& progress) {
+// Clicks the busy indicator's 取消 once, the first time it shows, with what
+// else is to happen just before and just after.
+std::function<void(QProgressDialog&)> CancelOnce(bool& done, const std::function<void()>& before,
+                                                 const std::function<void()>& after) {
+    return [&done, before, after](QProgressDialog& progress) {
         if (done) {
             return;
         }
         done = true;
+        before();
         auto* button = progress.findChild<QPushButton*>();
         QVERIFY(button != nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
-        then();
+        after();
     };
 }
 
@@ -270,7 +273,8 @@ class LongCommandsTest : public QObject, public FileCommandsFixture {
         blocks.hold();
         ModalWatcher watcher;
         bool cancelled = false;
-        watcher.answerProgress = CancelOnce(cancelled, [&blocks] { blocks.release(); });
+        watcher.answerProgress = CancelOnce(
+            cancelled, [] {}, [&blocks] { blocks.release(); });
         QTest::mouseClick(form->Button1, Qt::LeftButton);
 
         QVERIFY(cancelled);
@@ -283,9 +287,9 @@ class LongCommandsTest : public QObject, public FileCommandsFixture {
         QCOMPARE(form->Memo2->text(), QStringLiteral("zold\r\nresult\r\nlines"));
     }
 
-    // The save waits while the FIFO's reader takes nothing; cancelled, it
-    // leaves the FIFO as it was and nothing beside it, and the panes as
-    // they were.
+    // The save waits while the FIFO's reader takes nothing, and the pane it
+    // reads takes no drop meanwhile; cancelled, it leaves the FIFO as it was
+    // and nothing beside it, and the panes as they were.
     void cancelledSaveLeavesTheFileAndPanesAsTheyWere() {
         FifoWriter reader(Path("out.m3u"));
         QVERIFY(reader.isOpen());
@@ -294,11 +298,18 @@ class LongCommandsTest : public QObject, public FileCommandsFixture {
 
         ModalWatcher watcher;
         bool cancelled = false;
-        watcher.answerProgress = CancelOnce(cancelled, [] {});
+        bool taken = true;
+        const auto drop = [&] {
+            QMimeData data;
+            data.setText(QStringLiteral("dropped"));
+            taken = TakesDrop(form->Memo2, data);
+        };
+        watcher.answerProgress = CancelOnce(cancelled, drop, [] {});
         Choice save{Path("out.m3u")};
         Save(watcher, save);
 
         QVERIFY(cancelled);
+        QVERIFY(!taken);
         QCOMPARE(watcher.progressDialogsShown, 1);
         QVERIFY(watcher.boxes.empty());
         QCOMPARE(
