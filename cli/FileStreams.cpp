@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace cli {
 namespace {
@@ -32,6 +33,9 @@ FileId IdOf(const struct stat& info) noexcept {
 int OpenWaiting(const platform::Path& path, int flags, const platform::CancelToken* cancel,
                 platform::Fd& out) {
     for (;;) {
+        if (cancel != nullptr) {
+            cancel->ThrowIfCancelled();
+        }
         const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
         if (fd >= 0) {
             out = platform::Fd(fd);
@@ -39,9 +43,6 @@ int OpenWaiting(const platform::Path& path, int flags, const platform::CancelTok
         }
         if (errno != EINTR) {
             return errno;
-        }
-        if (cancel != nullptr) {
-            cancel->ThrowIfCancelled();
         }
     }
 }
@@ -132,9 +133,12 @@ OutputKind KindOfOutput(std::string_view name) {
     if (::stat(std::string(name).c_str(), &info) != 0) {
         return OutputKind::kFile;
     }
-    struct stat out {};
-    if (::fstat(STDOUT_FILENO, &out) == 0 && IdOf(out) == IdOf(info)) {
-        return OutputKind::kStandardOutput;
+    for (const auto& [fd, kind] : {std::pair(STDOUT_FILENO, OutputKind::kStandardOutput),
+                                  std::pair(STDERR_FILENO, OutputKind::kStandardError)}) {
+        struct stat standard {};
+        if (::fstat(fd, &standard) == 0 && IdOf(standard) == IdOf(info)) {
+            return kind;
+        }
     }
     if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode)) {
         return OutputKind::kStream;
@@ -142,7 +146,7 @@ OutputKind KindOfOutput(std::string_view name) {
     return OutputKind::kFile;
 }
 
-StreamSink::StreamSink(const platform::CancelToken* cancel) : fd_(STDOUT_FILENO), cancel_(cancel) {
+StreamSink::StreamSink(const platform::CancelToken* cancel, int fd) : fd_(fd), cancel_(cancel) {
     Examine();
 }
 

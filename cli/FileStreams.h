@@ -54,12 +54,13 @@ class FileSource : public ByteSource {
     const platform::CancelToken* cancel_;
 };
 
-// How an output name is written: as a stream (standard output, or a name for
-// it, a pipe, a socket, a terminal, any character device), which is never
-// replaced or renamed over, or as a file replaced whole.
-enum class OutputKind { kStandardOutput, kStream, kFile };
+// How an output name is written: as a stream (standard output or error, or a
+// name for them, a pipe, a socket, a terminal, any character device), which
+// is never replaced or renamed over, or as a file replaced whole.
+enum class OutputKind { kStandardOutput, kStandardError, kStream, kFile };
 
-// "-" is standard output, and so is any name for the file it is.
+// "-" is standard output, and so is any name for the file it is; the same
+// goes for standard error, which is written where it stands.
 OutputKind KindOfOutput(std::string_view name);
 
 // Bytes written as they come to standard output or to a stream opened by
@@ -67,7 +68,8 @@ OutputKind KindOfOutput(std::string_view name);
 // cancelled, also while it waits for a reader.
 class StreamSink : public ByteSink {
   public:
-    explicit StreamSink(const platform::CancelToken* cancel = nullptr);
+    // Standard output, or another descriptor the program was given.
+    explicit StreamSink(const platform::CancelToken* cancel = nullptr, int fd = 1);
     // Opens it at once, so that a FIFO's reader sees its end even when
     // nothing is written. Throws FileError(kCreate).
     StreamSink(const platform::Path& path, const platform::CancelToken* cancel);

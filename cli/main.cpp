@@ -295,7 +295,14 @@ struct Output {
 
 Output OutputNamed(const std::string& name) {
     const cli::OutputKind kind = cli::KindOfOutput(name);
-    return {kind, name, kind == cli::OutputKind::kStandardOutput ? "standard output" : name};
+    switch (kind) {
+        case cli::OutputKind::kStandardOutput:
+            return {kind, name, "standard output"};
+        case cli::OutputKind::kStandardError:
+            return {kind, name, "standard error"};
+        default:
+            return {kind, name, name};
+    }
 }
 
 // Converts one input into `output` and tells on standard error what the user
@@ -329,6 +336,8 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
             std::optional<cli::StreamSink> sink;
             if (output.kind == cli::OutputKind::kStandardOutput) {
                 sink.emplace(cancel);
+            } else if (output.kind == cli::OutputKind::kStandardError) {
+                sink.emplace(cancel, STDERR_FILENO);
             } else {
                 sink.emplace(output.path, cancel);
             }

@@ -103,6 +103,7 @@ struct Launch {
     static constexpr int kClosed = -2;
     int in = -1;                     // a descriptor for standard input, in place of the text given
     int out = -1;                    // a descriptor for standard output, or kClosed
+    int err = -1;                    // a descriptor for standard error
     std::string locale = "C.UTF-8";  // empty: the test's own environment
     rlim_t fileSizeLimit = RLIM_INFINITY;
 };
@@ -130,7 +131,8 @@ class PlaylistConvertTest : public ::testing::Test {
             const int fds[] = {
                 launch.in >= 0 ? launch.in : ::open(in.c_str(), O_RDONLY),
                 launch.out != -1 ? launch.out : ::open(out.c_str(), O_WRONLY | O_TRUNC),
-                ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+                launch.err != -1 ? launch.err
+                                 : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
             for (int i = 0; i < 3; ++i) {
                 if (fds[i] == Launch::kClosed) {
                     ::close(i);
@@ -412,6 +414,15 @@ TEST_F(PlaylistConvertTest, StreamOutputsAreWrittenToNotReplaced) {
         EXPECT_EQ(Get("log.txt"), "earlier\n" + result);
     }
     EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"list.m3u", "log.txt"}));
+    {
+        Put("log.txt", "earlier\n");
+        const int log = ::open(Path("log.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const Outcome run =
+            Convert({"--to", "dpl", "-o", "/dev/stderr", "list.m3u"}, "", {.err = log});
+        ::close(log);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(Get("log.txt"), "earlier\n" + result);
+    }
 
     {
         Pipe pipe;
