@@ -587,11 +587,11 @@ TEST_F(PlaylistConvertTest, AWriteBeyondTheFileSizeLimitFailsAndKeepsTheOldFile)
 }
 
 TEST_F(PlaylistConvertTest, MessagesAreInTheLocalesCharacterSet) {
-    const ScopedLocale locale("zh_CN", "GB18030");
+    const ScopedLocale locale("zh_CN", "GBK");
     if (!locale.SkipReason().empty()) {
         GTEST_SKIP() << locale.SkipReason();
     }
-    // 列表.dpl, and 不需要转换！, in GB18030.
+    // 列表.dpl, and 不需要转换！, in GBK.
     const std::string name = "\xC1\xD0\xB1\xED.dpl";
     const std::string notice = "\xB2\xBB\xD0\xE8\xD2\xAA\xD7\xAA\xBB\xBB\xA3\xA1";
     Put(name, kDpl);
