@@ -391,13 +391,13 @@ void TMemo::acceptFileDrops() {
 
 void TMemo::lockEdits() {
     if (editLocks_++ == 0) {
-        editor_->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 1);
+        editor_->setReadOnly(true);
     }
 }
 
 void TMemo::unlockEdits() {
     if (--editLocks_ == 0) {
-        editor_->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0UL);
+        editor_->setReadOnly(false);
     }
 }
 
