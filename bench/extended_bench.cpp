@@ -9,6 +9,7 @@
 
 #include "cli/MemoryStreams.h"
 #include "cli/StreamConvert.h"
+#include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
 #include "playlist/LineConverter.h"

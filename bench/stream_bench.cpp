@@ -6,6 +6,7 @@
 
 #include "cli/MemoryStreams.h"
 #include "cli/StreamConvert.h"
+#include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
 #include "synthetic_lists.h"
 

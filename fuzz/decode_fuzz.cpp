@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/Errors.h"
+#include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
 #include "support/InPieces.h"
 

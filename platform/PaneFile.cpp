@@ -11,12 +11,11 @@
 #include <limits>
 #include <memory>
 
-#include <unicode/ucnv.h>
-
 #include <algorithm>
 #include <optional>
 
 #include "platform/Fd.h"
+#include "platform/PaneText.h"
 #include "platform/ReplaceFile.h"
 #include "platform/TextEncoding.h"
 #include "platform/Utf8Text.h"
@@ -110,53 +109,15 @@ void ReadPaneFile(const Path& path, std::size_t maxUnits, const CancelToken* can
     onBytes(std::string_view(), true);
 }
 
-bool IsUtf8(std::string_view codePage) {
-    const std::string name(codePage);
-    return ucnv_compareNames(name.c_str(), "UTF-8") == 0;
-}
-
-// UTF-8 text as a pane keeps it, from pieces of valid UTF-8: every line break
-// made CR LF, nothing after the first NUL, at most `maxUnits` UTF-16 units.
+// UTF-8 text as a pane keeps it, from pieces of valid UTF-8: the pane's line
+// breaks, at most `maxUnits` UTF-16 units.
 class Utf8PaneText {
   public:
     explicit Utf8PaneText(std::size_t maxUnits) noexcept : maxUnits_(maxUnits) {}
 
     void Append(std::string_view text, std::string& out) {
         const std::size_t start = out.size();
-        std::size_t at = 0;
-        // Text already as the pane keeps it, CR LF breaks included, is copied
-        // in runs rather than line by line.
-        std::size_t run = 0;
-        while (!ended_ && at < text.size()) {
-            if (skipLf_) {
-                skipLf_ = false;
-                if (text[at] == '\n') {
-                    run = ++at;
-                    continue;
-                }
-            }
-            const std::size_t end = text::FindLineEnd(text.data(), at, text.size());
-            if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') {
-                at = end + 2;
-                continue;
-            }
-            out.append(text.substr(run, end - run));
-            if (end == text.size()) {
-                run = end;
-                break;
-            }
-            if (text[end] == '\0') {
-                ended_ = true;
-                run = end;
-                break;
-            }
-            out.append("\r\n");
-            skipLf_ = text[end] == '\r';
-            run = at = end + 1;
-        }
-        if (!ended_) {
-            out.append(text.substr(run));
-        }
+        breaks_.Feed(text, [&out](std::string_view run) { out.append(run); });
         units_ += text::Utf16Units(std::string_view(out).substr(start));
         if (units_ > maxUnits_) {
             throw TooLargeError();
@@ -166,8 +127,7 @@ class Utf8PaneText {
   private:
     std::size_t maxUnits_;
     std::size_t units_ = 0;
-    bool skipLf_ = false;
-    bool ended_ = false;
+    PaneLineBreaks<char> breaks_;
 };
 
 // How the pane writes what UTF-8 cannot hold: an unpaired surrogate is '?'.
@@ -221,7 +181,6 @@ std::u16string LoadPaneText(const Path& path, std::string_view codePage, std::si
 
 void LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits,
                   const CancelToken* cancel, const std::function<void(std::string_view)>& sink) {
-    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
     const bool utf8CodePage = IsUtf8(codePage);
     std::uint64_t expected = 0;
     std::string head;
@@ -257,15 +216,15 @@ void LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUn
         [&](std::string_view bytes, bool last) {
             if (!utf8 && !other) {
                 // The mark decides; a piece may be shorter than it.
-                const std::size_t take = std::min(kUtf8Mark.size() - head.size(), bytes.size());
+                const std::size_t take = std::min(kMarkBytes - head.size(), bytes.size());
                 head.append(bytes.substr(0, take));
                 bytes.remove_prefix(take);
-                if (head.size() < kUtf8Mark.size() && !last) {
+                if (head.size() < kMarkBytes && !last) {
                     return;
                 }
-                const bool marked = head == kUtf8Mark;
-                const bool utf16 = head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF");
-                if (marked || (utf8CodePage && !utf16)) {
+                const ByteOrderMark mark = MarkOf(head);
+                const bool marked = mark == ByteOrderMark::kUtf8;
+                if (marked || (utf8CodePage && mark == ByteOrderMark::kNone)) {
                     utf8.emplace(marked);
                     paneText.emplace(maxUnits);
                     feed(marked ? std::string_view() : std::string_view(head), false);

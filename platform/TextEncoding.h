@@ -62,44 +62,6 @@ class TextEncoder {
     std::unique_ptr<Impl> impl_;
 };
 
-// A file's bytes as a pane's text, piece by piece: what TextFromFileBytes
-// gives for the whole file. The code page is only opened once the first bytes
-// show that no mark decides. Throws TooLargeError as soon as the text would
-// get longer than `maxUnits`; `expectedBytes` (the file's size, when known)
-// lets the text's buffer be reserved once.
-class PaneTextDecoder {
-  public:
-    explicit PaneTextDecoder(std::string_view codePage,
-                             std::size_t maxUnits = std::numeric_limits<std::size_t>::max(),
-                             std::uint64_t expectedBytes = 0);
-    ~PaneTextDecoder();
-    PaneTextDecoder(const PaneTextDecoder&) = delete;
-    PaneTextDecoder& operator=(const PaneTextDecoder&) = delete;
-
-    // Appends the text of `bytes` to `out`, which holds only what earlier
-    // calls appended; `last` says no bytes follow.
-    void Decode(std::string_view bytes, bool last, std::u16string& out);
-
-  private:
-    class Impl;
-    std::unique_ptr<Impl> impl_;
-};
-
-// Pane text as a file's bytes, handed to `write` in pieces of at most about a
-// MiB: the encoder's mark first, nothing at all for empty text.
-// `encoder` must not have been used before.
-void EncodePaneText(std::u16string_view text, TextEncoder& encoder,
-                    const std::function<void(std::string_view)>& write);
-
-// A whole file's bytes as a pane's text: a byte-order mark (UTF-8, UTF-16 LE
-// or BE) wins over `codePage`; every line break becomes CR LF, and the text
-// ends before its first NUL. Throws DecodeError for invalid UTF-8 after a
-// UTF-8 mark and for a UTF-16 mark followed by a single byte.
-std::u16string TextFromFileBytes(std::string_view bytes, std::string_view codePage);
-
-// Pane text as a whole file's bytes in `codePage`, mark first (none for empty text).
-std::string FileBytesFromText(std::u16string_view text, std::string_view codePage);
-
 // The character set of the user's locale (nl_langinfo(CODESET) of the
 // environment's LC_CTYPE), "UTF-8" for the C/POSIX locale.
 const std::string& SystemCodePage();

@@ -14,6 +14,7 @@
 
 #include "platform/Errors.h"
 #include "platform/PaneFile.h"
+#include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
 #include "support/PaneTextCases.h"
 #include "support/TempDir.h"

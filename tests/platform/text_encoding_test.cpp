@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Errors.h"
+#include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
 #include "support/InPieces.h"
 #include "support/PaneTextCases.h"

@@ -7,6 +7,7 @@
 #include "cli/MemoryStreams.h"
 #include "cli/StreamConvert.h"
 #include "platform/Errors.h"
+#include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
 

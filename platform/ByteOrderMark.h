@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+inline constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+inline constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+// How many first bytes tell a file's mark, unless the file ends before.
+inline constexpr std::size_t kMarkBytes = kUtf8Mark.size();
+
+// The mark a file's bytes start with; a mark wins over any code page.
+enum class ByteOrderMark { kNone, kUtf8, kUtf16Le, kUtf16Be };
+
+// `head` holds the file's first kMarkBytes bytes, or all of a shorter file.
+// FF FE 00 00 counts as UTF-16 little-endian too.
+constexpr ByteOrderMark MarkOf(std::string_view head) noexcept {
+    if (head.starts_with(kUtf8Mark)) {
+        return ByteOrderMark::kUtf8;
+    }
+    if (head.starts_with(kUtf16LeMark)) {
+        return ByteOrderMark::kUtf16Le;
+    }
+    if (head.starts_with(kUtf16BeMark)) {
+        return ByteOrderMark::kUtf16Be;
+    }
+    return ByteOrderMark::kNone;
+}
+
+constexpr std::size_t MarkSize(ByteOrderMark mark) noexcept {
+    switch (mark) {
+        case ByteOrderMark::kNone:
+            return 0;
+        case ByteOrderMark::kUtf8:
+            return kUtf8Mark.size();
+        case ByteOrderMark::kUtf16Le:
+        case ByteOrderMark::kUtf16Be:
+            return kUtf16LeMark.size();
+    }
+    return 0;
+}
+
+}  // namespace platform
