@@ -74,7 +74,7 @@ std::pair<std::string, bool> WindowResult(std::string_view source, TTargetFormat
     bool cut = false;
     try {
         ConvertText(source, target, result, rdExtended);
-    } catch (const EListLimitError&) {
+    } catch (const text::TooLargeError&) {
         cut = true;
     }
     result.Flush();

@@ -84,8 +84,6 @@ DecodeError::DecodeError()
     : std::runtime_error(
           "No mapping for the Unicode character exists in the target multi-byte code page") {}
 
-TooLargeError::TooLargeError() : std::runtime_error("Text exceeds memo capacity") {}
-
 std::string SystemErrorText(int errnum) {
     char buffer[256] = {};
     const char* text = StrerrorResult(strerror_r(errnum, buffer, sizeof buffer), buffer);

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "text/PaneCapacity.h"
+
 // Failures of the byte/text and file layer. Each carries what went wrong as
 // data (operation, path, errno) so callers can tell cases apart; its message
 // is the text a user is shown, UTF-8, without a final period.
@@ -46,11 +48,7 @@ class DecodeError : public std::runtime_error {
     DecodeError();
 };
 
-// Text larger than the place it is meant for: "Text exceeds memo capacity".
-class TooLargeError : public std::runtime_error {
-  public:
-    TooLargeError();
-};
+using text::TooLargeError;
 
 // The system's text for errno value `errnum` in UTF-8 (decoded from the
 // locale's character set), without trailing blanks, control characters or

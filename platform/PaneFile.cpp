@@ -20,7 +20,7 @@
 #include "platform/TextEncoding.h"
 #include "platform/Utf8Text.h"
 #include "text/LineEnds.h"
-#include "text/Utf16Units.h"
+#include "text/PaneCapacity.h"
 
 namespace platform {
 
@@ -113,20 +113,16 @@ void ReadPaneFile(const Path& path, std::size_t maxUnits, const CancelToken* can
 // breaks, at most `maxUnits` UTF-16 units.
 class Utf8PaneText {
   public:
-    explicit Utf8PaneText(std::size_t maxUnits) noexcept : maxUnits_(maxUnits) {}
+    explicit Utf8PaneText(std::size_t maxUnits) noexcept : budget_(maxUnits) {}
 
     void Append(std::string_view text, std::string& out) {
         const std::size_t start = out.size();
         breaks_.Feed(text, [&out](std::string_view run) { out.append(run); });
-        units_ += text::Utf16Units(std::string_view(out).substr(start));
-        if (units_ > maxUnits_) {
-            throw TooLargeError();
-        }
+        budget_.TakeUtf8(std::string_view(out).substr(start));
     }
 
   private:
-    std::size_t maxUnits_;
-    std::size_t units_ = 0;
+    text::UnitBudget budget_;
     PaneLineBreaks<char> breaks_;
 };
 

@@ -54,7 +54,7 @@ void Utf16BytesDecoder::Decode(std::string_view bytes, bool last, std::u16string
 class PaneTextDecoder::Impl {
   public:
     Impl(std::string_view codePage, std::size_t maxUnits, std::uint64_t expectedBytes)
-        : codePage_(codePage), maxUnits_(maxUnits), expectedBytes_(expectedBytes) {}
+        : codePage_(codePage), budget_(maxUnits), expectedBytes_(expectedBytes) {}
 
     void Decode(std::string_view bytes, bool last, std::u16string& out) {
         if (!mark_) {
@@ -103,8 +103,8 @@ class PaneTextDecoder::Impl {
             units /= 2;
         }
         units += units / 16;
-        const std::size_t room = static_cast<std::size_t>(
-            std::min<std::uint64_t>(units, std::min<std::uint64_t>(maxUnits_, SIZE_MAX / 4)));
+        const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(
+            units, std::min<std::uint64_t>(budget_.Capacity(), SIZE_MAX / 4)));
         if (out.capacity() < room) {
             ReserveOnHugePages(out, room);
         }
@@ -131,9 +131,7 @@ class PaneTextDecoder::Impl {
     }
 
     void Append(std::u16string_view text, std::u16string& out) {
-        if (text.size() > maxUnits_ - out.size()) {
-            throw TooLargeError();
-        }
+        budget_.Take(text.size());
         if (text.size() > out.capacity() - out.size()) {
             Grow(out, out.size() + text.size());
         }
@@ -150,14 +148,14 @@ class PaneTextDecoder::Impl {
                 static_cast<std::uint64_t>(perByte * static_cast<double>(expectedBytes_) * 1.02) +
                 kGrowthSlack;
         }
-        target = std::min<std::uint64_t>(target, maxUnits_);
+        target = std::min<std::uint64_t>(target, budget_.Capacity());
         ReserveOnHugePages(out, static_cast<std::size_t>(std::max<std::uint64_t>(target, needed)));
     }
 
     static constexpr std::uint64_t kGrowthSlack = 16 * 1024;
 
     std::string codePage_;
-    std::size_t maxUnits_;
+    text::UnitBudget budget_;
     std::uint64_t expectedBytes_;
     std::optional<ByteOrderMark> mark_;  // once the first bytes have told
     std::string head_;

@@ -10,6 +10,7 @@
 
 #include "playlist/LineConverter.h"
 #include "playlist/TStringList.h"
+#include "text/PaneCapacity.h"
 #include "text/Utf16Units.h"
 
 namespace playlist {
@@ -36,14 +37,8 @@ bool ConvertText(std::basic_string_view<CharT> text, TTargetFormat target, Sink&
     return notice;
 }
 
-// Raised when a result would not fit where it goes.
-class EListLimitError : public std::runtime_error {
-  public:
-    EListLimitError() : std::runtime_error("Result limit exceeded") {}
-};
-
 // Result lines as UTF-8 text, each followed by CR LF, that refuses a line
-// taking it past `maxUnits` UTF-16 units with EListLimitError, appending
+// taking it past `maxUnits` UTF-16 units with TooLargeError, appending
 // nothing of it: a result too large for the pane fails before it has
 // exhausted memory. With `flush`, the text is handed on in pieces of about
 // `flushBytes` instead of kept whole: Flush() hands on the rest.
@@ -53,31 +48,26 @@ class Utf8ResultText {
 
     explicit Utf8ResultText(std::size_t maxUnits, FlushFunction flush = {},
                             std::size_t flushBytes = std::size_t{1} << 20)
-        : maxUnits_(maxUnits), flush_(std::move(flush)), flushBytes_(flushBytes) {}
+        : budget_(maxUnits), flush_(std::move(flush)), flushBytes_(flushBytes) {}
 
     // The text not yet handed on: all of it without `flush`.
     std::string& Text() noexcept { return text_; }
 
     template <typename... Pieces>
     void operator()(const Pieces&... pieces) {
-        const std::size_t bytes = (std::string_view(pieces).size() + ... + kBreak.size());
         // A character takes at least a byte, so units need counting only once
         // the bytes alone could pass the limit.
-        if (flushedBytes_ + text_.size() + bytes > maxUnits_) {
-            if (!counted_) {
-                units_ = flushedUnits_ + text::Utf16Units(text_);
-                counted_ = true;
-            }
-            const std::size_t units = (text::Utf16Units(pieces) + ... + kBreak.size());
-            if (units > maxUnits_ - units_) {
-                throw EListLimitError();
-            }
+        if (!counted_ &&
+            flushedBytes_ + text_.size() + (std::string_view(pieces).size() + ... + kBreak.size()) >
+                budget_.Capacity()) {
+            budget_.Take(flushedUnits_ + text::Utf16Units(text_));
+            counted_ = true;
+        }
+        if (counted_) {
+            budget_.Take((text::Utf16Units(pieces) + ... + kBreak.size()));
         }
         (text_.append(pieces), ...);
         text_.append(kBreak);
-        if (counted_) {
-            units_ += (text::Utf16Units(pieces) + ... + kBreak.size());
-        }
         if (flush_ && text_.size() >= flushBytes_) {
             Flush();
         }
@@ -88,7 +78,9 @@ class Utf8ResultText {
             return;
         }
         // What is handed on cannot be counted later.
-        flushedUnits_ += text::Utf16Units(text_);
+        if (!counted_) {
+            flushedUnits_ += text::Utf16Units(text_);
+        }
         flush_(text_);
         flushedBytes_ += text_.size();
         text_.clear();
@@ -98,12 +90,11 @@ class Utf8ResultText {
     static constexpr std::string_view kBreak = "\r\n";
 
     std::string text_;
-    std::size_t maxUnits_;
+    text::UnitBudget budget_;
     FlushFunction flush_;
     std::size_t flushBytes_;
     std::size_t flushedBytes_ = 0;
     std::size_t flushedUnits_ = 0;
-    std::size_t units_ = 0;
     bool counted_ = false;
 };
 

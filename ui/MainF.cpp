@@ -267,12 +267,8 @@ void TForm1::Button1Click(QObject*) {
         Memo2->clear();
         // The result pane shows what was converted on every path, failure included.
         const auto fillResult = qScopeGuard([&] { Memo2->setText(std::move(resultText)); });
-        try {
-            if (failure) {
-                std::rethrow_exception(failure);
-            }
-        } catch (const playlist::EListLimitError&) {
-            throw platform::TooLargeError();
+        if (failure) {
+            std::rethrow_exception(failure);
         }
         if (notice) {
             showMessage(this, ViewOf(playlist::kNoConversionNotice).toString());

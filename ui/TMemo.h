@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+#include "text/PaneCapacity.h"
+
 class QAction;
 class QMenu;
 class QsciScintilla;
@@ -82,7 +84,7 @@ class TMemo : public QFrame {
 
     // The most UTF-16 code units the pane takes in. A text at this size still
     // opens, converts and saves within a desktop's memory.
-    static constexpr qsizetype kDefaultCapacity = qsizetype{1} << 28;
+    static constexpr auto kDefaultCapacity = static_cast<qsizetype>(text::kPaneCapacity);
     qsizetype capacity() const { return capacity_; }
     void setCapacity(qsizetype capacity) { capacity_ = capacity; }
 

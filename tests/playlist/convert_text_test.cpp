@@ -36,7 +36,7 @@ Outcome ViaUtf8(const std::string& source, TTargetFormat target, std::size_t lim
         o.notice = ConvertText(std::string_view(source), target, result);
     } catch (const EStringListError& e) {
         o.failedAt = e.Index();
-    } catch (const EListLimitError&) {
+    } catch (const text::TooLargeError&) {
         o.limited = true;
     }
     result.Flush();

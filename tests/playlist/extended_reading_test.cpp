@@ -253,7 +253,7 @@ TEST(ExtendedReadingTest, ResultLimitPropagates) {
     EXPECT_THROW(ConvertText(std::string_view("#EXTM3U\r\n#EXTINF:-1 tvg-id=\"1\",News\r\n"
                                               "http://a/1.m3u8\r\n"),
                              tfDpl, result, rdExtended),
-                 EListLimitError);
+                 text::TooLargeError);
     EXPECT_EQ(result.Text(), "DAUMPLAYLIST\r\n");
 }
 
