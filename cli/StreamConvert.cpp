@@ -180,7 +180,7 @@ void MakeRoom(std::basic_string<CharT>& text, std::size_t need, std::uint64_t re
     }
     const std::size_t doubled = std::max(text.size() + 2 * need, 2 * text.size());
     std::size_t wanted = doubled;
-    if (text.size() >= 4 * need && remaining > 0) {
+    if (text.size() >= need && remaining > 0) {
         wanted = static_cast<std::size_t>(
             std::min<std::uint64_t>(text.size() + remaining + 2 * need, text.max_size() / 2));
     }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/MemoryStreams.h"
 #include "cli/StreamConvert.h"
@@ -13,6 +15,26 @@
 using namespace playlist;
 
 namespace {
+
+// The process's resident memory in bytes, VmRSS now or VmHWM at its peak
+// since ResetPeakMemory(), as /usr/bin/time reports it; 0 where the system
+// does not tell.
+std::size_t MemoryFigure(std::string_view field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field)) {
+            return std::stoul(line.substr(field.size())) * 1024;
+        }
+    }
+    return 0;
+}
+
+bool ResetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
 
 using Outcome = StreamOutcome;
 
@@ -127,6 +149,44 @@ TEST(StreamConvertTest, ExtendedReadingGivesTheWindowsBytes) {
     EXPECT_EQ(outcome.kind, skM3u);
     EXPECT_EQ(outcome.report.entries, 2u);
     EXPECT_EQ(outcome.report.LeftOut(), 2u);
+}
+
+// A line the engine keeps (a name waiting for its address, a DPL file line
+// waiting for its title) or writes out is held once, in the decoded form,
+// not copied for the result as well.
+TEST(StreamConvertTest, ALongLineIsHeldOnce) {
+    // Larger than the blocks the C library keeps for reuse once freed.
+    const std::size_t length = std::size_t{64} << 20;
+    const struct {
+        const char* what;
+        std::string before, after;  // the line's neighbours
+        TTargetFormat target;
+        cli::Encodings encodings;
+        std::size_t unit;  // bytes a character of the line takes decoded
+    } cases[] = {
+        {"M3U name", "#EXTM3U\n#EXTINF:-1,", "\nx\n", tfDpl, {"UTF-8", "UTF-8"}, 1},
+        {"DPL file line", "DAUMPLAYLIST\n1*file*", "\n1*title*A\n", tfTxt, {"UTF-8", "UTF-8"}, 1},
+        {"M3U address through UTF-16",
+         "#EXTM3U\n#EXTINF:-1,A\n",
+         "\n",
+         tfTxt,
+         {"UTF-8", "GB18030"},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = c.before + std::string(length, 'a') + c.after;
+        cli::MemorySource source(file, std::size_t{1} << 20);
+        cli::CountingSink sink;
+        if (!ResetPeakMemory() || MemoryFigure("VmHWM:") == 0) {
+            GTEST_SKIP() << "the system does not tell the peak memory";
+        }
+        const std::size_t before = MemoryFigure("VmRSS:");
+        cli::ConvertStream(source, sink, c.target, c.encodings);
+        EXPECT_GT(sink.Count(), length);
+        const std::size_t copy = length * c.unit;
+        EXPECT_LT(MemoryFigure("VmHWM:") - before, copy * 3 / 2) << "one copy is " << copy;
+    }
 }
 
 TEST(StreamConvertTest, ReportsKindAndSkippedEntryLines) {
