@@ -55,7 +55,6 @@ class PaneLineBreaks {
     // runs: text that already has CR LF breaks goes in one run.
     template <typename Append>
     void Feed(View text, Append&& append) {
-        static constexpr CharT kCrLf[] = {CharT('\r'), CharT('\n')};
         std::size_t at = 0;
         std::size_t run = 0;
         while (!ended_ && at < text.size()) {
@@ -81,7 +80,7 @@ class PaneLineBreaks {
                 ended_ = true;
                 return;
             }
-            append(View(kCrLf, 2));
+            append(text::CrLf<CharT>());
             skipLf_ = text[end] == CharT('\r');
             run = at = end + 1;
         }

@@ -39,15 +39,15 @@ class IconvHandle {
   public:
     IconvHandle(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
     ~IconvHandle() {
-        if (valid()) {
+        if (Valid()) {
             iconv_close(handle_);
         }
     }
     IconvHandle(const IconvHandle&) = delete;
     IconvHandle& operator=(const IconvHandle&) = delete;
 
-    bool valid() const noexcept { return handle_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const noexcept { return handle_; }
+    bool Valid() const noexcept { return handle_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Get() const noexcept { return handle_; }
 
   private:
     iconv_t handle_;
@@ -78,7 +78,7 @@ IcuConverter OpenIcu(const std::string& name) {
 
 std::unique_ptr<IconvHandle> OpenIconv(const char* to, const char* from, const std::string& name) {
     auto handle = std::make_unique<IconvHandle>(to, from);
-    if (!handle->valid()) {
+    if (!handle->Valid()) {
         ThrowUnknown(name);
     }
     return handle;
@@ -188,7 +188,7 @@ class TextDecoder::Impl::Iconv final : public TextDecoder::Impl {
             char block[kBlock];
             char* target = block;
             std::size_t room = sizeof block;
-            iconv(handle_->get(), nullptr, nullptr, &target, &room);
+            iconv(handle_->Get(), nullptr, nullptr, &target, &room);
             AppendUtf16Le(block, static_cast<std::size_t>(target - block), out);
         }
     }
@@ -204,7 +204,7 @@ class TextDecoder::Impl::Iconv final : public TextDecoder::Impl {
         while (left > 0) {
             char* target = block;
             std::size_t room = sizeof block;
-            const std::size_t rc = iconv(handle_->get(), &source, &left, &target, &room);
+            const std::size_t rc = iconv(handle_->Get(), &source, &left, &target, &room);
             const int error = rc == static_cast<std::size_t>(-1) ? errno : 0;
             AppendUtf16Le(block, static_cast<std::size_t>(target - block), out);
             if (error == 0 || error == E2BIG) {
@@ -348,7 +348,7 @@ class TextEncoder::Impl::Iconv final : public TextEncoder::Impl {
             char block[kBlock];
             char* target = block;
             std::size_t room = sizeof block;
-            iconv(handle_->get(), nullptr, nullptr, &target, &room);
+            iconv(handle_->Get(), nullptr, nullptr, &target, &room);
             out.append(block, static_cast<std::size_t>(target - block));
         }
     }
@@ -371,7 +371,7 @@ class TextEncoder::Impl::Iconv final : public TextEncoder::Impl {
         while (left > 0) {
             char* target = block;
             std::size_t room = sizeof block;
-            const std::size_t rc = iconv(handle_->get(), &source, &left, &target, &room);
+            const std::size_t rc = iconv(handle_->Get(), &source, &left, &target, &room);
             const int error = rc == static_cast<std::size_t>(-1) ? errno : 0;
             out.append(block, static_cast<std::size_t>(target - block));
             if (error == 0 || error == E2BIG) {

@@ -10,6 +10,7 @@
 
 #include "playlist/LineConverter.h"
 #include "playlist/TStringList.h"
+#include "text/LineEnds.h"
 #include "text/PaneCapacity.h"
 #include "text/Utf16Units.h"
 
@@ -58,16 +59,17 @@ class Utf8ResultText {
         // A character takes at least a byte, so units need counting only once
         // the bytes alone could pass the limit.
         if (!counted_ &&
-            flushedBytes_ + text_.size() + (std::string_view(pieces).size() + ... + kBreak.size()) >
+            flushedBytes_ + text_.size() +
+                    (std::string_view(pieces).size() + ... + text::CrLf<char>().size()) >
                 budget_.Capacity()) {
             budget_.Take(flushedUnits_ + text::Utf16Units(text_));
             counted_ = true;
         }
         if (counted_) {
-            budget_.Take((text::Utf16Units(pieces) + ... + kBreak.size()));
+            budget_.Take((text::Utf16Units(pieces) + ... + text::CrLf<char>().size()));
         }
         (text_.append(pieces), ...);
-        text_.append(kBreak);
+        text_.append(text::CrLf<char>());
         if (flush_ && text_.size() >= flushBytes_) {
             Flush();
         }
@@ -87,8 +89,6 @@ class Utf8ResultText {
     }
 
   private:
-    static constexpr std::string_view kBreak = "\r\n";
-
     std::string text_;
     text::UnitBudget budget_;
     FlushFunction flush_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "text/LineEnds.h"
+
 namespace playlist {
 namespace {
 
@@ -60,7 +62,7 @@ std::u16string TStringList::Text() const {
     std::u16string text;
     text.reserve(chars_ + 2 * lines_.size());
     for (const std::u16string_view line : lines_) {
-        text.append(line).append(u"\r\n");
+        text.append(line).append(text::CrLf<char16_t>());
     }
     return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -10,6 +11,15 @@
 // list's: CR, LF and NUL all end one.
 
 namespace text {
+
+template <typename CharT>
+inline constexpr CharT kCrLfUnits[] = {CharT('\r'), CharT('\n')};
+
+// The line break a pane keeps and every result is written with.
+template <typename CharT>
+constexpr std::basic_string_view<CharT> CrLf() noexcept {
+    return {kCrLfUnits<CharT>, 2};
+}
 
 // Position of the first CR, LF or NUL in text[from, size), or `size`.
 template <typename CharT>
