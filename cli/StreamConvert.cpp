@@ -220,7 +220,8 @@ StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::str
             MakeRoom(text, need, source.Remaining() + bytes.size());
         }
         // Else the engine may keep the long line it was last given: while the
-        // buffer has room it stays where it is, not copied.
+        // buffer has room, appending leaves the line where it is, so it need
+        // not be copied.
         decode(bytes, ended, text);
         while (converter.WantsLines() && lines.Next(line)) {
             converter.Feed(line, writer);
