@@ -1,7 +1,10 @@
 // The window's large lists live in blocks of hundreds of megabytes, most of
-// them allocated inside the editor where no call of ours can advise them
-// before they are first written. Replacing the program's operator new gives
-// every large block huge pages from its first touch; small ones are as before.
+// them allocated with operator new inside the editor, where no call of ours
+// can advise them before they are first written. The program's own operator
+// new asks huge pages for such blocks from their first touch (what malloc
+// gives directly, as Qt's containers take it, is not seen here; the panes
+// advise their own buffers). It is the program's policy, so only the
+// window's program and its benchmarks link it.
 #include <cstdlib>
 #include <new>
 
@@ -9,12 +12,10 @@
 
 namespace {
 
-constexpr std::size_t kLargeBlock = std::size_t{8} << 20;
-
 void* Allocate(std::size_t size) noexcept {
     void* block = std::malloc(size == 0 ? 1 : size);
-    if (block != nullptr && size >= kLargeBlock) {
-        platform::AdviseHugePages(block, size);
+    if (block != nullptr) {
+        platform::AdviseHugePages(block, size);  // only large blocks are advised
     }
     return block;
 }
