@@ -13,6 +13,7 @@
 #include "platform/Utf8Text.h"
 #include "playlist/LineConverter.h"
 #include "playlist/LineSplitter.h"
+#include "text/LineEnds.h"
 
 namespace cli {
 namespace {
@@ -86,14 +87,13 @@ class LineWriter {
                 started_ = true;
                 WriteMark();
                 (Pass(pieces), ...);
-                Pass(std::basic_string_view<CharT>(kLineEnd, 2));
+                Pass(text::CrLf<CharT>());
                 return;
             }
         }
         CharT* out = buffer_.get() + size_;
         ((out = Copy(out, pieces)), ...);
-        out[0] = kLineEnd[0];
-        out[1] = kLineEnd[1];
+        Copy(out, text::CrLf<CharT>());
         size_ += length;
         started_ = true;
     }
@@ -118,8 +118,6 @@ class LineWriter {
     }
 
   private:
-    static constexpr CharT kLineEnd[] = {CharT('\r'), CharT('\n')};
-
     void WriteMark() {
         if (!markWritten_) {
             markWritten_ = true;
@@ -170,24 +168,24 @@ class LineWriter {
 // is held twice; room never written to costs no memory. The room a long line
 // took is given back once the line is gone.
 template <typename CharT>
-void MakeRoom(std::basic_string<CharT>& text, std::size_t need, std::uint64_t remaining) {
-    if (text.capacity() - text.size() >= 2 * need) {
-        if (text.size() < need && text.capacity() > 8 * need) {
-            text.shrink_to_fit();
-            text.reserve(2 * need);
+void MakeRoom(std::basic_string<CharT>& buffer, std::size_t need, std::uint64_t remaining) {
+    if (buffer.capacity() - buffer.size() >= 2 * need) {
+        if (buffer.size() < need && buffer.capacity() > 8 * need) {
+            buffer.shrink_to_fit();
+            buffer.reserve(2 * need);
         }
         return;
     }
-    const std::size_t doubled = std::max(text.size() + 2 * need, 2 * text.size());
+    const std::size_t doubled = std::max(buffer.size() + 2 * need, 2 * buffer.size());
     std::size_t wanted = doubled;
-    if (text.size() >= need && remaining > 0) {
+    if (buffer.size() >= need && remaining > 0) {
         wanted = static_cast<std::size_t>(
-            std::min<std::uint64_t>(text.size() + remaining + 2 * need, text.max_size() / 2));
+            std::min<std::uint64_t>(buffer.size() + remaining + 2 * need, buffer.max_size() / 2));
     }
     try {
-        text.reserve(wanted);
+        buffer.reserve(wanted);
     } catch (const std::exception&) {
-        text.reserve(doubled);
+        buffer.reserve(doubled);
     }
 }
 
@@ -207,22 +205,22 @@ StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::str
     std::basic_string_view<CharT> line;
     bool longLineLast = false;
     for (;;) {
-        std::basic_string<CharT>& text = lines.Buffer();
+        std::basic_string<CharT>& buffer = lines.Buffer();
         if (!converter.WantsLines() || lines.Ended()) {
             if (!strict) {
                 break;
             }
             lines.Discard();
-            MakeRoom(text, need, 0);
-        } else if (!longLineLast || text.capacity() - text.size() < need) {
+            MakeRoom(buffer, need, 0);
+        } else if (!longLineLast || buffer.capacity() - buffer.size() < need) {
             converter.Detach();
             lines.Compact();
-            MakeRoom(text, need, source.Remaining() + bytes.size());
+            MakeRoom(buffer, need, source.Remaining() + bytes.size());
         }
         // Else the engine may keep the long line it was last given: while the
         // buffer has room, appending leaves the line where it is, so it need
         // not be copied.
-        decode(bytes, ended, text);
+        decode(bytes, ended, buffer);
         while (converter.WantsLines() && lines.Next(line)) {
             converter.Feed(line, writer);
             longLineLast = line.size() > capacity;
