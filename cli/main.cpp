@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,12 @@ std::string InLocale(std::string_view utf8) {
     }
     std::u16string text;
     std::string bytes;
-    platform::TextDecoder("UTF-8").Decode(utf8, true, text);
-    platform::TextEncoder(platform::SystemCodePage()).Encode(text, true, bytes);
+    try {
+        platform::TextDecoder("UTF-8").Decode(utf8, true, text);
+        platform::TextEncoder(platform::SystemCodePage()).Encode(text, true, bytes);
+    } catch (const std::invalid_argument&) {
+        return std::string(utf8);  // a character set no converter knows
+    }
     return bytes;
 }
 
