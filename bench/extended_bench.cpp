@@ -7,12 +7,12 @@
 #include <string>
 #include <utility>
 
-#include "cli/MemoryStreams.h"
 #include "cli/StreamConvert.h"
 #include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
 #include "playlist/LineConverter.h"
+#include "support/MemoryStreams.h"
 #include "synthetic_lists.h"
 
 namespace {

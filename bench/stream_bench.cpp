@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "cli/MemoryStreams.h"
 #include "cli/StreamConvert.h"
 #include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
+#include "support/MemoryStreams.h"
 #include "synthetic_lists.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "cli/MemoryStreams.h"
 #include "cli/StreamConvert.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
+#include "support/MemoryStreams.h"
 #include "support/StreamOutcome.h"
 
 using namespace playlist;

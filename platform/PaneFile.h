@@ -14,7 +14,8 @@
 
 namespace platform {
 
-// The file's text as TextFromFileBytes gives it. Throws FileError(kOpen) when
+// The file's text in UTF-16, as TextFromFileBytes gives it: the reference
+// LoadPaneUtf8, which the window uses, is checked against. Throws FileError(kOpen) when
 // it cannot be opened (a directory included), FileError(kRead) when reading
 // fails, DecodeError, and TooLargeError when the text would be longer than
 // `maxUnits` UTF-16 units, decided as early as the file's size allows and
@@ -42,7 +43,8 @@ void LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUn
 std::uint64_t PaneFileSizeHint(const Path& path) noexcept;
 
 // Writes `text` encoded in `codePage` (mark first for the Unicode ones) through
-// ReplaceFile. Throws FileError(kCreate / kWrite).
+// ReplaceFile: the reference for SavePaneUtf8, which the window uses. Throws FileError(kCreate /
+// kWrite).
 void SavePaneText(const Path& path, std::u16string_view text, std::string_view codePage);
 
 // SavePaneText for a pane's valid UTF-8 text: in a UTF-8 code page its bytes

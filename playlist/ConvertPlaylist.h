@@ -19,7 +19,10 @@ using enum TSourceKind;
 inline constexpr std::u16string_view kNoConversionNotice = u"不需要转换！";
 
 // Appends the converted list to `result` and returns whether the notice is
-// requested. Throws EStringListError; `result` then keeps what was appended
+// requested. The conversion of a whole UTF-16 text into a line list: the
+// window and playlist-convert run the same rules through LineConverter over
+// their own text (ConvertText, ConvertStream), and this is the reference
+// they are checked against. Throws EStringListError; `result` then keeps what was appended
 // before the failing read.
 bool ConvertPlaylist(std::u16string_view sourceText, TTargetFormat target, TStringList& result);
 

@@ -89,6 +89,9 @@ class TStringList {
         chars_ += length;
     }
 
+    // The whole-text path: the window and playlist-convert feed a
+    // LineConverter line by line instead, and this is the reference their
+    // results are checked against in the tests and fuzz targets.
     void Clear() noexcept;
     void SetText(std::u16string_view text);
     // Every line followed by CR LF; no lines give empty text.

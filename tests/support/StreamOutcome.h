@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "cli/MemoryStreams.h"
 #include "cli/StreamConvert.h"
 #include "platform/Errors.h"
 #include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
+#include "support/MemoryStreams.h"
 
 // A file's conversion, compared between the window's way and the streamed one.
 struct StreamOutcome {

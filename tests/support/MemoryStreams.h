@@ -8,6 +8,8 @@
 
 #include "cli/StreamConvert.h"
 
+// Streams in memory for the converter's tests, fuzz targets and benchmarks.
+
 namespace cli {
 
 // Bytes held in memory, given out at most `piece` bytes per read, so that
