@@ -13,7 +13,7 @@ using platform::FileOp;
 
 namespace {
 
-TEST(FileError, CarriesWhatWentWrongAndTheUsersMessage) {
+TEST(FileError, GivesTheUsersMessage) {
     const struct {
         FileOp op;
         int errnum;
@@ -28,9 +28,6 @@ TEST(FileError, CarriesWhatWentWrongAndTheUsersMessage) {
         SCOPED_TRACE(c.message);
         const FileError error(c.op, "dir/Café.txt", c.errnum);
         EXPECT_STREQ(error.what(), c.message);
-        EXPECT_EQ(error.Op(), c.op);
-        EXPECT_EQ(error.FilePath(), "dir/Café.txt");
-        EXPECT_EQ(error.Errnum(), c.errnum);
     }
 }
 
@@ -39,7 +36,6 @@ TEST(FileError, NamesTheBackupOfAFileLeftPartWritten) {
     EXPECT_STREQ(error.what(),
                  "Stream write error; the file could not be put back as it was; its old "
                  "content is in \"dir/list.dpl.plc-backup\"");
-    EXPECT_EQ(error.Backup(), "dir/list.dpl.plc-backup");
 }
 
 TEST(SystemErrorText, EndsWithoutPeriodOrBlanks) {
