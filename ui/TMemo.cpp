@@ -330,8 +330,10 @@ void* PaneText::takeDocument() {
 PaneText TMemo::makeText(std::size_t sizeHint, QByteArrayView compareWith) const {
     // Room past the pane's capacity would only be filled and then given back
     // with a text the pane refuses: a file too large to open, say. The editor
-    // grows its buffer once a text fills it, hence the byte more.
-    const std::size_t room = std::min(sizeHint, static_cast<std::size_t>(capacity_) + 1);
+    // grows its buffer, copying all of it on the window's thread, when the
+    // whole text is asked for with fewer than two bytes to spare, hence the
+    // two bytes more.
+    const std::size_t room = std::min(sizeHint, static_cast<std::size_t>(capacity_) + 2);
     return PaneText(*documents_, room, compareWith);
 }
 

@@ -63,11 +63,11 @@ class FifoWriter {
 
 // An M3U list whose conversion needs a block larger than
 // LargeAllocations::kLarge for its result.
-QByteArray LargeList() {
+QByteArray LargeList(const QByteArray& name = "频道 ") {
     QByteArray list = "#EXTM3U\r\n";
     for (int i = 1; i <= 30000; ++i) {
         const QByteArray n = QByteArray::number(i);
-        list += "#EXTINF:-1,频道 " + n + "\r\nhttp://live.example.net/" + n + ".m3u8\r\n";
+        list += "#EXTINF:-1," + name + n + "\r\nhttp://live.example.net/" + n + ".m3u8\r\n";
     }
     return list;
 }
@@ -329,13 +329,20 @@ class LongCommandsTest : public QObject, public FileCommandsFixture {
     // text are made by the worker.
     void commandsLeaveLargeBlocksToTheWorker_data() {
         QTest::addColumn<QString>("command");
-        QTest::newRow("open") << "open";
-        QTest::newRow("convert") << "convert";
-        QTest::newRow("save") << "save";
+        QTest::addColumn<bool>("atCapacity");
+        QTest::newRow("open") << "open" << false;
+        QTest::newRow("convert") << "convert" << false;
+        QTest::newRow("save") << "save" << false;
+        // One unit a byte, so the source's document is filled to its room.
+        QTest::newRow("convert of a list at the source pane's capacity") << "convert" << true;
     }
     void commandsLeaveLargeBlocksToTheWorker() {
         QFETCH(QString, command);
-        const QByteArray list = LargeList();
+        QFETCH(bool, atCapacity);
+        const QByteArray list = atCapacity ? LargeList("Channel ") : LargeList();
+        if (atCapacity) {
+            form->Memo1->setCapacity(list.size());
+        }
         WriteAll(Path("list.m3u"), kBom + list);
         form->RadioGroup1->item(2)->click();
         ModalWatcher watcher;
