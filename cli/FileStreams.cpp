@@ -134,7 +134,7 @@ OutputKind KindOfOutput(std::string_view name) {
         return OutputKind::kFile;
     }
     for (const auto& [fd, kind] : {std::pair(STDOUT_FILENO, OutputKind::kStandardOutput),
-                                  std::pair(STDERR_FILENO, OutputKind::kStandardError)}) {
+                                   std::pair(STDERR_FILENO, OutputKind::kStandardError)}) {
         struct stat standard {};
         if (::fstat(fd, &standard) == 0 && IdOf(standard) == IdOf(info)) {
             return kind;

@@ -1,7 +1,5 @@
 #include "cli/StreamConvert.h"
 
-#include <unicode/ucnv.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -9,6 +7,7 @@
 #include <optional>
 
 #include "platform/Errors.h"
+#include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
 #include "platform/Utf8Text.h"
 #include "playlist/LineConverter.h"
@@ -18,54 +17,12 @@
 namespace cli {
 namespace {
 
+using platform::ByteOrderMark;
 using playlist::LineConverter;
 using playlist::LineSplitter;
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-enum class Mark { kNone, kUtf8, kUtf16Le, kUtf16Be };
-
 template <typename CharT>
 using DecodeFn = std::function<void(std::string_view, bool, std::basic_string<CharT>&)>;
-
-// UTF-16 after its mark, by hand: the text layer's converters would replace
-// unpaired surrogates, and the window keeps them.
-class Utf16Decoder {
-  public:
-    explicit Utf16Decoder(bool littleEndian) noexcept : littleEndian_(littleEndian) {}
-
-    void Decode(std::string_view bytes, bool last, std::u16string& out) {
-        seen_ += bytes.size();
-        if (last && seen_ == 1) {
-            throw platform::DecodeError();
-        }
-        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-        std::size_t i = 0;
-        if (oddByte_ && !bytes.empty()) {
-            out.push_back(Unit(*oddByte_, in[0]));
-            oddByte_.reset();
-            i = 1;
-        }
-        const std::size_t pairs = (bytes.size() - i) / 2;
-        const std::size_t at = out.size();
-        out.resize(at + pairs);
-        for (std::size_t k = 0; k < pairs; ++k, i += 2) {
-            out[at + k] = Unit(in[i], in[i + 1]);
-        }
-        if (i < bytes.size()) {
-            oddByte_ = in[i];  // a trailing odd byte at the very end is ignored
-        }
-    }
-
-  private:
-    char16_t Unit(unsigned char first, unsigned char second) const noexcept {
-        return static_cast<char16_t>(littleEndian_ ? first | (second << 8) : (first << 8) | second);
-    }
-
-    bool littleEndian_;
-    std::optional<unsigned char> oddByte_;
-    std::size_t seen_ = 0;
-};
 
 // Collects result lines, each followed by CR LF, and hands them to the sink
 // in large pieces: as they are for UTF-8 (CharT char), through the encoder
@@ -122,7 +79,7 @@ class LineWriter {
         if (!markWritten_) {
             markWritten_ = true;
             if constexpr (sizeof(CharT) == 1) {
-                sink_.Write(kUtf8Mark);
+                sink_.Write(platform::kUtf8Mark);
             } else {
                 sink_.Write(encoder_->Mark());
             }
@@ -249,45 +206,7 @@ StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::str
     return outcome;
 }
 
-Mark MarkOf(std::string_view head) noexcept {
-    if (head.starts_with(kUtf8Mark)) {
-        return Mark::kUtf8;
-    }
-    if (head.starts_with("\xFF\xFE")) {
-        return Mark::kUtf16Le;
-    }
-    if (head.starts_with("\xFE\xFF")) {
-        return Mark::kUtf16Be;
-    }
-    return Mark::kNone;
-}
-
-std::size_t MarkSize(Mark mark) noexcept {
-    switch (mark) {
-        case Mark::kNone:
-            return 0;
-        case Mark::kUtf8:
-            return 3;
-        case Mark::kUtf16Le:
-        case Mark::kUtf16Be:
-            return 2;
-    }
-    return 0;
-}
-
 }  // namespace
-
-bool IsUtf8(std::string_view codePage) {
-    const std::string name(codePage);
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open(name.c_str(), &status);
-    if (U_FAILURE(status) || converter == nullptr) {
-        return false;
-    }
-    const bool utf8 = ucnv_getType(converter) == UCNV_UTF8;
-    ucnv_close(converter);
-    return utf8;
-}
 
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTargetFormat target,
                             const Encodings& encodings, std::size_t bufferSize) {
@@ -301,38 +220,40 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
     // Both code pages are checked before the first byte is read.
     platform::TextEncoder encoder(encodings.output);
     std::optional<platform::TextDecoder> pageDecoder(std::in_place, encodings.input);
-    const bool utf8Out = IsUtf8(encodings.output);
+    const bool utf8Out = platform::IsUtf8(encodings.output);
 
     // The mark needs the first three bytes, or the end before them.
     const auto raw = std::make_unique_for_overwrite<char[]>(bufferSize);
     std::size_t rawSize = 0;
     bool ended = false;
-    while (rawSize < kUtf8Mark.size() && !ended) {
+    while (rawSize < platform::kMarkBytes && !ended) {
         const std::size_t n = source.Read(raw.get() + rawSize, bufferSize - rawSize);
         rawSize += n;
         ended = n == 0;
     }
-    const Mark mark = MarkOf(std::string_view(raw.get(), rawSize));
-    const std::string_view first(raw.get() + MarkSize(mark), rawSize - MarkSize(mark));
+    const ByteOrderMark mark = platform::MarkOf(std::string_view(raw.get(), rawSize));
+    const std::string_view first(raw.get() + platform::MarkSize(mark),
+                                 rawSize - platform::MarkSize(mark));
 
-    const bool utf8In = mark == Mark::kUtf8 || (mark == Mark::kNone && IsUtf8(encodings.input));
+    const bool utf8In = mark == ByteOrderMark::kUtf8 ||
+                        (mark == ByteOrderMark::kNone && platform::IsUtf8(encodings.input));
     if (utf8In && utf8Out) {
-        platform::Utf8Decoder decoder(mark == Mark::kUtf8);
+        platform::Utf8Decoder decoder(mark == ByteOrderMark::kUtf8);
         const DecodeFn<char> decode = [&decoder](std::string_view bytes, bool last,
                                                  std::string& out) {
             decoder.Decode(bytes, last, out);
         };
         LineWriter<char> writer(sink, nullptr, bufferSize);
-        return Pump<char>(source, raw.get(), bufferSize, first, ended, decode, mark == Mark::kUtf8,
-                          writer, target, reading);
+        return Pump<char>(source, raw.get(), bufferSize, first, ended, decode,
+                          mark == ByteOrderMark::kUtf8, writer, target, reading);
     }
 
     DecodeFn<char16_t> decode;
-    std::optional<Utf16Decoder> utf16;
-    if (mark == Mark::kUtf8) {
+    std::optional<platform::Utf16BytesDecoder> utf16;
+    if (mark == ByteOrderMark::kUtf8) {
         pageDecoder.emplace("UTF-8", platform::OnInvalid::kThrow);
-    } else if (mark != Mark::kNone) {
-        utf16.emplace(mark == Mark::kUtf16Le);
+    } else if (mark != ByteOrderMark::kNone) {
+        utf16.emplace(mark == ByteOrderMark::kUtf16Le);
     }
     if (utf16) {
         decode = [&utf16](std::string_view bytes, bool last, std::u16string& out) {
@@ -344,8 +265,8 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
         };
     }
     LineWriter<char16_t> writer(sink, &encoder, bufferSize);
-    return Pump<char16_t>(source, raw.get(), bufferSize, first, ended, decode, mark == Mark::kUtf8,
-                          writer, target, reading);
+    return Pump<char16_t>(source, raw.get(), bufferSize, first, ended, decode,
+                          mark == ByteOrderMark::kUtf8, writer, target, reading);
 }
 
 }  // namespace cli

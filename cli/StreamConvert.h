@@ -60,7 +60,4 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
                             const Encodings& encodings, playlist::TReading reading,
                             std::size_t bufferSize = 1 << 20);
 
-// Whether the code page is UTF-8 under any of its names.
-bool IsUtf8(std::string_view codePage);
-
 }  // namespace cli

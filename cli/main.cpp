@@ -19,6 +19,7 @@
 #include "cli/StreamConvert.h"
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
+#include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
 
@@ -92,7 +93,7 @@ struct Options {
 // UTF-8 text in the locale's character set, for standard error; what it
 // cannot hold becomes its substitute.
 std::string InLocale(std::string_view utf8) {
-    static const bool utf8Locale = cli::IsUtf8(platform::SystemCodePage());
+    static const bool utf8Locale = platform::IsUtf8(platform::SystemCodePage());
     if (utf8Locale) {
         return std::string(utf8);
     }
