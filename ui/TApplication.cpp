@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include <csignal>
 #include <exception>
 
 namespace ui {
@@ -25,6 +26,9 @@ QString errorBoxText(const QString& message) {
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // A save past the file size limit then fails its write and says so,
+    // keeping the old file, instead of the signal ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     setApplicationVersion(QStringLiteral(PLC_VERSION));
     setWindowIcon(QIcon(":/icons/playlist-converter.png"));
     title_ = titleFromExecutableName(applicationFilePath());

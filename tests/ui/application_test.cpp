@@ -1,10 +1,17 @@
+#include <sys/resource.h>
+
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
+#include <string>
 
 #include "ModalWatcher.h"
+#include "platform/Errors.h"
+#include "platform/ReplaceFile.h"
 #include "ui/TApplication.h"
 
 using namespace ui;
@@ -63,6 +70,26 @@ class ApplicationTest : public QObject {
 
     void titleComesFromTheRunningProgram() {
         QCOMPARE(Application()->title(), QStringLiteral("application_test"));
+    }
+
+    // The size limit makes a save fail, not end the program.
+    void savePastTheFileSizeLimitFails() {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(QStringLiteral("list.dpl")).toStdString();
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        QString error;
+        try {
+            platform::SaveFileBytes(path, std::string(1 << 20, 'x'));
+        } catch (const platform::FileError& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        QCOMPARE(error, QStringLiteral("Stream write error"));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
     }
 
     // A failing command ends in one error box owned by the active window, and
