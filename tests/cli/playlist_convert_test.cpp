@@ -171,6 +171,18 @@ class PlaylistConvertTest : public ::testing::Test {
     }
 
     std::string Path(const std::string& name) const { return dir_ / name; }
+    // A fresh folder "out" holding "list.dpl" with "old" in it, hard-linked
+    // as "link.dpl" when asked; returns the folder's names.
+    std::vector<std::string> OldOutput(bool linked) {
+        std::filesystem::remove_all(Path("out"));
+        std::filesystem::create_directory(Path("out"));
+        Put("out/list.dpl", "old");
+        if (!linked) {
+            return {"list.dpl"};
+        }
+        std::filesystem::create_hard_link(Path("out/list.dpl"), Path("out/link.dpl"));
+        return {"link.dpl", "list.dpl"};
+    }
     void Put(const std::string& name, const std::string& bytes) { WriteFile(Path(name), bytes); }
     std::string Get(const std::string& name) const { return ReadFile(Path(name)); }
 
@@ -532,14 +544,7 @@ TEST_F(PlaylistConvertTest, AnInterruptedRunLeavesTheOldFileAndDiesOfTheSignal) 
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         for (const bool linked : {false, true}) {
             SCOPED_TRACE(std::string(strsignal(signal)) + (linked ? ", hard-linked" : ""));
-            std::filesystem::remove_all(Path("out"));
-            ASSERT_EQ(::mkdir(Path("out").c_str(), 0755), 0);
-            Put("out/list.dpl", "old");
-            std::vector<std::string> names = {"list.dpl"};
-            if (linked) {
-                ASSERT_EQ(::link(Path("out/list.dpl").c_str(), Path("out/link.dpl").c_str()), 0);
-                names.insert(names.begin(), "link.dpl");
-            }
+            const std::vector<std::string> names = OldOutput(linked);
             Pipe pipe;
             const pid_t pid = Start({"--to", "dpl", "-o", "out/list.dpl"}, "", {.in = pipe.read});
             pipe.CloseRead();
@@ -569,14 +574,7 @@ TEST_F(PlaylistConvertTest, AWriteBeyondTheFileSizeLimitFailsAndKeepsTheOldFile)
     Put("list.m3u", LargeM3u(20000));
     for (const bool linked : {false, true}) {
         SCOPED_TRACE(linked ? "hard-linked" : "by rename");
-        std::filesystem::remove_all(Path("out"));
-        ASSERT_EQ(::mkdir(Path("out").c_str(), 0755), 0);
-        Put("out/list.dpl", "old");
-        std::vector<std::string> names = {"list.dpl"};
-        if (linked) {
-            ASSERT_EQ(::link(Path("out/list.dpl").c_str(), Path("out/link.dpl").c_str()), 0);
-            names.insert(names.begin(), "link.dpl");
-        }
+        const std::vector<std::string> names = OldOutput(linked);
         const Outcome run = Convert({"--to", "dpl", "-o", "out/list.dpl", "list.m3u"}, "",
                                     {.fileSizeLimit = 100000});
         EXPECT_EQ(run.status, 1);
