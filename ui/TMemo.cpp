@@ -1,9 +1,6 @@
 #include "ui/TMemo.h"
 
 #include <Qsci/qsciscintilla.h>
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -25,19 +22,8 @@
 #include <utility>
 
 #include "platform/HugePages.h"
-
-// The editor's interface for building a document away from the window's
-// thread, under its own name, as the editor documents it: the library ships
-// no header for it.
-class ILoader {
-  public:
-    virtual int Release() = 0;
-    virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
-    virtual void* ConvertToDocument() = 0;
-
-  protected:
-    ~ILoader() = default;
-};
+#include "ui/EditorLoader.h"
+#include "ui/PaneAccessibility.h"
 
 namespace ui {
 namespace {
@@ -123,62 +109,6 @@ class PaneEditor : public QsciScintilla {
     TMemo* memo_;
 };
 
-// The editor's accessibility layer counts the characters from the start of
-// the text on every caret move and every edit, and copies each edit's text:
-// near the end of a million-line list that is over half a second a keystroke.
-// While no assistive technology listens, a pane offers a plain editable-text
-// interface and reports no edits; once one listens, the editor's own layer
-// serves it as before.
-class PaneAccessibility : public QAccessible::ActivationObserver {
-  public:
-    static void follow(QsciScintilla* editor) {
-        static PaneAccessibility instance;
-        instance.apply(editor);
-    }
-
-    void accessibilityActiveChanged(bool active) override {
-        listening_ = active;
-        for (QWidget* widget : QApplication::allWidgets()) {
-            if (auto* editor = dynamic_cast<PaneEditor*>(widget)) {
-                apply(editor);
-                // The interface made for the other state goes; the next one
-                // asked for is made for this one.
-                if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(editor)) {
-                    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-                }
-            }
-        }
-    }
-
-  private:
-    PaneAccessibility() {
-        listening_ = QAccessible::isActive();
-        // Asked before the editor's own factory, which is installed by then.
-        QAccessible::installFactory(&plainInterface);
-        QAccessible::installActivationObserver(this);
-    }
-    ~PaneAccessibility() override {
-        QAccessible::removeActivationObserver(this);
-        QAccessible::removeFactory(&plainInterface);
-    }
-
-    static QAccessibleInterface* plainInterface(const QString&, QObject* object) {
-        auto* editor = dynamic_cast<PaneEditor*>(object);
-        if (editor == nullptr || listening_) {
-            return nullptr;
-        }
-        return new QAccessibleWidget(editor, QAccessible::EditableText);
-    }
-
-    static void apply(QsciScintilla* editor) {
-        editor->SendScintilla(
-            QsciScintillaBase::SCI_SETMODEVENTMASK,
-            static_cast<unsigned long>(listening_ ? QsciScintillaBase::SC_MODEVENTMASKALL : 0));
-    }
-
-    static inline bool listening_ = false;
-};
-
 }  // namespace
 
 // Makes the documents of a pane's new texts, on any thread. This version of
@@ -209,7 +139,7 @@ TMemo::TMemo(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(editor_);
     setFocusProxy(editor_);
-    PaneAccessibility::follow(editor_);
+    FollowAccessibility(editor_);
 
     // The pane's own kind of document from the start; the settings that
     // belong to a document follow, on this one.
