@@ -10,7 +10,7 @@
 #include <exception>
 #include <thread>
 
-#include "platform/PaneFile.h"
+#include "platform/Cancel.h"
 #include "ui/TApplication.h"
 #include "ui/TMemo.h"
 

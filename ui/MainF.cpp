@@ -30,19 +30,19 @@
 namespace ui {
 namespace {
 
-QStringView ViewOf(std::u16string_view text) {
+QStringView viewOf(std::u16string_view text) {
     return {text.data(), static_cast<qsizetype>(text.size())};
 }
 
 // File names as Qt hands them over, in the bytes the system knows them by.
-platform::Path PathOf(const QString& name) {
+platform::Path pathOf(const QString& name) {
     return platform::Path(QFile::encodeName(name).toStdString());
 }
 
 // The form's designed font where installed, the system's sans font otherwise;
 // 11 pixels high at 96 dots per inch, given in points so it scales with the
 // screen and the panes' editor takes it.
-QFont FormFont() {
+QFont formFont() {
     const QString tahoma = QStringLiteral("Tahoma");
     QFont font = QFontDatabase::families().contains(tahoma)
                      ? QFont(tahoma)
@@ -111,7 +111,7 @@ void TForm1::createComponents() {
 
 void TForm1::applyStoredLayout() {
     setWindowTitle(QStringLiteral("直播源转换工具"));
-    setFont(FormFont());
+    setFont(formFont());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
@@ -210,7 +210,7 @@ void TForm1::OpenFileBtnClick(QObject*) {
 }
 
 void TForm1::openSourceFile(const QString& path) {
-    const platform::Path file = PathOf(path);
+    const platform::Path file = pathOf(path);
     const std::string codePage(platform::SystemCodePage());
     const auto capacity = static_cast<std::size_t>(Memo1->capacity());
     // Built straight into the editor's own document, away from this thread.
@@ -271,7 +271,7 @@ void TForm1::Button1Click(QObject*) {
             std::rethrow_exception(failure);
         }
         if (notice) {
-            showMessage(this, ViewOf(playlist::kNoConversionNotice).toString());
+            showMessage(this, viewOf(playlist::kNoConversionNotice).toString());
         }
     }
     if (extended && report.LeftOut() > 0) {
@@ -288,7 +288,7 @@ void TForm1::Button2Click(QObject*) {
 }
 
 void TForm1::saveResultFile(const QString& path) {
-    const platform::Path file = PathOf(path);
+    const platform::Path file = pathOf(path);
     const std::string codePage(platform::SystemCodePage());
     const QByteArrayView bytes = Memo2->utf8();
     const std::string_view text(bytes.data(), static_cast<std::size_t>(bytes.size()));

@@ -76,7 +76,7 @@ class AccessibilitySwitch : public QAccessible::ActivationObserver {
 
 }  // namespace
 
-void FollowAccessibility(QsciScintilla* editor) {
+void followAccessibility(QsciScintilla* editor) {
     AccessibilitySwitch::instance().follow(editor);
 }
 

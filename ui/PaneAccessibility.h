@@ -11,6 +11,6 @@ namespace ui {
 // editable-text interface and its modification events are masked; once one
 // listens, the editor's own layer serves it as before. Masking the events
 // also silences the editor's textChanged signal, so nothing may rely on it.
-void FollowAccessibility(QsciScintilla* editor);
+void followAccessibility(QsciScintilla* editor);
 
 }  // namespace ui

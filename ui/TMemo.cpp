@@ -30,7 +30,7 @@ namespace {
 
 // QString::fromUtf8 would drop a leading U+FEFF, which is a character of the
 // pane like any other.
-QString TextOfUtf8(QByteArrayView bytes) {
+QString textOfUtf8(QByteArrayView bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     QString text(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
     platform::AdviseHugePages(text.data(), static_cast<std::size_t>(text.size()) * 2);
@@ -59,7 +59,7 @@ class PaneMimeData : public QMimeData {
         if (type.id() == QMetaType::QByteArray) {
             return utf8_;
         }
-        return TextOfUtf8(utf8_);
+        return textOfUtf8(utf8_);
     }
 
   private:
@@ -139,7 +139,7 @@ TMemo::TMemo(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(editor_);
     setFocusProxy(editor_);
-    FollowAccessibility(editor_);
+    followAccessibility(editor_);
 
     // The pane's own kind of document from the start; the settings that
     // belong to a document follow, on this one.
@@ -187,12 +187,12 @@ QByteArrayView TMemo::utf8() const {
 }
 
 QString TMemo::text() const {
-    return TextOfUtf8(utf8());
+    return textOfUtf8(utf8());
 }
 
 namespace {
 
-QByteArray Utf8Of(QStringView text) {
+QByteArray utf8Of(QStringView text) {
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     QByteArray bytes(encoder.requiredSpace(text.size()), Qt::Uninitialized);
     platform::AdviseHugePages(bytes.data(), static_cast<std::size_t>(bytes.size()));
@@ -204,7 +204,7 @@ QByteArray Utf8Of(QStringView text) {
 }  // namespace
 
 void TMemo::setText(QStringView text) {
-    setUtf8(Utf8Of(text));
+    setUtf8(utf8Of(text));
 }
 
 void TMemo::setUtf8(QByteArrayView bytes) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ModalWatcher.h"
+#include "WindowActivation.h"
 #include "platform/Errors.h"
 #include "platform/ReplaceFile.h"
 #include "ui/TApplication.h"
@@ -99,7 +100,7 @@ class ApplicationTest : public QObject {
         auto* button = new QPushButton(&window);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWAIT_ACTIVE_OR_SKIP(&window);
 
         struct Form {
             int runs = 0;

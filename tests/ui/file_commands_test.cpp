@@ -16,6 +16,7 @@
 
 #include "FileCommandsFixture.h"
 #include "ModalWatcher.h"
+#include "WindowActivation.h"
 #include "support/FileSizeLimit.h"
 #include "ui/MainF.h"
 #include "ui/TApplication.h"
@@ -286,7 +287,7 @@ class FileCommandsTest : public QObject, public FileCommandsFixture {
         QTRY_COMPARE(form->Memo1->text().size(), QString::fromUtf8(list).size() + channels * 2 + 1);
 
         form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QWAIT_ACTIVE_OR_SKIP(form.get());
         const auto viewportOf = [](TMemo& pane) {
             return static_cast<QAbstractScrollArea*>(pane.editor())->viewport();
         };

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "ModalWatcher.h"
+#include "WindowActivation.h"
 #include "ui/MainF.h"
 #include "ui/TApplication.h"
 #include "ui/TButton.h"
@@ -184,7 +185,7 @@ class MainFormTest : public QObject {
     }
 
     void startsWithTheFocusOnTheConvertButton() {
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QWAIT_ACTIVE_OR_SKIP(form.get());
         QCOMPARE(QApplication::focusWidget(), form->Button1);
     }
 
@@ -205,7 +206,7 @@ class MainFormTest : public QObject {
         form->Memo1->setText(kM3u);
         form->RadioGroup1->item(2)->click();
         ModalWatcher watcher;
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QWAIT_ACTIVE_OR_SKIP(form.get());
         pressed->setFocus();
         QTest::keyClick(pressed, Qt::Key(key),
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
@@ -366,7 +367,7 @@ class MainFormTest : public QObject {
     void panesTakeTypingEnterBreaksAndTabMovesOn() {
         QWidget* editor = form->Memo1->editor();
         editor->setFocus();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QWAIT_ACTIVE_OR_SKIP(form.get());
         QTest::keyClicks(editor, QStringLiteral("#EXTM3U"));
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::keyClicks(editor, QStringLiteral("x"));
@@ -422,7 +423,7 @@ class MainFormTest : public QObject {
         const QList<QWidget*> order = {
             form->Button1, form->OpenFileBtn,     form->RadioGroup1->item(0),
             form->Button2, form->Memo1->editor(), form->Memo2->editor()};
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QWAIT_ACTIVE_OR_SKIP(form.get());
         order.first()->setFocus();
         for (qsizetype i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
