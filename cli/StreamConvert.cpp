@@ -159,7 +159,6 @@ StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::str
     // The most units `capacity` bytes decode to: a U+FFFD's three UTF-8 bytes
     // for each invalid byte, with what an earlier piece left unfinished.
     const std::size_t need = 3 * capacity + 16;
-    std::basic_string_view<CharT> line;
     bool longLineLast = false;
     for (;;) {
         std::basic_string<CharT>& buffer = lines.Buffer();
@@ -178,14 +177,11 @@ StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::str
         // buffer has room, appending leaves the line where it is, so it need
         // not be copied.
         decode(bytes, ended, buffer);
-        while (converter.WantsLines() && lines.Next(line)) {
-            converter.Feed(line, writer);
-            longLineLast = line.size() > capacity;
+        if (const std::size_t fed = playlist::FeedLines(converter, lines, ended, writer);
+            fed != std::basic_string_view<CharT>::npos) {
+            longLineLast = fed > capacity;
         }
         if (ended) {
-            if (converter.WantsLines() && lines.Last(line)) {
-                converter.Feed(line, writer);
-            }
             break;
         }
         bytes = std::string_view(raw, source.Read(raw, capacity));

@@ -10,6 +10,7 @@
 #include "playlist/AsciiFold.h"
 #include "playlist/ConvertPlaylist.h"
 #include "playlist/ExtendedReading.h"
+#include "playlist/LineSplitter.h"
 
 namespace playlist {
 
@@ -499,5 +500,20 @@ class LineConverter {
     std::basic_string<CharT> held_;
     detail::EntryNumber<CharT> number_;
 };
+
+// Feeds `converter` the lines `lines` holds complete and, once the text has
+// `ended`, the one its end completes, for as long as the converter wants
+// them. Returns the length of the last line fed, npos when none was.
+template <typename CharT, typename Sink>
+std::size_t FeedLines(LineConverter<CharT>& converter, LineSplitter<CharT>& lines, bool ended,
+                      Sink& sink) {
+    std::size_t lastLength = std::basic_string_view<CharT>::npos;
+    std::basic_string_view<CharT> line;
+    while (converter.WantsLines() && (lines.Next(line) || (ended && lines.Last(line)))) {
+        converter.Feed(line, sink);
+        lastLength = line.size();
+    }
+    return lastLength;
+}
 
 }  // namespace playlist

@@ -15,18 +15,13 @@ template <typename CharT, typename Sink>
 void FeedInPieces(playlist::LineConverter<CharT>& converter, std::basic_string_view<CharT> source,
                   std::size_t piece, Sink& sink) {
     playlist::LineSplitter<CharT> lines;
-    std::basic_string_view<CharT> line;
     for (std::size_t at = 0; converter.WantsLines() && !lines.Ended(); at += piece) {
         converter.Detach();
         lines.Compact();
         lines.Buffer().append(source.substr(std::min(at, source.size()), piece));
-        while (converter.WantsLines() && lines.Next(line)) {
-            converter.Feed(line, sink);
-        }
-        if (at + piece >= source.size()) {
-            if (converter.WantsLines() && lines.Last(line)) {
-                converter.Feed(line, sink);
-            }
+        const bool ended = at + piece >= source.size();
+        playlist::FeedLines(converter, lines, ended, sink);
+        if (ended) {
             break;
         }
     }
