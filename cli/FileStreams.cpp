@@ -13,10 +13,6 @@
 namespace cli {
 namespace {
 
-// How often a wait on a stream looks for a cancel: a signal that comes just
-// before poll() starts does not interrupt it.
-constexpr int kPollMilliseconds = 100;
-
 platform::Path FullPath(const platform::Path& path) {
     std::error_code error;
     platform::Path full = std::filesystem::absolute(path, error);
@@ -48,16 +44,11 @@ int OpenWaiting(const platform::Path& path, int flags, const platform::CancelTok
 }
 
 // Waits until `fd` is ready for `events`, or throws CancelledError. Standard
-// input and output are shared with other processes and stay blocking, so
-// unlike platform::WaitReady this waits for poll() to say they are ready.
+// input and output are shared with other processes and stay blocking, so the
+// wait must end only when they are ready.
 void WaitUntilReady(int fd, short events, const platform::CancelToken& cancel) {
-    pollfd wait{fd, events, 0};
-    for (;;) {
-        cancel.ThrowIfCancelled();
-        const int n = ::poll(&wait, 1, kPollMilliseconds);
-        if (n > 0 || (n < 0 && errno != EINTR)) {
-            return;  // the read or write itself tells what is wrong
-        }
+    if (platform::WaitReady(fd, events, &cancel) == ECANCELED) {
+        throw platform::CancelledError();
     }
 }
 

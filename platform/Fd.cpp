@@ -42,12 +42,16 @@ int OpenFd(const Path& path, int flags, mode_t mode, Fd& out) {
 }
 
 int WaitReady(int fd, short events, const CancelToken* cancel) {
-    if (cancel != nullptr && cancel->Cancelled()) {
-        return ECANCELED;
-    }
     pollfd wait{fd, events, 0};
-    ::poll(&wait, 1, cancel != nullptr ? kPollMilliseconds : -1);
-    return 0;
+    for (;;) {
+        if (cancel != nullptr && cancel->Cancelled()) {
+            return ECANCELED;
+        }
+        const int n = ::poll(&wait, 1, cancel != nullptr ? kPollMilliseconds : -1);
+        if (n > 0 || (n < 0 && errno != EINTR)) {
+            return 0;  // the read or write itself tells what is wrong
+        }
+    }
 }
 
 }  // namespace platform

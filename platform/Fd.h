@@ -43,10 +43,11 @@ class Fd {
 // errno, 0 when `out` holds the file.
 int OpenFd(const Path& path, int flags, mode_t mode, Fd& out);
 
-// Waits until a non-blocking `fd` can take `events` (POLLIN, POLLOUT). With
-// `cancel`, it looks again every 50 ms and returns ECANCELED once cancelled,
-// so a silent pipe or FIFO cannot hold a cancellable read or write. Returns
-// 0 when the descriptor is ready.
+// Waits until `fd` can take `events` (POLLIN, POLLOUT). With `cancel`, it
+// looks again every 50 ms and returns ECANCELED once cancelled, so a silent
+// pipe or FIFO cannot hold a cancellable read or write (a signal that comes
+// just before poll() starts does not interrupt it). Returns 0 when the
+// descriptor is ready, or when poll() fails: the read or write then tells.
 int WaitReady(int fd, short events, const CancelToken* cancel);
 
 }  // namespace platform
