@@ -119,6 +119,101 @@ class LineWriter {
     bool markWritten_ = false;
 };
 
+// GB18030 bytes as UTF-8 text, for the path that stays in UTF-8. Nothing is
+// lost on the way: GB18030 decodes to no unpaired surrogate.
+class Gb18030ToUtf8 {
+  public:
+    void Decode(std::string_view bytes, bool last, std::string& out) {
+        text_.clear();
+        decoder_.Decode(bytes, last, text_);
+        encoder_.Encode(text_, last, out);
+    }
+    std::uint64_t Replaced() const noexcept { return decoder_.Replaced(); }
+
+  private:
+    platform::TextDecoder decoder_{"GB18030"};
+    platform::TextEncoder encoder_{"UTF-8"};
+    std::u16string text_;
+};
+
+// Whether `decoder` decodes all of `bytes` without replacing any, a part at a
+// time so that the text it makes stays small.
+template <typename Text, typename Decoder>
+bool DecodesCleanly(Decoder& decoder, std::string_view bytes, bool last) {
+    constexpr std::size_t kPart = 64 * 1024;
+    Text text;
+    for (std::size_t at = 0; at < bytes.size(); at += kPart) {
+        text.clear();
+        decoder.Decode(bytes.substr(at, kPart), last && at + kPart >= bytes.size(), text);
+        if (decoder.Replaced() != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The source of unmarked input in a UTF-8 code page, which tells whether
+// the input is GB18030 instead (see Encodings::guessGb18030). The bytes read
+// ahead to tell it are held and given out before the source's next ones.
+class Gb18030Guess : public ByteSource {
+  public:
+    Gb18030Guess(ByteSource& source, std::size_t lookAhead) noexcept
+        : source_(source), lookAhead_(lookAhead) {}
+
+    std::size_t Read(char* buffer, std::size_t size) override {
+        if (at_ == held_.size()) {
+            return ended_ ? 0 : source_.Read(buffer, size);
+        }
+        const std::size_t n = std::min(size, held_.size() - at_);
+        std::memcpy(buffer, held_.data() + at_, n);
+        at_ += n;
+        if (at_ == held_.size()) {
+            held_ = std::string();
+            at_ = 0;
+        }
+        return n;
+    }
+
+    std::uint64_t Remaining() const override { return source_.Remaining() + (held_.size() - at_); }
+
+    // Given each piece before it is decoded, with `last` when no bytes follow
+    // it: whether the input is GB18030, once that can be told.
+    std::optional<bool> IsGb18030(std::string_view piece, bool last) {
+        const std::size_t ascii = platform::AsciiPrefix(piece);
+        if (ascii == piece.size()) {
+            return last ? std::optional<bool>(false) : std::nullopt;
+        }
+        // The look: the piece from its first byte that is not ASCII, then
+        // what follows up to lookAhead_ bytes; what follows is held.
+        held_.assign(piece.substr(ascii));
+        at_ = held_.size();
+        ended_ = last;
+        while (!ended_ && held_.size() < lookAhead_) {
+            const std::size_t start = held_.size();
+            held_.resize(lookAhead_);
+            const std::size_t n = source_.Read(held_.data() + start, lookAhead_ - start);
+            held_.resize(start + n);
+            ended_ = n == 0;
+        }
+        platform::Utf8Decoder utf8(false);
+        platform::TextDecoder gb18030Decoder("GB18030");
+        const bool gb18030 = !DecodesCleanly<std::string>(utf8, held_, ended_) &&
+                             DecodesCleanly<std::u16string>(gb18030Decoder, held_, ended_);
+        if (at_ == held_.size()) {
+            held_ = std::string();
+            at_ = 0;
+        }
+        return gb18030;
+    }
+
+  private:
+    ByteSource& source_;
+    std::size_t lookAhead_;
+    std::string held_;
+    std::size_t at_ = 0;  // where the bytes still to give out start in held_
+    bool ended_ = false;  // the source has given its last byte
+};
+
 // Makes room in the line buffer for the next decoding of at most `need`
 // units. A long unfinished line of a file of known size gets room for the
 // `remaining` bytes at once: growing copies a line, and while it is copied it
@@ -233,36 +328,80 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
 
     const bool utf8In = mark == ByteOrderMark::kUtf8 ||
                         (mark == ByteOrderMark::kNone && platform::IsUtf8(encodings.input));
+    std::optional<Gb18030Guess> guess;
+    if (encodings.guessGb18030 && mark == ByteOrderMark::kNone && utf8In) {
+        guess.emplace(source, bufferSize);
+    }
+    ByteSource& input = guess ? static_cast<ByteSource&>(*guess) : source;
+    // Until the guess tells, the bytes are ASCII, which any decoder reads
+    // alike and none holds a part of.
+    std::optional<bool> gb18030;
+    const auto choose = [&](std::string_view bytes, bool last) {
+        if (guess && !gb18030) {
+            gb18030 = guess->IsGb18030(bytes, last);
+        }
+        return gb18030.value_or(false);
+    };
+
+    StreamOutcome outcome;
     if (utf8In && utf8Out) {
         platform::Utf8Decoder decoder(mark == ByteOrderMark::kUtf8);
-        const DecodeFn<char> decode = [&decoder](std::string_view bytes, bool last,
-                                                 std::string& out) {
-            decoder.Decode(bytes, last, out);
+        std::optional<Gb18030ToUtf8> gbDecoder;
+        const DecodeFn<char> decode = [&](std::string_view bytes, bool last, std::string& out) {
+            if (!gbDecoder && choose(bytes, last)) {
+                gbDecoder.emplace();
+            }
+            if (gbDecoder) {
+                gbDecoder->Decode(bytes, last, out);
+            } else {
+                decoder.Decode(bytes, last, out);
+            }
         };
         LineWriter<char> writer(sink, nullptr, bufferSize);
-        return Pump<char>(source, raw.get(), bufferSize, first, ended, decode,
-                          mark == ByteOrderMark::kUtf8, writer, target, reading);
-    }
-
-    DecodeFn<char16_t> decode;
-    std::optional<platform::Utf16BytesDecoder> utf16;
-    if (mark == ByteOrderMark::kUtf8) {
-        pageDecoder.emplace("UTF-8", platform::OnInvalid::kThrow);
-    } else if (mark != ByteOrderMark::kNone) {
-        utf16.emplace(mark == ByteOrderMark::kUtf16Le);
-    }
-    if (utf16) {
-        decode = [&utf16](std::string_view bytes, bool last, std::u16string& out) {
-            utf16->Decode(bytes, last, out);
-        };
+        outcome = Pump<char>(input, raw.get(), bufferSize, first, ended, decode,
+                             mark == ByteOrderMark::kUtf8, writer, target, reading);
+        outcome.replacedBytes = gbDecoder ? gbDecoder->Replaced() : decoder.Replaced();
     } else {
-        decode = [&pageDecoder](std::string_view bytes, bool last, std::u16string& out) {
-            pageDecoder->Decode(bytes, last, out);
-        };
+        DecodeFn<char16_t> decode;
+        std::optional<platform::Utf16BytesDecoder> utf16;
+        if (mark == ByteOrderMark::kUtf8) {
+            pageDecoder.emplace("UTF-8", platform::OnInvalid::kThrow);
+        } else if (mark != ByteOrderMark::kNone) {
+            utf16.emplace(mark == ByteOrderMark::kUtf16Le);
+        }
+        if (utf16) {
+            decode = [&utf16](std::string_view bytes, bool last, std::u16string& out) {
+                utf16->Decode(bytes, last, out);
+            };
+        } else {
+            decode = [&](std::string_view bytes, bool last, std::u16string& out) {
+                if (!gb18030 && choose(bytes, last)) {
+                    pageDecoder.emplace("GB18030");
+                }
+                pageDecoder->Decode(bytes, last, out);
+            };
+        }
+        LineWriter<char16_t> writer(sink, &encoder, bufferSize);
+        outcome = Pump<char16_t>(input, raw.get(), bufferSize, first, ended, decode,
+                                 mark == ByteOrderMark::kUtf8, writer, target, reading);
+        outcome.replacedBytes = utf16 ? 0 : pageDecoder->Replaced();
     }
-    LineWriter<char16_t> writer(sink, &encoder, bufferSize);
-    return Pump<char16_t>(source, raw.get(), bufferSize, first, ended, decode,
-                          mark == ByteOrderMark::kUtf8, writer, target, reading);
+    outcome.guessedGb18030 = gb18030.value_or(false);
+    switch (mark) {
+        case ByteOrderMark::kUtf8:
+            outcome.inputEncoding = "UTF-8";
+            break;
+        case ByteOrderMark::kUtf16Le:
+            outcome.inputEncoding = "UTF-16LE";
+            break;
+        case ByteOrderMark::kUtf16Be:
+            outcome.inputEncoding = "UTF-16BE";
+            break;
+        case ByteOrderMark::kNone:
+            outcome.inputEncoding = outcome.guessedGb18030 ? "GB18030" : encodings.input;
+            break;
+    }
+    return outcome;
 }
 
 }  // namespace cli

@@ -29,6 +29,12 @@ class ByteSink {
 struct Encodings {
     std::string input;   // for input that starts with no byte-order mark
     std::string output;  // the result's; its mark comes first
+    // Unmarked input in a UTF-8 `input` that is not UTF-8 but is GB18030 is
+    // read as GB18030. ASCII reads the same in both, so the choice is made at
+    // the first byte that is not ASCII, on that byte and the bytes that
+    // follow it up to one buffer's length, which are read ahead and held;
+    // later bytes do not change it.
+    bool guessGb18030 = false;
 };
 
 struct StreamOutcome {
@@ -36,6 +42,9 @@ struct StreamOutcome {
     bool notice = false;
     std::size_t skippedEntryLines = 0;
     playlist::ReadReport report;
+    std::string inputEncoding;        // what the input was read as, its mark's when marked
+    bool guessedGb18030 = false;      // read as GB18030 for not being UTF-8
+    std::uint64_t replacedBytes = 0;  // bytes that did not decode and became U+FFFD
 };
 
 // Converts the list that `source` gives into `target`, handing the result's

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -241,7 +242,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
 
 enum class Result { kConverted, kNotice, kFailed };
 
-std::string Counted(std::size_t n, std::string_view one, std::string_view many) {
+std::string Counted(std::uint64_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + ' ' + std::string(n == 1 ? one : many);
 }
 
@@ -265,6 +266,19 @@ void ReportLeftOut(std::string_view shown, const playlist::ReadReport& report) {
     Say(shown, "left out " + parts);
 }
 
+// What decoding made of the bytes of a result, when the user may have to
+// name their encoding.
+void ReportDecoding(std::string_view shown, const cli::StreamOutcome& outcome) {
+    if (outcome.guessedGb18030) {
+        Say(shown, "not UTF-8, read as GB18030 (--input-encoding names another encoding)");
+    }
+    if (outcome.replacedBytes != 0) {
+        Say(shown, Counted(outcome.replacedBytes, "byte", "bytes") + " not valid in " +
+                       outcome.inputEncoding +
+                       " replaced by U+FFFD; name the list's encoding with --input-encoding");
+    }
+}
+
 void Report(std::string_view shown, const cli::StreamOutcome& outcome, TTargetFormat target,
             playlist::TReading reading) {
     if (outcome.notice) {
@@ -274,6 +288,7 @@ void Report(std::string_view shown, const cli::StreamOutcome& outcome, TTargetFo
                        "; nothing written)");
         return;
     }
+    ReportDecoding(shown, outcome);
     if (reading == playlist::rdExtended) {
         ReportLeftOut(shown, outcome.report);
         return;
@@ -372,8 +387,12 @@ int Run(int argc, char** argv) {
     if (const std::optional<int> status = ParseOptions(argc, argv, options)) {
         return *status;
     }
-    const cli::Encodings encodings{options.inputEncoding.value_or(platform::SystemCodePage()),
-                                   options.outputEncoding.value_or(platform::SystemCodePage())};
+    // The extended reading takes lists as they are found, GB18030 ones among
+    // them, unless the user named the encoding.
+    const cli::Encodings encodings{
+        options.inputEncoding.value_or(platform::SystemCodePage()),
+        options.outputEncoding.value_or(platform::SystemCodePage()),
+        options.reading == playlist::rdExtended && !options.inputEncoding};
     try {
         platform::TextDecoder checkInput(encodings.input);
     } catch (const std::invalid_argument& e) {

@@ -110,6 +110,16 @@ void SubstituteEverything(const void*, UConverterFromUnicodeArgs* args, const UC
     }
 }
 
+// ICU's own substitute, with the bytes it replaces counted in `context`.
+void CountAndSubstitute(const void* context, UConverterToUnicodeArgs* args, const char* codeUnits,
+                        int32_t length, UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR) {
+        *static_cast<std::uint64_t*>(const_cast<void*>(context)) +=
+            static_cast<std::uint64_t>(length);
+    }
+    UCNV_TO_U_CALLBACK_SUBSTITUTE(nullptr, args, codeUnits, length, reason, status);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -122,18 +132,23 @@ class TextDecoder::Impl {
     virtual ~Impl() = default;
     // `bytes` is at most kPiece long.
     virtual void Decode(std::string_view bytes, bool last, std::u16string& out) = 0;
+
+    std::uint64_t replaced_ = 0;
 };
 
 class TextDecoder::Impl::Icu final : public TextDecoder::Impl {
   public:
     Icu(IcuConverter converter, bool strict) : converter_(std::move(converter)) {
+        UErrorCode status = U_ZERO_ERROR;
         if (strict) {
-            UErrorCode status = U_ZERO_ERROR;
             ucnv_setToUCallBack(converter_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr,
                                 nullptr, &status);
-            if (U_FAILURE(status)) {
-                throw std::runtime_error("Cannot make the converter strict");
-            }
+        } else {
+            ucnv_setToUCallBack(converter_.get(), CountAndSubstitute, &replaced_, nullptr, nullptr,
+                                &status);
+        }
+        if (U_FAILURE(status)) {
+            throw std::runtime_error("Cannot set the converter's callback");
         }
     }
 
@@ -220,6 +235,7 @@ class TextDecoder::Impl::Iconv final : public TextDecoder::Impl {
                 throw DecodeError();
             }
             out.push_back(kReplacement);
+            ++replaced_;
             ++source;
             --left;
         }
@@ -241,6 +257,10 @@ TextDecoder::TextDecoder(std::string_view codePage, OnInvalid onInvalid) {
 }
 
 TextDecoder::~TextDecoder() = default;
+
+std::uint64_t TextDecoder::Replaced() const noexcept {
+    return impl_->replaced_;
+}
 
 void TextDecoder::Decode(std::string_view bytes, bool last, std::u16string& out) {
     do {

@@ -34,6 +34,9 @@ class TextDecoder {
     // unfinished character at the end is an undecodable one.
     void Decode(std::string_view bytes, bool last, std::u16string& out);
 
+    // How many bytes so far did not decode and were replaced.
+    std::uint64_t Replaced() const noexcept;
+
   private:
     class Impl;
     std::unique_ptr<Impl> impl_;

@@ -34,6 +34,10 @@ std::size_t SkipAscii(const char* bytes, std::size_t from, std::size_t size) noe
 
 }  // namespace
 
+std::size_t AsciiPrefix(std::string_view bytes) noexcept {
+    return SkipAscii(bytes.data(), 0, bytes.size());
+}
+
 int Utf8CharLength(std::string_view bytes) noexcept {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
@@ -73,10 +77,11 @@ int Utf8CharLength(std::string_view bytes) noexcept {
     return length;
 }
 
-void Utf8Decoder::Invalid(std::string& out) const {
+void Utf8Decoder::Invalid(std::size_t bytes, std::string& out) {
     if (strict_) {
         throw platform::DecodeError();
     }
+    replaced_ += bytes;
     out.append(kReplacement);
 }
 
@@ -97,8 +102,8 @@ void Utf8Decoder::Decode(std::string_view bytes, bool last, std::string& out) {
             if (!last) {
                 return;
             }
+            Invalid(cutSize_, out);
             cutSize_ = 0;
-            Invalid(out);
             return;
         }
         // A cut character was a well-formed beginning, so whatever it turns
@@ -107,7 +112,7 @@ void Utf8Decoder::Decode(std::string_view bytes, bool last, std::string& out) {
         if (length > 0) {
             out.append(joined, used);
         } else {
-            Invalid(out);
+            Invalid(used, out);
         }
         pos = used - cutSize_;
         cutSize_ = 0;
@@ -129,14 +134,14 @@ void Utf8Decoder::Decode(std::string_view bytes, bool last, std::string& out) {
         out.append(data + runStart, pos - runStart);
         if (length == 0) {
             if (last) {
-                Invalid(out);
+                Invalid(size - pos, out);
             } else {
                 cutSize_ = size - pos;
                 std::memcpy(cut_, data + pos, cutSize_);
             }
             return;
         }
-        Invalid(out);
+        Invalid(static_cast<std::size_t>(-length), out);
         pos += static_cast<std::size_t>(-length);
         runStart = pos;
     }

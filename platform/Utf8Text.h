@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,13 +19,21 @@ class Utf8Decoder {
     // Appends the text of `bytes` to `out`; `last` says no bytes follow.
     void Decode(std::string_view bytes, bool last, std::string& out);
 
+    // How many bytes so far were ill-formed and replaced.
+    std::uint64_t Replaced() const noexcept { return replaced_; }
+
   private:
-    void Invalid(std::string& out) const;
+    // `bytes` ill-formed bytes make one U+FFFD.
+    void Invalid(std::size_t bytes, std::string& out);
 
     bool strict_;
     char cut_[4] = {};
     std::size_t cutSize_ = 0;
+    std::uint64_t replaced_ = 0;
 };
+
+// How many bytes at the start of `bytes` are ASCII.
+std::size_t AsciiPrefix(std::string_view bytes) noexcept;
 
 // How many bytes at the start of `bytes` form one character: 1 to 4 for a
 // well-formed one; 0 when they are a well-formed beginning that ends too

@@ -11,6 +11,7 @@
 #include "platform/Errors.h"
 #include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
+#include "platform/Utf8Text.h"
 #include "support/InPieces.h"
 #include "support/PaneTextCases.h"
 
@@ -225,6 +226,49 @@ TEST(TextEncoding, PiecesGiveTheSameResultAsTheWhole) {
                 decoder.Decode(piece, last, pieces);
             });
             EXPECT_EQ(pieces, decoded) << Units(pieces) << "\n" << Units(decoded);
+        }
+    }
+}
+
+// Each replacement counts the bytes it stands for, wherever the pieces were
+// cut; the UTF-8 fast path counts as the converter does.
+TEST(TextEncoding, DecodersCountTheBytesTheyReplace) {
+    const struct {
+        const char* codePage;
+        std::string bytes;
+        std::uint64_t replaced;
+    } cases[] = {
+        {"UTF-8", "a中\xF0\x9F\x98\x80", 0},
+        {"UTF-8", "\xFF", 1},
+        {"UTF-8",
+         "a\xC0\xAF"
+         "b",
+         2},
+        {"UTF-8", "\xE0\x80\xBF\xED\xA0\x80", 6},
+        {"UTF-8", "\xF0\x90\x80x\xE4\xB8", 5},  // a subpart of 3, a cut character of 2
+        {"GB18030", "\xD6\xD0\x81\x30\x81\x30", 0},
+        {"GB18030", "\xFF\xD6\xD0\x80", 2},
+        {"GB18030", "a\x81\x30", 2},
+        {"KOI8-T",
+         "a\x88\x88"
+         "b",
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.codePage) + " " + c.bytes);
+        for (std::size_t size = 1; size <= 4; ++size) {
+            TextDecoder decoder(c.codePage);
+            std::u16string text;
+            InPieces(std::string_view(c.bytes), size,
+                     [&](std::string_view piece, bool last) { decoder.Decode(piece, last, text); });
+            EXPECT_EQ(decoder.Replaced(), c.replaced) << "pieces of " << size;
+            if (std::string_view(c.codePage) == "UTF-8") {
+                platform::Utf8Decoder utf8(false);
+                std::string out;
+                InPieces(std::string_view(c.bytes), size,
+                         [&](std::string_view piece, bool last) { utf8.Decode(piece, last, out); });
+                EXPECT_EQ(utf8.Replaced(), c.replaced) << "UTF-8 fast path, pieces of " << size;
+            }
         }
     }
 }
