@@ -341,6 +341,61 @@ TEST_F(PlaylistConvertTest, EncodingsByMarkOrByName) {
               kMark + "\xEF\xBF\xBD,x\r\n");
 }
 
+// A GBK list without a mark, in a UTF-8 locale: bytes that do not decode are
+// counted with the encoding used; the extended reading reads it as GB18030
+// unless an encoding is named, from a file or a pipe alike.
+TEST_F(PlaylistConvertTest, SaysWhatDecodingReplacedAndReadsGbkListsWhenExtended) {
+    // 湖南卫视 and 体育 in GBK.
+    const std::string gbk =
+        "#EXTM3U\n#EXTINF:-1,\xBA\xFE\xC4\xCF\xCE\xC0\xCA\xD3\nhttp://a/1\n"
+        "#EXTINF:-1,\xCC\xE5\xD3\xFD\nhttp://a/2\n";
+    Put("gbk.m3u", gbk);
+    const std::string read = kMark + "湖南卫视,http://a/1\r\n体育,http://a/2\r\n";
+    const std::string replaced =
+        "playlist-convert: gbk.m3u: 12 bytes not valid in UTF-8 replaced "
+        "by U+FFFD; name the list's encoding with --input-encoding\n";
+    const std::string guessed =
+        "playlist-convert: gbk.m3u: not UTF-8, read as GB18030 (--input-encoding names another "
+        "encoding)\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;  // empty: not checked
+        std::string err;
+    } cases[] = {
+        {{"gbk.m3u"}, "", replaced},
+        {{"-x", "gbk.m3u"}, read, guessed},
+        {{"-x", "--input-encoding", "UTF-8", "gbk.m3u"}, "", replaced},
+        {{"-x", "--input-encoding", "GBK", "gbk.m3u"}, read, ""},
+        {{"-x", "list.m3u"}, kMark + kTxt, ""},
+    };
+    Put("list.m3u", kM3u);
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--to", "txt"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Outcome run = Convert(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.err);
+        if (!c.out.empty()) {
+            EXPECT_EQ(run.out, c.out);
+        }
+    }
+
+    // cat gbk.m3u | playlist-convert -x --to txt
+    Pipe pipe;
+    const pid_t cat = CopyInto(Path("gbk.m3u"), pipe.write);
+    const pid_t convert = Start({"-x", "--to", "txt"}, "", {.in = pipe.read});
+    pipe.CloseRead();
+    pipe.CloseWrite();
+    const Outcome run = Finish(convert);
+    ::waitpid(cat, nullptr, 0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, read);
+    EXPECT_EQ(run.err,
+              "playlist-convert: standard input: not UTF-8, read as GB18030 (--input-encoding "
+              "names another encoding)\n");
+}
+
 TEST_F(PlaylistConvertTest, SaysWhatAnEmptyResultMeans) {
     Outcome run = Convert({"--to", "dpl"}, "#EXTM3U\n#EXTINF:0,A\na\n#extinf:-1,B\nb\n");
     EXPECT_EQ(run.status, 0);

@@ -151,6 +151,74 @@ TEST(StreamConvertTest, ExtendedReadingGivesTheWindowsBytes) {
     EXPECT_EQ(outcome.report.LeftOut(), 2u);
 }
 
+// GBK bytes of 湖南卫视 and 新闻频道, and the same names in UTF-8.
+const std::string kGbNames = "\xBA\xFE\xC4\xCF\xCE\xC0\xCA\xD3,\xD0\xC2\xCE\xC5\xC6\xB5\xB5\xC0";
+const std::string kUtf8Names = "湖南卫视,新闻频道";
+
+// Unmarked input in a UTF-8 code page that is GB18030 reads as the window
+// reads it in GB18030, however the reads and buffers cut it; anything else
+// reads as UTF-8.
+TEST(StreamConvertTest, GuessesGb18030FromTheFirstBytesThatAreNotAscii) {
+    const std::string ascii(300, 'a');
+    const struct {
+        const char* what;
+        std::string file;
+        std::string readAs;
+        std::uint64_t replaced;
+    } files[] = {
+        {"GBK", "#EXTM3U\n#EXTINF:-1," + kGbNames + "\nhttp://a/1\n", "GB18030", 0},
+        {"UTF-8", "#EXTM3U\n#EXTINF:-1," + kUtf8Names + "\nhttp://a/1\n", "UTF-8", 0},
+        {"GBK after ASCII longer than a buffer",
+         "#EXTM3U\n#EXTINF:-1," + ascii + "\nhttp://a/1\n#EXTINF:-1," + kGbNames + "\nhttp://a/2\n",
+         "GB18030", 0},
+        {"neither", "#EXTM3U\n#EXTINF:-1,\xFF\xFE\xFF\nhttp://a/1\n", "UTF-8", 3},
+        {"a mark wins", "\xFF\xFE" + Utf16Le(u"#EXTM3U\n#EXTINF:-1,湖南\nhttp://a/1\n"), "UTF-16LE",
+         0},
+    };
+    const cli::Encodings encodings[] = {{"UTF-8", "UTF-8", true}, {"UTF-8", "UTF-16LE", true}};
+    const struct {
+        std::size_t piece, buffer;
+    } splits[] = {{1, 4}, {3, 5}, {7, 16}, {1 << 20, 1 << 20}};
+    for (const auto& f : files) {
+        for (const cli::Encodings& e : encodings) {
+            for (const TTargetFormat target : {tfTxt, tfDpl}) {
+                const Outcome expected = ByWindow(f.file, target, {f.readAs, e.output}, rdExtended);
+                for (const auto& split : splits) {
+                    SCOPED_TRACE(std::string(f.what) + " to " + e.output + ", target " +
+                                 std::to_string(target) + ", reads of " +
+                                 std::to_string(split.piece) + " into " +
+                                 std::to_string(split.buffer));
+                    cli::MemorySource source(f.file, split.piece);
+                    cli::MemorySink sink;
+                    const cli::StreamOutcome outcome =
+                        cli::ConvertStream(source, sink, target, e, rdExtended, split.buffer);
+                    EXPECT_EQ(sink.Bytes(), expected.bytes);
+                    EXPECT_EQ(outcome.inputEncoding, f.readAs);
+                    EXPECT_EQ(outcome.guessedGb18030, f.readAs == "GB18030");
+                    EXPECT_EQ(outcome.replacedBytes, f.replaced);
+                }
+            }
+        }
+    }
+}
+
+// The guess looks one buffer's length past the first byte that is not
+// ASCII: GBK further on is replaced and counted, as without the guess.
+TEST(StreamConvertTest, TheGb18030GuessLooksOneBufferAhead) {
+    const std::string file = "#EXTM3U\n#EXTINF:-1," + kUtf8Names + "\nhttp://a/1\n#EXTINF:-1," +
+                             kGbNames + "\nhttp://a/2\n";
+    for (const bool guess : {false, true}) {
+        cli::MemorySource source(file, 1 << 20);
+        cli::MemorySink sink;
+        const cli::StreamOutcome outcome =
+            cli::ConvertStream(source, sink, tfTxt, {"UTF-8", "UTF-8", guess}, rdExtended, 32);
+        EXPECT_EQ(sink.Bytes(), ByWindow(file, tfTxt, {"UTF-8", "UTF-8"}, rdExtended).bytes);
+        EXPECT_EQ(outcome.inputEncoding, "UTF-8");
+        EXPECT_FALSE(outcome.guessedGb18030);
+        EXPECT_EQ(outcome.replacedBytes, 14u);
+    }
+}
+
 // A line the engine keeps (a name waiting for its address, a DPL file line
 // waiting for its title) or writes out is held once, in the decoded form,
 // not copied for the result as well.
