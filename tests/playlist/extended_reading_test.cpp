@@ -47,7 +47,12 @@ Outcome Notice() {
 // Counts in the order entries, without address, unreadable, extra addresses.
 ReadReport Counts(std::size_t entries, std::size_t withoutAddress, std::size_t unreadable,
                   std::size_t extra) {
-    return {entries, withoutAddress, unreadable, extra};
+    ReadReport report;
+    report.entries = entries;
+    report.entriesWithoutAddress = withoutAddress;
+    report.unreadableLines = unreadable;
+    report.extraAddresses = extra;
+    return report;
 }
 
 Outcome Extended(const Lines& source, TTargetFormat target) {
