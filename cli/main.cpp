@@ -3,6 +3,8 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
@@ -246,24 +248,66 @@ std::string Counted(std::uint64_t n, std::string_view one, std::string_view many
     return std::to_string(n) + ' ' + std::string(n == 1 ? one : many);
 }
 
-// One line for scripts to find: what the extended reading did not convert.
-void ReportLeftOut(std::string_view shown, const playlist::ReadReport& report) {
+// "lines 4, 9" for the first channels left out, "..." when there were more.
+std::string LinesOf(const playlist::ReadReport& report) {
+    std::string text = report.leftOutLines.size() == 1 ? "line " : "lines ";
+    for (std::size_t i = 0; i < report.leftOutLines.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::to_string(report.leftOutLines[i]);
+    }
+    if (report.ChannelsLeftOut() > report.leftOutLines.size()) {
+        text += ", ...";
+    }
+    return text;
+}
+
+// What the extended reading did not carry into the result, a line for each
+// kind for scripts to find: channels left out, lines that lost nothing, and
+// what the target cannot hold.
+void ReportLeftOut(std::string_view shown, const playlist::ReadReport& report,
+                   TTargetFormat target) {
     if (report.entries == 0) {
         Say(shown, "no channels read");
     }
-    if (report.LeftOut() == 0) {
-        return;
-    }
-    std::string parts;
-    const auto add = [&parts](std::size_t n, std::string_view one, std::string_view many) {
-        if (n != 0) {
-            parts += (parts.empty() ? "" : ", ") + Counted(n, one, many);
+    if (report.ChannelsLeftOut() != 0) {
+        std::string parts;
+        const auto add = [&parts](std::size_t n, std::string_view one, std::string_view many) {
+            if (n != 0) {
+                parts += (parts.empty() ? "" : ", ") + Counted(n, one, many);
+            }
+        };
+        add(report.entriesWithoutAddress, "entry without an address", "entries without an address");
+        add(report.unreadableLines, "line not readable", "lines not readable");
+        if (!report.leftOutLines.empty()) {
+            parts += " (" + LinesOf(report) + ")";
         }
+        Say(shown,
+            "left out " + Counted(report.ChannelsLeftOut(), "channel", "channels") + ": " + parts);
+    }
+    if (report.extraAddresses != 0) {
+        Say(shown, Counted(report.extraAddresses, "extra address line", "extra address lines") +
+                       " ignored (backup sources; no channel lost)");
+    }
+    std::string format(ExtensionOf(target).substr(1));
+    std::transform(format.begin(), format.end(), format.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    // The M3U writer carries groups only, though the format could hold more.
+    const std::string why =
+        target == playlist::tfM3u ? "not written to M3U" : format + " holds none";
+    const struct {
+        std::size_t count;
+        std::string_view one, many;
+    } dropped[] = {
+        {report.droppedGroups, "group", "groups"},
+        {report.droppedLogos, "logo", "logos"},
+        {report.droppedEpgIds, "EPG id", "EPG ids"},
+        {report.droppedCatchups, "catch-up setting", "catch-up settings"},
+        {report.droppedRequestHeaders, "request-header line", "request-header lines"},
     };
-    add(report.entriesWithoutAddress, "entry without an address", "entries without an address");
-    add(report.unreadableLines, "line not readable", "lines not readable");
-    add(report.extraAddresses, "extra address line", "extra address lines");
-    Say(shown, "left out " + parts);
+    for (const auto& kind : dropped) {
+        if (kind.count != 0) {
+            Say(shown, Counted(kind.count, kind.one, kind.many) + " not carried (" + why + ")");
+        }
+    }
 }
 
 // What decoding made of the bytes of a result, when the user may have to
@@ -290,7 +334,7 @@ void Report(std::string_view shown, const cli::StreamOutcome& outcome, TTargetFo
     }
     ReportDecoding(shown, outcome);
     if (reading == playlist::rdExtended) {
-        ReportLeftOut(shown, outcome.report);
+        ReportLeftOut(shown, outcome.report, target);
         return;
     }
     if (outcome.kind == playlist::skNone) {

@@ -1,7 +1,7 @@
 // The streamed conversion must give, byte for byte, what the window gives for
 // the same file: decode it whole, convert, encode the result. Covers the
-// UTF-8 path that never leaves UTF-8, the UTF-16 path, marks, invalid bytes
-// and reads cut anywhere.
+// UTF-8 path that never leaves UTF-8, the UTF-16 path, marks, invalid bytes,
+// the GB18030 guess and reads cut anywhere.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static const cli::Encodings kEncodings[] = {
         {"UTF-8", "UTF-8"},
-        {"UTF-8", "UTF-8"},
+        {"UTF-8", "UTF-8", true},
         {"GB18030", "UTF-8"},
         {"windows-1252", "UTF-16LE"},
     };
@@ -43,8 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t piece = data[1] == 0 ? std::size_t{1} << 20 : data[1];
     const std::string file(reinterpret_cast<const char*>(data + 2), size - 2);
 
-    if (!(ByStream(file, target, encodings, piece, bufferSize) ==
-          ByWindow(file, target, encodings))) {
+    // The guess goes with the extended reading, as in playlist-convert; whatever
+    // it chose, the result is the window's in that encoding.
+    const TReading reading = encodings.guessGb18030 ? rdExtended : rdExact;
+    std::string readAs;
+    const Outcome streamed = ByStream(file, target, encodings, piece, bufferSize, reading, &readAs);
+    cli::Encodings window = encodings;
+    if (!readAs.empty()) {
+        window.input = readAs;
+    }
+    if (!(streamed == ByWindow(file, target, window, reading))) {
         std::abort();
     }
     return 0;

@@ -419,8 +419,9 @@ TEST_F(PlaylistConvertTest, ExtendedReadsRealWorldListsAndSaysWhatItLeftOut) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kMark + kTxt);
     EXPECT_EQ(run.err,
-              "playlist-convert: standard input: left out 1 entry without an address, 1 extra "
-              "address line\n");
+              "playlist-convert: standard input: left out 1 channel: 1 entry without an address\n"
+              "playlist-convert: standard input: 1 extra address line ignored (backup sources; no "
+              "channel lost)\n");
     // Without it, the same list reads by the exact rules.
     EXPECT_EQ(Convert({"--to", "txt"}, m3u).out, "");
 
@@ -430,7 +431,8 @@ TEST_F(PlaylistConvertTest, ExtendedReadsRealWorldListsAndSaysWhatItLeftOut) {
     EXPECT_EQ(run.out, kMark +
                            "DAUMPLAYLIST\r\n1*file*http://a/1\r\n1*title*央视一套\r\n1*played*0\r\n"
                            "2*file*rtmp://b\r\n2*title*B,2\r\n2*played*0\r\n");
-    EXPECT_EQ(run.err, "playlist-convert: standard input: left out 1 line not readable\n");
+    EXPECT_EQ(run.err,
+              "playlist-convert: standard input: left out 1 channel: 1 line not readable\n");
     EXPECT_EQ(Convert({"-x", "--to", "txt"}, txt).status, 3);
     run = Convert({"-x", "--to", "m3u"}, "");
     EXPECT_EQ(run.status, 0);

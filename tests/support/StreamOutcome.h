@@ -43,16 +43,22 @@ inline StreamOutcome ByWindow(const std::string& file, playlist::TTargetFormat t
 }
 
 // The same file streamed, read `piece` bytes at a time through buffers of
-// `bufferSize`.
+// `bufferSize`; `readAs`, when given, gets the encoding the input was read in.
 inline StreamOutcome ByStream(const std::string& file, playlist::TTargetFormat target,
                               const cli::Encodings& encodings, std::size_t piece,
                               std::size_t bufferSize,
-                              playlist::TReading reading = playlist::rdExact) {
+                              playlist::TReading reading = playlist::rdExact,
+                              std::string* readAs = nullptr) {
     StreamOutcome o;
     cli::MemorySource source(file, piece);
     cli::MemorySink sink;
     try {
-        o.notice = cli::ConvertStream(source, sink, target, encodings, reading, bufferSize).notice;
+        const cli::StreamOutcome outcome =
+            cli::ConvertStream(source, sink, target, encodings, reading, bufferSize);
+        o.notice = outcome.notice;
+        if (readAs != nullptr) {
+            *readAs = outcome.inputEncoding;
+        }
     } catch (const playlist::EStringListError& e) {
         o.failedAt = e.Index();
     } catch (const platform::DecodeError&) {
