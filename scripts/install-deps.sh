@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build, test and run the program.
+# Installs the Debian packages needed to build, test and run the program,
+# and with --packaging those that make and check the Debian packages.
 # Safe to run again: it only installs what is missing.
 set -euo pipefail
 
@@ -10,7 +11,7 @@ packages=(
   libicu-dev locales libc-l10n
   # window
   qt6-base-dev qt6-qpa-plugins libqscintilla2-qt6-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei qt6-translations-l10n
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # a copy-on-write file system for the save tests
@@ -18,6 +19,9 @@ packages=(
   # the command-line converter's manual page and its side-by-side benchmark
   gzip mawk python3 time
 )
+if [[ ${1:-} == --packaging ]]; then
+  packages+=(dpkg-dev lintian appstream desktop-file-utils)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,12 +2,37 @@
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <csignal>
 #include <exception>
 
 namespace ui {
+namespace {
+
+// QScintilla ships no catalog for most languages, Chinese included, but the
+// entries of its context menu are word for word those of Qt's line edit.
+class EditorMenuTranslator : public QTranslator {
+  public:
+    EditorMenuTranslator(const QTranslator& qt, QObject* parent) : QTranslator(parent), qt_(qt) {}
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override {
+        if (qstrcmp(context, "QsciScintilla") != 0) {
+            return {};
+        }
+        return qt_.translate("QLineEdit", sourceText, disambiguation, n);
+    }
+    bool isEmpty() const override { return qt_.isEmpty(); }
+
+  private:
+    const QTranslator& qt_;
+};
+
+}  // namespace
 
 QString titleFromExecutableName(const QString& path) {
     QString name = QFileInfo(path).fileName();
@@ -32,6 +57,18 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationVersion(QStringLiteral(PLC_VERSION));
     setWindowIcon(QIcon(":/icons/playlist-converter.png"));
     title_ = titleFromExecutableName(applicationFilePath());
+    installQtTranslations();
+}
+
+// What Qt itself shows (context menus, file dialogs, standard buttons) speaks
+// the user's language; the window's own captions are not translated.
+void TApplication::installQtTranslations() {
+    auto* qt = new QTranslator(this);
+    if (qt->load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(qt);
+        installTranslator(new EditorMenuTranslator(*qt, this));
+    }
 }
 
 TApplication* Application() {

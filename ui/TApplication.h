@@ -44,6 +44,8 @@ class TApplication : public QApplication {
     }
 
   private:
+    void installQtTranslations();
+
     QString title_;
 };
 

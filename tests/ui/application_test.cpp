@@ -11,6 +11,7 @@
 
 #include "ModalWatcher.h"
 #include "WindowActivation.h"
+#include "WindowTestMain.h"
 #include "platform/Errors.h"
 #include "platform/ReplaceFile.h"
 #include "ui/TApplication.h"
@@ -128,9 +129,7 @@ class ApplicationTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-    TApplication app(argc, argv);
-    ApplicationTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runWindowTest<ApplicationTest>(argc, argv);
 }
 
 #include "application_test.moc"

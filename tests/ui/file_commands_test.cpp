@@ -17,6 +17,7 @@
 #include "FileCommandsFixture.h"
 #include "ModalWatcher.h"
 #include "WindowActivation.h"
+#include "WindowTestMain.h"
 #include "support/FileSizeLimit.h"
 #include "ui/MainF.h"
 #include "ui/TApplication.h"
@@ -335,9 +336,7 @@ class FileCommandsTest : public QObject, public FileCommandsFixture {
 };
 
 int main(int argc, char** argv) {
-    TApplication app(argc, argv);
-    FileCommandsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runWindowTest<FileCommandsTest>(argc, argv);
 }
 
 #include "file_commands_test.moc"

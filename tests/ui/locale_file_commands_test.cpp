@@ -8,6 +8,7 @@
 
 #include "FileCommandsFixture.h"
 #include "ModalWatcher.h"
+#include "WindowTestMain.h"
 #include "support/ScopedLocale.h"
 #include "ui/MainF.h"
 #include "ui/TApplication.h"
@@ -72,9 +73,7 @@ int main(int argc, char** argv) {
         // ctest's SKIP_RETURN_CODE.
         return 77;
     }
-    TApplication app(argc, argv);
-    LocaleFileCommandsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runWindowTest<LocaleFileCommandsTest>(argc, argv);
 }
 
 #include "locale_file_commands_test.moc"

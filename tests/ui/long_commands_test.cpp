@@ -20,6 +20,7 @@
 #include "FileCommandsFixture.h"
 #include "LargeAllocations.h"
 #include "ModalWatcher.h"
+#include "WindowTestMain.h"
 #include "ui/LongTask.h"
 #include "ui/MainF.h"
 #include "ui/TApplication.h"
@@ -395,9 +396,7 @@ class LongCommandsTest : public QObject, public FileCommandsFixture {
 };
 
 int main(int argc, char** argv) {
-    TApplication app(argc, argv);
-    LongCommandsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runWindowTest<LongCommandsTest>(argc, argv);
 }
 
 #include "long_commands_test.moc"

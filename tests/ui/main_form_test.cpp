@@ -13,6 +13,7 @@
 
 #include "ModalWatcher.h"
 #include "WindowActivation.h"
+#include "WindowTestMain.h"
 #include "ui/MainF.h"
 #include "ui/TApplication.h"
 #include "ui/TButton.h"
@@ -433,9 +434,7 @@ class MainFormTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-    TApplication app(argc, argv);
-    MainFormTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runWindowTest<MainFormTest>(argc, argv);
 }
 
 #include "main_form_test.moc"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <utility>
+
+#include "ui/TApplication.h"
+
+// Runs a window test under the application object. The file dialogs keep
+// their history in Qt's settings: Qt's test locations, under a home of the
+// test's own, keep it out of the user's home whatever XDG_CONFIG_HOME says.
+template <typename Test, typename... Args>
+int runWindowTest(int argc, char** argv, Args&&... args) {
+    const QTemporaryDir home;
+    if (!home.isValid() || !qputenv("HOME", home.path().toLocal8Bit())) {
+        return 1;
+    }
+    QStandardPaths::setTestModeEnabled(true);
+    ui::TApplication app(argc, argv);
+    Test test(std::forward<Args>(args)...);
+    return QTest::qExec(&test, argc, argv);
+}
