@@ -55,8 +55,14 @@ as it was and ends by that signal.
 
 With --extended, lists as they are found in the wild are read too: M3U
 entries with attributes or any duration, lists without a header, TXT lists
-(name,address lines) and DPL files without titles. What it leaves out is
-counted on standard error.
+(name,address lines) and DPL files without titles. What it leaves out, and
+what the target cannot hold, is counted on standard error.
+
+Input without a byte-order mark is read in the locale's character set, and
+bytes that do not decode are counted on standard error. With --extended in a
+UTF-8 locale, such input that is not UTF-8 but is GB18030 (GBK) is read as
+GB18030 unless --input-encoding is given; the choice is made on the first
+mebibyte from the first byte that is not ASCII.
 
 Options:
   -t, --to FORMAT            target format: txt, m3u or dpl (required)
@@ -68,7 +74,8 @@ Options:
   -x, --extended             read real-world M3U, TXT and DPL lists, not only
                              the exact forms
       --input-encoding NAME  encoding of input without a byte-order mark
-                             (default: the locale's character set)
+                             (default: the locale's character set; with
+                             --extended, GB18030 when the input is not UTF-8)
       --output-encoding NAME encoding of the result (default: the locale's
                              character set; UTF-8 and UTF-16 get a mark)
   -h, --help                 show this help and exit
