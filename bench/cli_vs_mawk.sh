@@ -6,8 +6,9 @@
 #
 # Usage: bench/cli_vs_mawk.sh [PROGRAM]
 #   PROGRAM              default: build-c-bench/cli/playlist-convert, else build/cli/playlist-convert
+# The list comes from bench/make_m3u.py and mawk runs bench/m3u2dpl.awk; both
+# results must be the same bytes (playlist-convert's after its UTF-8 mark).
 # Environment:
-#   PLC_BENCH_SHARED     folder with gen_lists.py, check.py and m3u2dpl.awk (default: ../shared/bench)
 #   PLC_BENCH_DIR        where the lists and outputs go (default: plc-bench in the temporary folder)
 #   PLC_BENCH_CHANNELS   channels in the list (default: 1000000)
 #   PLC_BENCH_RUNS       runs of each (default: 7)
@@ -25,7 +26,6 @@ if [[ -z $program ]]; then
   done
 fi
 [[ -x $program ]] || { echo "playlist-convert not found; pass its path" >&2; exit 2; }
-shared=${PLC_BENCH_SHARED:-$repo/../shared/bench}
 dir=${PLC_BENCH_DIR:-$(dirname "$(mktemp -u)")/plc-bench}
 channels=${PLC_BENCH_CHANNELS:-1000000}
 runs=${PLC_BENCH_RUNS:-7}
@@ -36,10 +36,9 @@ done
 
 mkdir -p "$dir"
 list=$dir/ch$channels.m3u
-expected=$dir/ch$channels.dpl
-if [[ ! -f $list || ! -f $expected ]]; then
+if [[ ! -f $list ]]; then
   echo "Making $channels channels in $dir ..."
-  python3 "$shared/gen_lists.py" "$channels" --out "$dir" > /dev/null
+  python3 "$repo/bench/make_m3u.py" "$channels" > "$list"
 fi
 
 # Prints "seconds peak-KiB" of one command, its standard output going to $out.
@@ -60,16 +59,16 @@ sync
 cat "$list" > /dev/null
 echo "M3U -> DPL, $channels channels ($(stat -c %s "$list") bytes), $runs runs each, alternating"
 for ((i = 1; i <= runs; i++)); do
-  LC_ALL=C measure "$dir/out.mawk.dpl" mawk -f "$shared/m3u2dpl.awk" "$list" >> "$dir/mawk.txt"
+  LC_ALL=C measure "$dir/out.mawk.dpl" mawk -f "$repo/bench/m3u2dpl.awk" "$list" >> "$dir/mawk.txt"
   LC_ALL=C.UTF-8 measure "$dir/out.pc.dpl" "$program" --to dpl "$list" >> "$dir/pc.txt"
   # Through -o: the new file is written beside the old one, synced and renamed over it.
   LC_ALL=C.UTF-8 measure /dev/null "$program" --to dpl -o "$dir/out.pc-o.dpl" "$list" >> "$dir/pc-o.txt"
 done
 
 echo "Checking the outputs ..."
-python3 "$shared/check.py" "$dir/out.pc.dpl" "$expected"
-python3 "$shared/check.py" "$dir/out.pc-o.dpl" "$expected"
-python3 "$shared/check.py" "$dir/out.mawk.dpl" "$dir/ch$channels.nobom.dpl"
+for out in "$dir/out.pc.dpl" "$dir/out.pc-o.dpl"; do
+  tail -c +4 "$out" | cmp - "$dir/out.mawk.dpl"
+done
 
 mawk_s=$(cut -d' ' -f1 "$dir/mawk.txt" | median)
 pc_s=$(cut -d' ' -f1 "$dir/pc.txt" | median)
