@@ -1,9 +1,11 @@
 // The extended reading on any input: it never fails, never finds more entries
 // than there are lines that can hold one, writes as many result lines as it
-// counts entries, and gives the same over UTF-8 in pieces as over the whole
-// UTF-16 text. The exact reading asked for by name is the exact reading. The
-// window's result text, handed on in pieces, is the same as kept whole, and
-// its limit counts all of it.
+// counts entries (and at most one group heading before each TXT line), keeps
+// at most a few lines of what it left out, and gives the same over UTF-8 in
+// pieces as over the whole UTF-16 text. The exact reading asked for by name is the exact reading.
+// The window's result text, handed on in pieces, is the same as kept whole, and its limit counts
+// all of it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -81,15 +83,15 @@ std::pair<std::string, bool> WindowResult(std::string_view source, TTargetFormat
     return {handedOn + result.Text(), cut};
 }
 
-// Lines that could give an entry: M3U entry lines, TXT lines with an address,
-// DPL title and file lines.
+// Lines that could give an entry: M3U entry lines, TXT lines with an address
+// (a scheme, or a host and port), DPL title and file lines.
 std::size_t PossibleEntries(std::u16string_view text) {
     std::size_t n = 0;
     LineReader lines(text);
     std::u16string_view line;
     while (lines.Next(line)) {
         const bool m3u = playlist::FindFolded(line, "#EXTINF:") != line.npos;
-        const bool txt = line.find(u"://") != line.npos;
+        const bool txt = line.find(u':') != line.npos;
         const bool dpl = line.find(u"*title*") != line.npos || line.find(u"*file*") != line.npos;
         n += m3u || txt || dpl;
     }
@@ -130,7 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::ptrdiff_t perEntry = target == tfTxt ? 1 : target == tfM3u ? 2 : 3;
     const std::ptrdiff_t body = static_cast<std::ptrdiff_t>(r.entries) * perEntry;
-    if (target == tfTxt ? ext.lines != body : ext.lines != body && ext.lines != body + 1) {
+    if (target == tfTxt ? ext.lines < body || ext.lines > 2 * body
+                        : ext.lines != body && ext.lines != body + 1) {
+        std::abort();
+    }
+    if (r.leftOutLines.size() != std::min(r.ChannelsLeftOut(), ReadReport::kLeftOutLinesKept) ||
+        !std::is_sorted(r.leftOutLines.begin(), r.leftOutLines.end())) {
         std::abort();
     }
 

@@ -150,18 +150,20 @@ View<CharT> Trim(View<CharT> text) noexcept {
     return text;
 }
 
-// The first comma outside double quotes. Quotes left open mean the quoting
-// cannot be trusted, and the last comma is the better guess.
+// The first comma outside double quotes. Quotes left open (`open`) mean the
+// quoting cannot be trusted, and the last comma is the better guess.
 template <typename CharT>
-std::size_t SeparatorComma(View<CharT> text) noexcept {
+std::size_t SeparatorComma(View<CharT> text, bool& open) noexcept {
     bool quoted = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == CharT('"')) {
             quoted = !quoted;
         } else if (text[i] == CharT(',') && !quoted) {
+            open = false;
             return i;
         }
     }
+    open = quoted;
     return quoted ? text.rfind(CharT(',')) : View<CharT>::npos;
 }
 
@@ -197,37 +199,62 @@ std::size_t LeadingPairs(View<CharT> text) noexcept {
     }
 }
 
-// The quoted value of `key` among attributes, if it is there.
-template <typename CharT>
-bool AttributeValue(View<CharT> attributes, std::string_view key, View<CharT>& value) noexcept {
-    for (std::size_t open = attributes.find(CharT('=')); open != View<CharT>::npos;
-         open = attributes.find(CharT('='), open + 1)) {
-        if (open < key.size()) {
-            continue;
+// Calls found(key, value) for each key="value" pair of `attributes`, in
+// order. A quoted value is passed over whole, so an '=' inside one starts no
+// pair.
+template <typename CharT, typename Found>
+void ForEachAttribute(View<CharT> attributes, Found&& found) {
+    std::size_t from = 0;
+    for (std::size_t open; (open = attributes.find(CharT('='), from)) != View<CharT>::npos;) {
+        std::size_t key = open;
+        while (key > from && IsKeyChar(attributes[key - 1])) {
+            --key;
         }
-        const std::size_t at = open - key.size();
-        if (!StartsWithFolded(attributes.substr(at), key)) {
-            continue;
-        }
-        const bool startsKey = at == 0 || !IsKeyChar(attributes[at - 1]);
-        if (!startsKey || open + 1 >= attributes.size() || attributes[open] != CharT('=') ||
-            attributes[open + 1] != CharT('"')) {
+        if (open + 1 >= attributes.size() || attributes[open + 1] != CharT('"')) {
+            from = open + 1;
             continue;
         }
         const std::size_t close = attributes.find(CharT('"'), open + 2);
-        if (close != View<CharT>::npos) {
-            value = attributes.substr(open + 2, close - open - 2);
-            return true;
+        if (close == View<CharT>::npos) {
+            return;
         }
+        if (key != open) {
+            found(attributes.substr(key, open - key),
+                  attributes.substr(open + 2, close - open - 2));
+        }
+        from = close + 1;
     }
-    return false;
 }
 
-// An entry line: "#EXTINF:" after optional blanks (letters in any case), a
-// duration, attributes, a comma and the name. Sets `name` to the trimmed
-// name, or to tvg-name when the name is empty.
 template <typename CharT>
-bool ReadM3uEntry(View<CharT> line, View<CharT>& name) noexcept {
+bool IsKey(View<CharT> key, std::string_view name) noexcept {
+    return key.size() == name.size() && StartsWithFolded(key, name);
+}
+
+// Catch-up: catchup, catchup-type, catchup-source, catchup-days and
+// catchup-correction, and the two names other lists give its days.
+template <typename CharT>
+bool IsCatchupKey(View<CharT> key) noexcept {
+    return StartsWithFolded(key, std::string_view("catchup")) || IsKey(key, "timeshift") ||
+           IsKey(key, "tvg-rec");
+}
+
+// What an entry line says of its channel.
+template <typename CharT>
+struct M3uEntry {
+    View<CharT> name;
+    View<CharT> group;     // group-title, trimmed; empty when none
+    bool logo = false;     // a tvg-logo
+    bool epgId = false;    // a tvg-id
+    bool catchup = false;  // a catch-up attribute
+    bool open = false;     // quotes left open: the line may go on in the next one
+};
+
+// An entry line: "#EXTINF:" after optional blanks (letters in any case), a
+// duration, attributes, a comma and the name. The name is trimmed, and is
+// tvg-name when empty. Only attributes with a value that is not blank count.
+template <typename CharT>
+bool ReadM3uEntry(View<CharT> line, M3uEntry<CharT>& entry) noexcept {
     constexpr std::string_view kEntry = "#EXTINF:";
     line = TrimStart(line);
     if (!StartsWithFolded(line, kEntry)) {
@@ -249,21 +276,100 @@ bool ReadM3uEntry(View<CharT> line, View<CharT>& name) noexcept {
     }
     rest.remove_prefix(at);
 
+    entry = {};
     View<CharT> attributes;
     View<CharT> tail = rest;
-    if (const std::size_t comma = SeparatorComma(rest); comma != View<CharT>::npos) {
+    if (const std::size_t comma = SeparatorComma(rest, entry.open); comma != View<CharT>::npos) {
         attributes = rest.substr(0, comma);
         tail = rest.substr(comma + 1);
     }
     const std::size_t pairs = LeadingPairs(tail);
-    name = Trim(tail.substr(pairs));
-    if (name.empty()) {
-        View<CharT> value;
-        if (AttributeValue(attributes, "tvg-name", value) ||
-            AttributeValue(tail.substr(0, pairs), "tvg-name", value)) {
-            name = Trim(value);
+    entry.name = Trim(tail.substr(pairs));
+    bool named = !entry.name.empty();
+    bool grouped = false;
+    const auto found = [&](View<CharT> key, View<CharT> value) {
+        value = Trim(value);
+        if (value.empty()) {
+            return;
+        }
+        if (!named && IsKey(key, "tvg-name")) {
+            entry.name = value;
+            named = true;
+        } else if (!grouped && IsKey(key, "group-title")) {
+            entry.group = value;
+            grouped = true;
+        } else if (IsKey(key, "tvg-logo")) {
+            entry.logo = true;
+        } else if (IsKey(key, "tvg-id")) {
+            entry.epgId = true;
+        } else if (IsCatchupKey(key)) {
+            entry.catchup = true;
+        }
+    };
+    ForEachAttribute(attributes, found);
+    ForEachAttribute(tail.substr(0, pairs), found);
+    return true;
+}
+
+// A "#EXTGRP:group" line, the group trimmed.
+template <typename CharT>
+bool ReadM3uGroup(View<CharT> line, View<CharT>& group) noexcept {
+    constexpr std::string_view kGroup = "#EXTGRP:";
+    if (!StartsWithFolded(line, kGroup)) {
+        return false;
+    }
+    group = Trim(line.substr(kGroup.size()));
+    return true;
+}
+
+// A player option that sends a request header: without it some streams do
+// not play, and no target format holds it.
+template <typename CharT>
+bool IsRequestHeaderLine(View<CharT> line) noexcept {
+    constexpr std::string_view kOption = "#EXTVLCOPT:";
+    if (!StartsWithFolded(line, kOption)) {
+        return false;
+    }
+    const View<CharT> option = TrimStart(line.substr(kOption.size()));
+    for (const std::string_view header :
+         {"http-user-agent", "http-referrer", "http-referer", "http-origin"}) {
+        if (StartsWithFolded(option, header)) {
+            return true;
         }
     }
+    return false;
+}
+
+// The text inside a pair of double quotes that encloses it whole, else the
+// text as it is.
+template <typename CharT>
+View<CharT> Unquoted(View<CharT> text) noexcept {
+    if (text.size() >= 2 && text.front() == CharT('"') && text.back() == CharT('"') &&
+        text.substr(1, text.size() - 2).find(CharT('"')) == View<CharT>::npos) {
+        return Trim(text.substr(1, text.size() - 2));
+    }
+    return text;
+}
+
+// The address an M3U entry's next line gives, trimmed, without enclosing
+// quotes. Not an address: a line that holds a double quote, which no address
+// does (it is written %22) while the rest of an entry line broken in two
+// does; and a placeholder enclosed in brackets, "[NO PUBLIC STREAM]",
+// "<offline>", "(none)".
+template <typename CharT>
+bool ReadM3uAddress(View<CharT> line, View<CharT>& address) noexcept {
+    const View<CharT> text = Unquoted(Trim(line));
+    if (text.empty() || text.find(CharT('"')) != View<CharT>::npos) {
+        return false;
+    }
+    const CharT first = text.front();
+    const CharT last = text.back();
+    if ((first == CharT('[') && last == CharT(']')) ||
+        (first == CharT('<') && last == CharT('>')) ||
+        (first == CharT('(') && last == CharT(')'))) {
+        return false;
+    }
+    address = text;
     return true;
 }
 
@@ -272,10 +378,47 @@ constexpr bool IsSchemeChar(CharT c) noexcept {
     return IsAsciiLetter(c) || IsDigit(c) || c == CharT('+') || c == CharT('-') || c == CharT('.');
 }
 
-// A TXT channel: name, comma, then an address that starts with "scheme://".
-// The comma is the last one before the scheme, so names may hold commas.
+// Whether `text` starts with an IPv4 address and a port, optionally after
+// '@': how multicast streams are often given, without a scheme.
+template <typename CharT>
+bool StartsWithHostAndPort(View<CharT> text) noexcept {
+    std::size_t at = !text.empty() && text.front() == CharT('@') ? 1 : 0;
+    for (int part = 0; part < 4; ++part) {
+        const std::size_t digits = at;
+        while (at < text.size() && at - digits < 3 && IsDigit(text[at])) {
+            ++at;
+        }
+        const CharT next = part < 3 ? CharT('.') : CharT(':');
+        if (at == digits || at >= text.size() || text[at] != next) {
+            return false;
+        }
+        ++at;
+    }
+    const std::size_t port = at;
+    while (at < text.size() && IsDigit(text[at])) {
+        ++at;
+    }
+    return at != port && (at == text.size() || text[at] == CharT('/'));
+}
+
+// A TXT channel: name, comma, then an address that starts with "scheme://",
+// or is an IPv4 address and a port, either in double quotes or not. The
+// comma is the last one before the address, so names may hold commas.
 template <typename CharT>
 bool ReadTxtChannel(View<CharT> line, View<CharT>& name, View<CharT>& address) noexcept {
+    const auto split = [&](std::size_t at) {
+        View<CharT> before = Trim(line.substr(0, at));
+        if (!before.empty() && before.back() == CharT('"')) {
+            at = static_cast<std::size_t>(before.data() - line.data()) + before.size() - 1;
+            before = Trim(before.substr(0, before.size() - 1));
+        }
+        if (before.empty() || before.back() != CharT(',')) {
+            return false;
+        }
+        name = Trim(before.substr(0, before.size() - 1));
+        address = Unquoted(Trim(line.substr(at)));
+        return true;
+    };
     constexpr CharT kSlashes[] = {CharT(':'), CharT('/'), CharT('/')};
     const View<CharT> slashes(kSlashes, 3);
     for (std::size_t at = line.find(slashes); at != View<CharT>::npos;
@@ -284,24 +427,47 @@ bool ReadTxtChannel(View<CharT> line, View<CharT>& name, View<CharT>& address) n
         while (scheme > 0 && IsSchemeChar(line[scheme - 1])) {
             --scheme;
         }
-        if (scheme == at || !IsAsciiLetter(line[scheme])) {
-            continue;
+        if (scheme != at && IsAsciiLetter(line[scheme]) && split(scheme)) {
+            return true;
         }
-        const View<CharT> before = Trim(line.substr(0, scheme));
-        if (before.empty() || before.back() != CharT(',')) {
-            continue;
-        }
-        name = Trim(before.substr(0, before.size() - 1));
-        address = Trim(line.substr(scheme));
-        return true;
     }
-    return false;
+    const std::size_t comma = line.rfind(CharT(','));
+    if (comma == View<CharT>::npos) {
+        return false;
+    }
+    const View<CharT> after = TrimStart(line.substr(comma + 1));
+    const std::size_t at = line.size() - after.size();
+    return StartsWithHostAndPort(Unquoted(Trim(after))) && split(at);
 }
 
-// A group heading of a TXT list: "group,#genre#".
+// A group heading of a TXT list, "group,#genre#": the group, trimmed, is
+// what comes before the marker.
 template <typename CharT>
-bool IsTxtGroup(View<CharT> line) noexcept {
-    return FindFolded(line, ",#genre#") != View<CharT>::npos;
+bool ReadTxtHeading(View<CharT> line, View<CharT>& group) noexcept {
+    const std::size_t at = FindFolded(line, ",#genre#");
+    if (at == View<CharT>::npos) {
+        return false;
+    }
+    group = Trim(line.substr(0, at));
+    return true;
+}
+
+// A DPL line without the header before it: an entry line, "1*file*...", or
+// the list's name, "playname=...".
+template <typename CharT>
+bool IsDplLine(View<CharT> line) noexcept {
+    std::size_t at = 0;
+    while (at < line.size() && IsDigit(line[at])) {
+        ++at;
+    }
+    if (at == 0 || at >= line.size() || line[at] != CharT('*')) {
+        return StartsWithFolded(line, std::string_view("playname="));
+    }
+    const std::size_t key = ++at;
+    while (at < line.size() && IsAsciiLetter(line[at])) {
+        ++at;
+    }
+    return at != key && at < line.size() && line[at] == CharT('*');
 }
 
 // The name a DPL file entry without a title gets: its address's last path

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "playlist/AsciiFold.h"
 #include "playlist/ConvertPlaylist.h"
@@ -42,6 +43,12 @@ struct Markers {
     static constexpr Marker<CharT, 12> kM3uEntry{"#EXTINF:-1,"};
     static constexpr Marker<CharT, 8> kM3uEntryLoose{"#EXTINF"};
     static constexpr Marker<CharT, 2> kTxtSeparator{","};
+    // What the extended reading writes of groups, and before a TXT name or
+    // group that begins with '#', which a comment would otherwise begin.
+    static constexpr Marker<CharT, 9> kTxtHeading{",#genre#"};
+    static constexpr Marker<CharT, 2> kTxtEscape{" "};
+    static constexpr Marker<CharT, 25> kM3uGroupEntry{"#EXTINF:-1 group-title=\""};
+    static constexpr Marker<CharT, 3> kM3uGroupEnd{"\","};
     // U+FFFD, what an encoder writes for a lone surrogate.
     static constexpr Marker<CharT, 4> kReplacement{"\xEF\xBF\xBD"};
 };
@@ -220,9 +227,9 @@ class LineConverter {
     bool Finish(Sink&& sink) {
         if (reading_ == rdExtended && Scanning()) {
             if (state_ == State::kDplExtended && filePending_) {
-                WriteFileEntry(kept_, sink);
+                WriteFileEntry(kept_, line_, sink);
             } else if (state_ == State::kM3uExtended && entryPending_) {
-                ++report_.entriesWithoutAddress;
+                EntryLeftOut(entryLine_);
             }
             filePending_ = entryPending_ = false;
             state_ = State::kDone;
@@ -329,16 +336,17 @@ class LineConverter {
     // before it are not part of the list.
     template <typename Sink>
     void FeedExtended(View line, Sink& sink) {
+        ++line_;
         const bool first = state_ == State::kFirstLine;
         if (first) {
             const View head = extended::TrimStart(line);
             if (head.empty()) {
                 return;
             }
-            View name;
-            if (SourceKindOf(head) == skM3u || extended::ReadM3uEntry(head, name)) {
+            extended::M3uEntry<CharT> entry;
+            if (SourceKindOf(head) == skM3u || extended::ReadM3uEntry(head, entry)) {
                 kind_ = skM3u;
-            } else if (SourceKindOf(head) == skDpl) {
+            } else if (SourceKindOf(head) == skDpl || extended::IsDplLine(head)) {
                 kind_ = skDpl;
             } else {
                 kind_ = skTxt;
@@ -385,14 +393,18 @@ class LineConverter {
         View name;
         if (detail::TextAfter(line, M::kDplTitle.View(), name)) {
             if (first) {
-                ++report_.entriesWithoutAddress;
+                EntryLeftOut(line_);
             } else {
-                Write(name, detail::DplAddress(kept_), sink);
+                detail::Address<CharT> address = detail::DplAddress(kept_);
+                if (address.lead.empty()) {
+                    address.rest = extended::Unquoted(address.rest);
+                }
+                WriteChannel(name, address, {}, sink);
             }
             filePending_ = false;
         } else {
             if (filePending_) {
-                WriteFileEntry(kept_, sink);
+                WriteFileEntry(kept_, line_ - 1, sink);
             }
             filePending_ = line.find(M::kDplFile.View()) != View::npos;
         }
@@ -400,66 +412,215 @@ class LineConverter {
     }
 
     template <typename Sink>
-    void WriteFileEntry(View fileLine, Sink& sink) {
+    void WriteFileEntry(View fileLine, std::size_t lineNumber, Sink& sink) {
         View address;
         detail::TextAfter(fileLine, M::kDplFile.View(), address);
+        address = extended::Unquoted(address);
         if (extended::Trim(address).empty()) {
-            ++report_.entriesWithoutAddress;
+            EntryLeftOut(lineNumber);
             return;
         }
-        Write(extended::LastPathSegment(address), detail::Address<CharT>{{}, address}, sink);
+        WriteChannel(extended::LastPathSegment(address), detail::Address<CharT>{{}, address}, {},
+                     sink);
     }
 
-    // The address is the next line that is neither blank nor a comment.
+    // The address is the next line that is neither blank, a comment, nor
+    // not an address. Group and request headers are the last #EXTGRP and the
+    // #EXTVLCOPT lines since the previous address, so before or after the
+    // entry line.
     template <typename Sink>
     void ScanM3uExtended(View line, Sink& sink) {
-        const View text = extended::Trim(line);
+        View text = extended::Trim(line);
         if (text.empty()) {
             return;
         }
         if (text.front() == CharT('#')) {
-            View name;
-            if (extended::ReadM3uEntry(text, name)) {
-                if (entryPending_) {
-                    ++report_.entriesWithoutAddress;
+            // Some lists begin "#EXTM3U#EXTINF:-1,name".
+            if (StartsWithFolded(text, M::kM3uHeader.View())) {
+                const std::size_t entryAt = FindFolded(text, "#EXTINF:");
+                if (entryAt == View::npos) {
+                    return;
                 }
-                kept_ = name;
-                entryPending_ = true;
-                entrySeen_ = true;
+                text.remove_prefix(entryAt);
+            }
+            extended::M3uEntry<CharT> entry;
+            View group;
+            if (extended::ReadM3uEntry(text, entry)) {
+                StartEntry(text, entry);
             } else if (StartsWithFolded(text, "#EXTINF")) {
-                ++report_.unreadableLines;
+                LineLeftOut();
+            } else if (extended::IsRequestHeaderLine(text)) {
+                ++requestHeaders_;
+            } else if (extended::ReadM3uGroup(text, group)) {
+                lineGroup_.assign(group);
             }
             return;
         }
+        View address;
+        const bool isAddress = extended::ReadM3uAddress(text, address);
         if (entryPending_) {
-            Write(kept_, detail::Address<CharT>{{}, text}, sink);
-            entryPending_ = false;
-            kept_ = {};
-        } else if (entrySeen_) {
+            if (isAddress) {
+                WriteEntry(address, sink);
+            } else if (entryOpen_ && text.find(CharT('"')) != View::npos) {
+                JoinEntry(text);
+            }
+        } else if (isAddress && entrySeen_) {
             ++report_.extraAddresses;
         } else {
-            ++report_.unreadableLines;
+            LineLeftOut();
         }
     }
 
+    void StartEntry(View text, const extended::M3uEntry<CharT>& entry) {
+        if (entryPending_) {
+            EntryLeftOut(entryLine_);
+            // What came since the entry line was the entry's, lost with it.
+            requestHeaders_ = 0;
+            lineGroup_.clear();
+        }
+        entryPending_ = true;
+        entrySeen_ = true;
+        entryLine_ = line_;
+        entryOpen_ = entry.open;
+        if (entryOpen_) {
+            // Held whole, as its next line may complete it.
+            held_.assign(text);
+            extended::M3uEntry<CharT> held;
+            extended::ReadM3uEntry(View(held_), held);
+            TakeEntry(held);
+        } else {
+            TakeEntry(entry);
+        }
+    }
+
+    void TakeEntry(const extended::M3uEntry<CharT>& entry) {
+        kept_ = entry.name;
+        attributeGroup_.assign(entry.group);
+        logo_ = entry.logo;
+        epgId_ = entry.epgId;
+        catchup_ = entry.catchup;
+    }
+
+    // An entry line broken inside a quoted value, often tvg-name, goes on in
+    // the line that closes the quotes; read once, as one line.
+    void JoinEntry(View rest) {
+        std::basic_string<CharT> joined = held_;
+        joined += CharT(' ');
+        joined.append(rest);
+        held_ = std::move(joined);
+        extended::M3uEntry<CharT> entry;
+        extended::ReadM3uEntry(View(held_), entry);
+        TakeEntry(entry);
+        entryOpen_ = false;
+    }
+
+    template <typename Sink>
+    void WriteEntry(View address, Sink& sink) {
+        report_.droppedLogos += logo_;
+        report_.droppedEpgIds += epgId_;
+        report_.droppedCatchups += catchup_;
+        report_.droppedRequestHeaders += requestHeaders_;
+        const View group = attributeGroup_.empty() ? View(lineGroup_) : View(attributeGroup_);
+        WriteChannel(kept_, detail::Address<CharT>{{}, address}, group, sink);
+        entryPending_ = entryOpen_ = false;
+        kept_ = {};
+        requestHeaders_ = 0;
+        lineGroup_.clear();
+    }
+
+    // A comment is a line that begins with '#'; a name that begins with one
+    // is written after a blank.
     template <typename Sink>
     void ScanTxt(View line, Sink& sink) {
+        if (!line.empty() && line.front() == CharT('#')) {
+            return;
+        }
         const View text = extended::Trim(line);
-        if (text.empty() || text.front() == CharT('#')) {
+        if (text.empty()) {
             return;
         }
         View name;
         View address;
-        if (!extended::ReadTxtChannel(text, name, address)) {
-            if (!extended::IsTxtGroup(text)) {
-                ++report_.unreadableLines;
+        if (extended::ReadTxtChannel(text, name, address)) {
+            if (target_ == tfTxt) {
+                notice_ = true;
+                state_ = State::kDone;
+            } else {
+                WriteChannel(name, detail::Address<CharT>{{}, address}, View(heading_), sink);
             }
-        } else if (target_ == tfTxt) {
-            notice_ = true;
-            state_ = State::kDone;
-        } else {
-            Write(name, detail::Address<CharT>{{}, address}, sink);
+        } else if (View group; extended::ReadTxtHeading(text, group)) {
+            heading_.assign(group);
+        } else if (text.front() != CharT('#')) {
+            LineLeftOut();
         }
+    }
+
+    void EntryLeftOut(std::size_t lineNumber) {
+        ++report_.entriesWithoutAddress;
+        NoteLeftOut(lineNumber);
+    }
+
+    void LineLeftOut() {
+        ++report_.unreadableLines;
+        NoteLeftOut(line_);
+    }
+
+    // An entry is known to be left out only once lines after it were read,
+    // so the lines kept are the first ones, not the first noted.
+    void NoteLeftOut(std::size_t lineNumber) {
+        std::vector<std::size_t>& lines = report_.leftOutLines;
+        if (lines.size() == ReadReport::kLeftOutLinesKept && lineNumber > lines.back()) {
+            return;
+        }
+        lines.insert(std::upper_bound(lines.begin(), lines.end(), lineNumber), lineNumber);
+        if (lines.size() > ReadReport::kLeftOutLinesKept) {
+            lines.pop_back();
+        }
+    }
+
+    // The extended reading's writer: groups go to TXT as a heading before
+    // each run of channels of one group (an empty heading, ",#genre#", before
+    // channels without one that follow a group) and to M3U as group-title;
+    // DPL cannot hold them.
+    template <typename Sink>
+    void WriteChannel(View name, detail::Address<CharT> address, View group, Sink& sink) {
+        switch (target_) {
+            case tfTxt:
+                if (group != View(lastGroup_)) {
+                    sink(TxtEscape(group), group, M::kTxtHeading.View());
+                    lastGroup_.assign(group);
+                }
+                ++report_.entries;
+                sink(TxtEscape(name), name, M::kTxtSeparator.View(), address.lead, address.rest);
+                return;
+            case tfM3u:
+                if (!group.empty()) {
+                    ++report_.entries;
+                    sink(M::kM3uGroupEntry.View(), QuotableGroup(group), M::kM3uGroupEnd.View(),
+                         name);
+                    sink(address.lead, address.rest);
+                    return;
+                }
+                break;
+            case tfDpl:
+                report_.droppedGroups += !group.empty();
+                break;
+        }
+        Write(name, address, sink);
+    }
+
+    static View TxtEscape(View text) noexcept {
+        return !text.empty() && text.front() == CharT('#') ? M::kTxtEscape.View() : View();
+    }
+
+    // A double quote would end the attribute: it becomes an apostrophe.
+    View QuotableGroup(View group) {
+        if (group.find(CharT('"')) == View::npos) {
+            return group;
+        }
+        quotable_.assign(group);
+        std::replace(quotable_.begin(), quotable_.end(), CharT('"'), CharT('\''));
+        return quotable_;
     }
 
     template <typename Sink>
@@ -492,11 +653,25 @@ class LineConverter {
     bool entrySeen_ = false;    // extended M3U: an entry line came before
     bool filePending_ = false;  // extended DPL: the previous line is an untitled file line
     std::ptrdiff_t count_ = 0;
+    std::size_t line_ = 0;  // lines the extended reading was given
     std::ptrdiff_t failedAt_ = 0;
     std::size_t skipped_ = 0;
     // The previous line (DPL) or the pending entry's name (M3U).
     View kept_;
     ReadReport report_;
+    // The pending M3U entry, beyond its name: where it stands, whether its
+    // line may go on in the next, what of it the target cannot hold.
+    std::size_t entryLine_ = 0;
+    bool entryOpen_ = false;
+    bool logo_ = false;
+    bool epgId_ = false;
+    bool catchup_ = false;
+    std::size_t requestHeaders_ = 0;
+    std::basic_string<CharT> attributeGroup_;  // its group-title
+    std::basic_string<CharT> lineGroup_;       // the last #EXTGRP
+    std::basic_string<CharT> heading_;         // extended TXT: the group of the lines below
+    std::basic_string<CharT> lastGroup_;       // TXT result: the group of the last channel
+    std::basic_string<CharT> quotable_;
     std::basic_string<CharT> held_;
     detail::EntryNumber<CharT> number_;
 };

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStringList>
 #include <QStyle>
 #include <QTimer>
 
@@ -66,15 +67,31 @@ constexpr int kButton2RightGap = 7;
 
 const QString kSaveFilter = QStringLiteral("*.txt|*.txt|*.tv|*.tv|*.m3u|*.m3u|*.dpl|*.dpl");
 
-// What the extended reading left out, in the window's language.
+// What the extended reading left out or could not carry, in the window's
+// language: channels left out with the lines of the first few, then one
+// line for each reason and each kind dropped that has a count.
 QString leftOutText(const playlist::ReadReport& report) {
-    QString text = QStringLiteral("扩展读取：转换了 %1 个频道，跳过了 %2 项。")
-                       .arg(report.entries)
-                       .arg(report.LeftOut());
+    QString text = QStringLiteral("扩展读取：转换了 %1 个频道").arg(report.entries);
+    if (report.ChannelsLeftOut() > 0) {
+        QStringList lines;
+        for (const std::size_t line : report.leftOutLines) {
+            lines += QString::number(line);
+        }
+        const bool more = report.ChannelsLeftOut() > report.leftOutLines.size();
+        text += QStringLiteral("，跳过了 %1 个频道（第 %2 行%3）")
+                    .arg(report.ChannelsLeftOut())
+                    .arg(lines.join(QStringLiteral("、")), more ? QStringLiteral("等") : QString());
+    }
+    text += QStringLiteral("。");
     const std::pair<std::size_t, QString> reasons[] = {
         {report.entriesWithoutAddress, QStringLiteral("没有地址的条目")},
         {report.unreadableLines, QStringLiteral("无法识别的行")},
         {report.extraAddresses, QStringLiteral("备用地址（未使用）")},
+        {report.droppedGroups, QStringLiteral("未保留的分组（DPL 不支持）")},
+        {report.droppedLogos, QStringLiteral("未保留的台标（tvg-logo）")},
+        {report.droppedEpgIds, QStringLiteral("未保留的节目单 ID（tvg-id）")},
+        {report.droppedCatchups, QStringLiteral("未保留的回看设置（catchup）")},
+        {report.droppedRequestHeaders, QStringLiteral("未保留的请求头行（#EXTVLCOPT）")},
     };
     for (const auto& [count, reason] : reasons) {
         if (count > 0) {
@@ -274,7 +291,7 @@ void TForm1::Button1Click(QObject*) {
             showMessage(this, viewOf(playlist::kNoConversionNotice).toString());
         }
     }
-    if (extended && report.LeftOut() > 0) {
+    if (extended && (report.LeftOut() > 0 || report.Dropped() > 0)) {
         showMessage(this, leftOutText(report));
     }
 }

@@ -417,11 +417,16 @@ TEST_F(PlaylistConvertTest, ExtendedReadsRealWorldListsAndSaysWhatItLeftOut) {
         "#EXTINF:-1,Late\n";
     Outcome run = Convert({"--to", "txt", "--extended"}, m3u);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, kMark + kTxt);
+    EXPECT_EQ(run.out,
+              kMark + "央视, 高清,#genre#\r\n央视一套,http://a/1\r\n,#genre#\r\nB,2,b\r\n");
     EXPECT_EQ(run.err,
-              "playlist-convert: standard input: left out 1 channel: 1 entry without an address\n"
+              "playlist-convert: standard input: left out 1 channel: 1 entry without an address "
+              "(line 8)\n"
               "playlist-convert: standard input: 1 extra address line ignored (backup sources; no "
-              "channel lost)\n");
+              "channel lost)\n"
+              "playlist-convert: standard input: 1 EPG id not carried (TXT holds none)\n"
+              "playlist-convert: standard input: 1 request-header line not carried (TXT holds "
+              "none)\n");
     // Without it, the same list reads by the exact rules.
     EXPECT_EQ(Convert({"--to", "txt"}, m3u).out, "");
 
@@ -432,7 +437,8 @@ TEST_F(PlaylistConvertTest, ExtendedReadsRealWorldListsAndSaysWhatItLeftOut) {
                            "DAUMPLAYLIST\r\n1*file*http://a/1\r\n1*title*央视一套\r\n1*played*0\r\n"
                            "2*file*rtmp://b\r\n2*title*B,2\r\n2*played*0\r\n");
     EXPECT_EQ(run.err,
-              "playlist-convert: standard input: left out 1 channel: 1 line not readable\n");
+              "playlist-convert: standard input: left out 1 channel: 1 line not readable (line 4)\n"
+              "playlist-convert: standard input: 2 groups not carried (DPL holds none)\n");
     EXPECT_EQ(Convert({"-x", "--to", "txt"}, txt).status, 3);
     run = Convert({"-x", "--to", "m3u"}, "");
     EXPECT_EQ(run.status, 0);

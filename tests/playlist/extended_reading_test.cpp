@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "playlist/ConvertPlaylist.h"
@@ -8,6 +9,22 @@
 #include "test_text.h"
 
 using namespace playlist;
+
+namespace playlist {
+
+void PrintTo(const ReadReport& r, std::ostream* os) {
+    *os << "{entries " << r.entries << ", without address " << r.entriesWithoutAddress
+        << ", unreadable " << r.unreadableLines << ", extra " << r.extraAddresses << ", groups "
+        << r.droppedGroups << ", logos " << r.droppedLogos << ", EPG ids " << r.droppedEpgIds
+        << ", catch-ups " << r.droppedCatchups << ", request headers " << r.droppedRequestHeaders
+        << ", lines";
+    for (const std::size_t line : r.leftOutLines) {
+        *os << ' ' << line;
+    }
+    *os << '}';
+}
+
+}  // namespace playlist
 
 namespace {
 
@@ -44,14 +61,16 @@ Outcome Notice() {
     return outcome;
 }
 
-// Counts in the order entries, without address, unreadable, extra addresses.
+// Counts in the order entries, without address, unreadable, extra addresses,
+// then the lines of the channels left out.
 ReadReport Counts(std::size_t entries, std::size_t withoutAddress, std::size_t unreadable,
-                  std::size_t extra) {
+                  std::size_t extra, std::vector<std::size_t> leftOutLines = {}) {
     ReadReport report;
     report.entries = entries;
     report.entriesWithoutAddress = withoutAddress;
     report.unreadableLines = unreadable;
     report.extraAddresses = extra;
+    report.leftOutLines = std::move(leftOutLines);
     return report;
 }
 
@@ -107,7 +126,8 @@ TEST(ExtendedReadingTest, ReadsTheEntryLineShapesOfRealLists) {
     for (const auto& c : cases) {
         SCOPED_TRACE(Shown(c.line));
         const Outcome out = Extended({u"#EXTM3U", c.line, u"http://a/1"}, tfTxt);
-        EXPECT_EQ(out.result, Lines{c.name + u",http://a/1"});
+        ASSERT_FALSE(out.result.empty());
+        EXPECT_EQ(out.result.back(), c.name + u",http://a/1");
         EXPECT_EQ(out.report.LeftOut(), 0u);
     }
 }
@@ -134,10 +154,13 @@ TEST(ExtendedReadingTest, TakesTheFirstLineThatIsAnAddress) {
               (Lines{u"DAUMPLAYLIST", u"1*file*http://a/1.m3u8|User-Agent=Mozilla", u"1*title*A",
                      u"1*played*0", u"2*file*rtmp://b/2", u"2*title*B", u"2*played*0"}));
     EXPECT_FALSE(out.failedAt);
-    EXPECT_EQ(
-        out.report,
-        (ReadReport{
-            .entries = 2, .entriesWithoutAddress = 2, .unreadableLines = 1, .extraAddresses = 1}));
+    EXPECT_EQ(out.report, (ReadReport{.entries = 2,
+                                      .entriesWithoutAddress = 2,
+                                      .unreadableLines = 1,
+                                      .extraAddresses = 1,
+                                      .droppedGroups = 1,
+                                      .droppedRequestHeaders = 1,
+                                      .leftOutLines = {9, 13, 14}}));
 }
 
 TEST(ExtendedReadingTest, RecognisesM3uAndDplAfterBlanksAndWithoutHeader) {
@@ -150,6 +173,9 @@ TEST(ExtendedReadingTest, RecognisesM3uAndDplAfterBlanksAndWithoutHeader) {
         {"blank lines and a mark before the header", u"\r\n \t\r\n\uFEFF#extm3u\r\n", tfM3u},
         {"no header, an entry first", u"#EXTINF:0 tvg-id=\"x\",A\r\na\r\n", tfM3u},
         {"DPL after a blank line", u"\r\n  DaumPlayList\r\n", tfDpl},
+        {"header and entry on one line", u"#EXTM3U#EXTINF:-1 ,CCTV-1\r\nhttp://a/1\r\n", tfM3u},
+        {"DPL without its header, an entry first", u"1*file*http://a/1\r\n1*title*A\r\n", tfDpl},
+        {"DPL without its header, its name first", u"playname=TV\r\n1*file*a\r\n", tfDpl},
         {"anything else is TXT", u"#EXTINF-1,A\r\nA,http://a\r\n", tfTxt},
     };
     for (const auto& c : cases) {
@@ -178,22 +204,24 @@ TEST(ExtendedReadingTest, ReadsTxtLists) {
         u"Ftp1,ftp1://x/y",
     };
     Outcome out = Extended(txt, tfM3u);
+    const std::u16string cctv = u"#EXTINF:-1 group-title=\"央视频道\",";
     EXPECT_EQ(out.result,
-              (Lines{u"#EXTM3U", u"#EXTINF:-1,CCTV-1", u"http://a/1.m3u8", u"#EXTINF:-1,News, Live",
-                     u"rtmp://b/2", u"#EXTINF:-1,湖南卫视", u"p3p://c/3", u"#EXTINF:-1,Multicast",
-                     u"udp://@239.0.0.1:5000", u"#EXTINF:-1,CCTV-5", u"http://a/5#http://backup/5",
-                     u"#EXTINF:-1,Ftp1", u"ftp1://x/y"}));
-    EXPECT_EQ(out.report, Counts(6, 0, 2, 0));
+              (Lines{u"#EXTM3U", cctv + u"CCTV-1", u"http://a/1.m3u8", cctv + u"News, Live",
+                     u"rtmp://b/2", cctv + u"湖南卫视", u"p3p://c/3", cctv + u"Multicast",
+                     u"udp://@239.0.0.1:5000", cctv + u"CCTV-5", u"http://a/5#http://backup/5",
+                     u"#EXTINF:-1 group-title=\"卫视频道\",Ftp1", u"ftp1://x/y"}));
+    EXPECT_EQ(out.report, Counts(6, 0, 2, 0, {10, 11}));
 
     out = Extended(txt, tfDpl);
     ASSERT_EQ(out.result.size(), 1u + 6 * 3);
     EXPECT_EQ(out.result[4], u"2*file*rtmp://b/2");
     EXPECT_EQ(out.result[5], u"2*title*News, Live");
+    EXPECT_EQ(out.report.droppedGroups, 6u);
 
     // TXT to TXT is the notice, once a channel shows the list is TXT.
     EXPECT_EQ(Extended(txt, tfTxt), Notice());
     const Outcome none = Extended({u"<html>", u"</html>"}, tfTxt);
-    EXPECT_EQ(none, Made({}, Counts(0, 0, 2, 0)));
+    EXPECT_EQ(none, Made({}, Counts(0, 0, 2, 0, {1, 2})));
 }
 
 TEST(ExtendedReadingTest, ReadsDplFileEntriesWithoutTitles) {
@@ -213,11 +241,11 @@ TEST(ExtendedReadingTest, ReadsDplFileEntriesWithoutTitles) {
     EXPECT_EQ(out.result,
               (Lines{u"cctv1.m3u8,http://a/live/cctv1.m3u8?token=7", u"Two,http://a/2.ts",
                      u"film.mkv,D:\\Videos\\film.mkv", u"host,http://host/", u"cam,rtsp://cam"}));
-    EXPECT_EQ(out.report, Counts(5, 1, 0, 0));
+    EXPECT_EQ(out.report, Counts(5, 1, 0, 0, {8}));
 
     // No failure for a title on the header line; DPL to DPL is the notice.
     EXPECT_EQ(Extended({u"DAUMPLAYLIST*title*X", u"1*file*a", u"1*title*A"}, tfM3u),
-              Made({u"#EXTM3U", u"#EXTINF:-1,A", u"a"}, Counts(1, 1, 0, 0)));
+              Made({u"#EXTM3U", u"#EXTINF:-1,A", u"a"}, Counts(1, 1, 0, 0, {1})));
     EXPECT_EQ(Extended(source, tfDpl), Notice());
 }
 
@@ -260,6 +288,206 @@ TEST(ExtendedReadingTest, ResultLimitPropagates) {
                              tfDpl, result, rdExtended),
                  text::TooLargeError);
     EXPECT_EQ(result.Text(), "DAUMPLAYLIST\r\n");
+}
+
+// What each kind of list gives when its header is missing, joined to the
+// first entry, or its address is quoted.
+TEST(ExtendedReadingTest, ReadsOddHeadersAndQuotedAddresses) {
+    const struct {
+        const char* what;
+        Lines source;
+        Lines txt;
+    } cases[] = {
+        {"header and entry on one line",
+         {u"#EXTM3U#EXTINF:-1 ,CCTV-1", u"http://a/1", u"#EXTINF:-1,B", u"http://b"},
+         {u"CCTV-1,http://a/1", u"B,http://b"}},
+        {"header with attributes, then the entry",
+         {u"#EXTM3U x-tvg-url=\"http://e/g.xml\" #EXTINF:-1,A", u"\"http://a/1\""},
+         {u"A,http://a/1"}},
+        {"DPL without its header",
+         {u"1*file*\"http://a/1\"", u"1*title*A", u"2*file*http://b/b.ts"},
+         {u"A,http://a/1", u"b.ts,http://b/b.ts"}},
+        {"TXT address in quotes", {u"A,\"http://a/1\"", u"B, \" rtp://b \""}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome out = Extended(c.source, c.txt.empty() ? tfM3u : tfTxt);
+        EXPECT_EQ(out.report.LeftOut(), 0u);
+        if (!c.txt.empty()) {
+            EXPECT_EQ(out.result, c.txt);
+        } else {
+            EXPECT_EQ(out.result, (Lines{u"#EXTM3U", u"#EXTINF:-1,A", u"http://a/1",
+                                         u"#EXTINF:-1,B", u"rtp://b"}));
+        }
+    }
+}
+
+// After an entry line, a line is the address unless it holds a double quote
+// (the rest of an entry line broken in two) or is a placeholder in brackets.
+// A TXT address needs a scheme, or is an IPv4 address with a port.
+TEST(ExtendedReadingTest, LinesThatAreNoAddressDoNotBecomeOne) {
+    const struct {
+        const char* what;
+        Lines source;
+        Lines txt;
+        ReadReport report;
+    } cases[] = {
+        {"a name broken inside tvg-name goes on in the next line",
+         {u"#EXTM3U", u"#EXTINF:-1 tvg-id=\"c1\" tvg-name=\"CCTV-1",
+          u"综合\" tvg-logo=\"http://l/1.png\" group-title=\"央视\",CCTV-1 综合", u"http://a/1"},
+         {u"央视,#genre#", u"CCTV-1 综合,http://a/1"},
+         {.entries = 1, .droppedLogos = 1, .droppedEpgIds = 1}},
+        {"a broken line without a name takes tvg-name",
+         {u"#EXTM3U", u"#EXTINF:-1 tvg-name=\"Sport", u"Live\",", u"http://a/1"},
+         {u"Sport Live,http://a/1"},
+         Counts(1, 0, 0, 0)},
+        {"a placeholder leaves its entry without an address",
+         {u"#EXTM3U", u"#EXTINF:-1,A", u"[NO PUBLIC STREAM]", u"#EXTINF:-1,B", u"<offline>",
+          u"#EXTINF:-1,C", u"http://c"},
+         {u"C,http://c"},
+         Counts(1, 2, 0, 0, {2, 4})},
+        {"a quoted fragment after an address is not a backup address",
+         {u"#EXTM3U", u"#EXTINF:-1,A", u"http://a", u"tvg-name=\"X\",X", u"[offline]"},
+         {u"A,http://a"},
+         Counts(1, 0, 2, 0, {4, 5})},
+        {"a bare multicast group is an address",
+         {u"#EXTM3U", u"#EXTINF:-1,M", u" 239.21.2.181:5002 "},
+         {u"M,239.21.2.181:5002"},
+         Counts(1, 0, 0, 0)},
+        {"TXT",
+         {u"M,239.21.2.181:5002", u"N, @239.1.1.1:1234/x", u"A,[NO PUBLIC STREAM]", u"Clock,12:00",
+          u"IP,1.2.3.4", u"B,\"http://b\""},
+         {u"#EXTM3U", u"#EXTINF:-1,M", u"239.21.2.181:5002", u"#EXTINF:-1,N", u"@239.1.1.1:1234/x",
+          u"#EXTINF:-1,B", u"http://b"},
+         Counts(3, 0, 3, 0, {3, 4, 5})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool txt = c.source.front() != u"#EXTM3U";
+        const Outcome out = Extended(c.source, txt ? tfM3u : tfTxt);
+        EXPECT_EQ(out.result, c.txt);
+        EXPECT_EQ(out.report, c.report);
+    }
+}
+
+// Groups carried both ways, and the shapes a group takes in each format:
+// group-title wins over #EXTGRP, which is the entry's own and not the next
+// one's; a channel without a group after a grouped one gets an empty
+// heading; names and groups that begin with '#' are not comments.
+TEST(ExtendedReadingTest, CarriesGroupsBetweenM3uAndTxt) {
+    const Lines m3u = {
+        u"#EXTM3U",
+        u"#EXTINF:-1 group-title=\"央视\",CCTV-1",
+        u"http://a/1",
+        u"#EXTINF:-1 tvg-id=\"c2\" group-title=\" 央视 \",CCTV-2",
+        u"http://a/2",
+        u"#EXTGRP:卫视",
+        u"#EXTINF:-1,湖南卫视",
+        u"http://a/3",
+        u"#EXTINF:-1 group-title=\"\",No group",
+        u"http://a/4",
+        u"#EXTINF:-1 group-title=\"News, HD\",BBC",
+        u"#EXTGRP:Not this",
+        u"http://a/5",
+        u"#EXTINF:-1,#1 Sport",
+        u"#EXTGRP:#Sport",
+        u"http://a/6",
+        u"#EXTINF:-1 group-title=\"央视\",CCTV-3",
+        u"http://a/7",
+    };
+    const Lines txt = {
+        u"央视,#genre#",        u"CCTV-1,http://a/1", u"CCTV-2,http://a/2",    u"卫视,#genre#",
+        u"湖南卫视,http://a/3", u",#genre#",          u"No group,http://a/4",  u"News, HD,#genre#",
+        u"BBC,http://a/5",      u" #Sport,#genre#",   u" #1 Sport,http://a/6", u"央视,#genre#",
+        u"CCTV-3,http://a/7",
+    };
+    // Every (group, name, address) as M3U writes it.
+    const Lines canonical = {
+        u"#EXTM3U",    u"#EXTINF:-1 group-title=\"央视\",CCTV-1",
+        u"http://a/1", u"#EXTINF:-1 group-title=\"央视\",CCTV-2",
+        u"http://a/2", u"#EXTINF:-1 group-title=\"卫视\",湖南卫视",
+        u"http://a/3", u"#EXTINF:-1,No group",
+        u"http://a/4", u"#EXTINF:-1 group-title=\"News, HD\",BBC",
+        u"http://a/5", u"#EXTINF:-1 group-title=\"#Sport\",#1 Sport",
+        u"http://a/6", u"#EXTINF:-1 group-title=\"央视\",CCTV-3",
+        u"http://a/7",
+    };
+    const Outcome toTxt = Extended(m3u, tfTxt);
+    EXPECT_EQ(toTxt.result, txt);
+    EXPECT_EQ(toTxt.report, (ReadReport{.entries = 7, .droppedEpgIds = 1}));
+    const Outcome toM3u = Extended(toTxt.result, tfM3u);
+    EXPECT_EQ(toM3u.result, canonical);
+    EXPECT_EQ(toM3u.report, Counts(7, 0, 0, 0));
+    EXPECT_EQ(Extended(canonical, tfTxt).result, txt);
+}
+
+TEST(ExtendedReadingTest, TxtHeadingsSurviveTheWayThroughM3u) {
+    const Lines txt = {
+        u"Before,http://t/0", u"央视频道,#genre#",
+        u"CCTV-1,http://t/1", u"  #genre channel,http://t/2",
+        u",#genre#",          u"After,http://t/3",
+        u"央视频道,#genre#",  u"CCTV-2,http://t/4",
+    };
+    const Outcome m3u = Extended(txt, tfM3u);
+    const Lines back = Extended(m3u.result, tfTxt).result;
+    Lines expected = txt;
+    expected[3] = u" #genre channel,http://t/2";
+    EXPECT_EQ(back, expected);
+
+    // Empty headings and headings without channels carry nothing; a double
+    // quote cannot stand in group-title and becomes an apostrophe.
+    const Outcome quoted =
+        Extended({u",#genre#", u"Empty,#genre#", u"The \"Best\" TV,#genre#", u"A,http://a"}, tfM3u);
+    EXPECT_EQ(quoted.result,
+              (Lines{u"#EXTM3U", u"#EXTINF:-1 group-title=\"The 'Best' TV\",A", u"http://a"}));
+    EXPECT_EQ(Extended(quoted.result, tfTxt).result,
+              (Lines{u"The 'Best' TV,#genre#", u"A,http://a"}));
+}
+
+// What the target cannot hold is counted by kind, once for each channel
+// written that had it; request headers by their lines. Blank values and what
+// a channel left out had are not counted.
+TEST(ExtendedReadingTest, CountsWhatTheTargetCannotHold) {
+    const Lines m3u = {
+        u"#EXTM3U",
+        u"#EXTINF:-1 tvg-id=\"c1\" tvg-logo=\"http://l/1.png\" catchup=\"append\" "
+        u"catchup-days=\"7\" group-title=\"G\",A",
+        u"#EXTVLCOPT:http-user-agent=UA",
+        u"#EXTVLCOPT:http-referrer=http://r/",
+        u"#EXTVLCOPT:network-caching=1000",
+        u"http://a/1",
+        u"#EXTINF:-1 tvg-id=\"\" tvg-logo=\" \" timeshift=\"3\",B",
+        u"#extvlcopt: http-origin=http://o",
+        u"http://a/2",
+        u"#EXTINF:-1 tvg-rec=\"3\" tvg-logo=\"x\" group-title=\"G\",C",
+        u"#EXTVLCOPT:http-user-agent=UA",
+        u"#EXTINF:-1 catchup-source=\"http://c/${start}\",D",
+        u"http://a/4",
+    };
+    ReadReport txt{.entries = 3,
+                   .entriesWithoutAddress = 1,
+                   .droppedLogos = 1,
+                   .droppedEpgIds = 1,
+                   .droppedCatchups = 3,
+                   .droppedRequestHeaders = 3,
+                   .leftOutLines = {10}};
+    EXPECT_EQ(Extended(m3u, tfTxt).report, txt);
+    ReadReport dpl = txt;
+    dpl.droppedGroups = 1;
+    EXPECT_EQ(Extended(m3u, tfDpl).report, dpl);
+
+    // A TXT list's groups, and where the left-out lines are kept.
+    Lines lines = {u"G,#genre#", u"A,http://a", u"B,http://b"};
+    for (int i = 0; i < 7; ++i) {
+        lines.push_back(u"junk");
+    }
+    const ReadReport report = Extended(lines, tfDpl).report;
+    EXPECT_EQ(report.droppedGroups, 2u);
+    EXPECT_EQ(report.unreadableLines, 7u);
+    EXPECT_EQ(report.leftOutLines, (std::vector<std::size_t>{4, 5, 6, 7, 8}));
+    // An entry is known to be left out only after the lines below it.
+    lines = {u"#EXTM3U", u"#EXTINF:-1,A", u"[none]", u"#EXTINF -1,Bad", u"#EXTINF:-1,C", u"c"};
+    EXPECT_EQ(Extended(lines, tfTxt).report.leftOutLines, (std::vector<std::size_t>{2, 4}));
 }
 
 }  // namespace

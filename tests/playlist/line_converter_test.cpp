@@ -102,6 +102,12 @@ TEST(LineConverterTest, ExtendedReadingGivesTheSameOverUnitsAndPieces) {
         CrLfText({u"#EXTINF:-1 tvg-name=\"A, B,Late"}),
         CrLfText({u"频道,#genre#", u"央视\U0001F4FA, 一套,http://a/1", u"junk\xD800",
                   u"\u3000B,rtmp://b"}),
+        // Groups, and an entry line that goes on in the next one.
+        CrLfText({u"#EXTM3U#EXTINF:-1 tvg-name=\"A\U0001F4FA", u"B\" group-title=\"G\U0001F4FA\",",
+                  u"http://a", u"#EXTGRP:X", u"#EXTINF:-1,#C", u"c",
+                  u"#EXTINF:-1 group-title=\"Q\",D", u"#EXTGRP:Y", u"d"}),
+        CrLfText({u"G,#genre#", u"A,http://a", u",#genre#", u"#B,http://b", u" #B,http://b",
+                  u"\U0001F4FA,#genre#", u"C,\"239.0.0.1:1\""}),
         CrLfText({u"DAUMPLAYLIST", u"1*file*http://a/\U0001F4FA.ts", u"1*played*0",
                   u"2*file*x\xDBFF", u"2*title*\u3000B", u"abcd\U0001F4FAxy", u"3*title*C",
                   u"4*file*http://d/"}),

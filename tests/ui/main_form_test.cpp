@@ -176,13 +176,68 @@ class MainFormTest : public QObject {
         QCOMPARE(watcher.boxes.front().observed, dpl);
         QCOMPARE(watcher.boxes.front().icon, QMessageBox::NoIcon);
         QCOMPARE(watcher.boxes.front().text,
-                 QStringLiteral("扩展读取：转换了 1 个频道，跳过了 1 项。\n没有地址的条目：1"));
+                 QStringLiteral("扩展读取：转换了 1 个频道，跳过了 1 个频道（第 5 行）。\n"
+                                "没有地址的条目：1\n"
+                                "未保留的分组（DPL 不支持）：1\n"
+                                "未保留的节目单 ID（tvg-id）：1\n"
+                                "未保留的请求头行（#EXTVLCOPT）：1"));
 
-        // TXT lists become a source; nothing left out, nothing to say.
+        // TXT lists become a source, groups and all; nothing left out or
+        // dropped, nothing to say.
         Convert(QStringLiteral("央视,#genre#\r\nCCTV-1,http://a/1\r\n"), 1);
-        QCOMPARE(form->Memo2->text(),
-                 QStringLiteral("#EXTM3U\r\n#EXTINF:-1,CCTV-1\r\nhttp://a/1\r\n"));
+        QCOMPARE(
+            form->Memo2->text(),
+            QStringLiteral("#EXTM3U\r\n#EXTINF:-1 group-title=\"央视\",CCTV-1\r\nhttp://a/1\r\n"));
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
+    }
+
+    void extendedReadingBoxCountsChannelsApartFromWhatLostNothing_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QString>("box");
+        const QString backup =
+            QStringLiteral("#EXTM3U\r\n#EXTINF:-1,A\r\nhttp://a\r\nhttp://b\r\n");
+        QTest::newRow("a channel without an address and a backup address")
+            << backup + QStringLiteral("#EXTINF:-1,B\r\n") << 0
+            << QStringLiteral(
+                   "扩展读取：转换了 1 个频道，跳过了 1 个频道（第 5 行）。\n"
+                   "没有地址的条目：1\n备用地址（未使用）：1");
+        QTest::newRow("a backup address alone loses no channel")
+            << backup << 0 << QStringLiteral("扩展读取：转换了 1 个频道。\n备用地址（未使用）：1");
+        QTest::newRow("the first five lines left out")
+            << QStringLiteral("A,http://a\r\n") + QStringLiteral("x\r\n").repeated(6) << 2
+            << QStringLiteral(
+                   "扩展读取：转换了 1 个频道，跳过了 6 个频道（第 2、3、4、5、6 行等）。\n"
+                   "无法识别的行：6");
+        QTest::newRow("every kind the target cannot hold")
+            << QStringLiteral(
+                   "#EXTM3U\r\n"
+                   "#EXTINF:-1 tvg-logo=\"l\" catchup=\"append\" group-title=\"G\",A\r\n"
+                   "#EXTVLCOPT:http-referrer=r\r\n#EXTVLCOPT:http-origin=o\r\n"
+                   "http://a\r\n")
+            << 2
+            << QStringLiteral(
+                   "扩展读取：转换了 1 个频道。\n"
+                   "未保留的分组（DPL 不支持）：1\n"
+                   "未保留的台标（tvg-logo）：1\n"
+                   "未保留的回看设置（catchup）：1\n"
+                   "未保留的请求头行（#EXTVLCOPT）：2");
+        QTest::newRow("groups into TXT: nothing to say")
+            << QStringLiteral("#EXTM3U\r\n#EXTINF:-1 group-title=\"G\",A\r\nhttp://a\r\n") << 0
+            << QString();
+    }
+    void extendedReadingBoxCountsChannelsApartFromWhatLostNothing() {
+        QFETCH(QString, source);
+        QFETCH(int, target);
+        QFETCH(QString, box);
+        form->extendedReadingAction()->trigger();
+        ModalWatcher watcher;
+        Convert(source, target);
+        QCOMPARE(watcher.boxes.size(), box.isEmpty() ? std::size_t{0} : std::size_t{1});
+        if (!box.isEmpty()) {
+            QCOMPARE(watcher.boxes.front().text, box);
+            QCOMPARE(watcher.boxes.front().icon, QMessageBox::NoIcon);
+        }
     }
 
     void startsWithTheFocusOnTheConvertButton() {
