@@ -136,18 +136,24 @@ class Gb18030ToUtf8 {
     std::u16string text_;
 };
 
-// Whether `decoder` decodes all of `bytes` without replacing any, a part at a
-// time so that the text it makes stays small.
+// Whether `decoder` decodes `first`, then `then`, without replacing a byte;
+// a part at a time, so that the text it makes stays small.
 template <typename Text, typename Decoder>
-bool DecodesCleanly(Decoder& decoder, std::string_view bytes, bool last) {
+bool DecodesCleanly(Decoder& decoder, std::string_view first, std::string_view then, bool last) {
     constexpr std::size_t kPart = 64 * 1024;
     Text text;
-    for (std::size_t at = 0; at < bytes.size(); at += kPart) {
-        text.clear();
-        decoder.Decode(bytes.substr(at, kPart), last && at + kPart >= bytes.size(), text);
-        if (decoder.Replaced() != 0) {
-            return false;
-        }
+    for (const bool second : {false, true}) {
+        const std::string_view bytes = second ? then : first;
+        std::size_t at = 0;
+        do {
+            text.clear();
+            const std::string_view part = bytes.substr(at, kPart);
+            at += part.size();
+            decoder.Decode(part, second && last && at == bytes.size(), text);
+            if (decoder.Replaced() != 0) {
+                return false;
+            }
+        } while (at < bytes.size());
     }
     return true;
 }
@@ -184,24 +190,23 @@ class Gb18030Guess : public ByteSource {
             return last ? std::optional<bool>(false) : std::nullopt;
         }
         // The look: the piece from its first byte that is not ASCII, then
-        // what follows up to lookAhead_ bytes; what follows is held.
-        held_.assign(piece.substr(ascii));
-        at_ = held_.size();
+        // what follows it up to lookAhead_ bytes in all, which is held.
+        const std::string_view rest = piece.substr(ascii);
+        const std::size_t ahead = lookAhead_ > rest.size() ? lookAhead_ - rest.size() : 0;
         ended_ = last;
-        while (!ended_ && held_.size() < lookAhead_) {
+        while (!ended_ && held_.size() < ahead) {
             const std::size_t start = held_.size();
-            held_.resize(lookAhead_);
-            const std::size_t n = source_.Read(held_.data() + start, lookAhead_ - start);
+            held_.resize(ahead);
+            const std::size_t n = source_.Read(held_.data() + start, ahead - start);
             held_.resize(start + n);
             ended_ = n == 0;
         }
         platform::Utf8Decoder utf8(false);
         platform::TextDecoder gb18030Decoder("GB18030");
-        const bool gb18030 = !DecodesCleanly<std::string>(utf8, held_, ended_) &&
-                             DecodesCleanly<std::u16string>(gb18030Decoder, held_, ended_);
-        if (at_ == held_.size()) {
+        const bool gb18030 = !DecodesCleanly<std::string>(utf8, rest, held_, ended_) &&
+                             DecodesCleanly<std::u16string>(gb18030Decoder, rest, held_, ended_);
+        if (held_.empty()) {
             held_ = std::string();
-            at_ = 0;
         }
         return gb18030;
     }
