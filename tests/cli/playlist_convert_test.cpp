@@ -446,6 +446,47 @@ TEST_F(PlaylistConvertTest, ExtendedReadsRealWorldListsAndSaysWhatItLeftOut) {
     EXPECT_NE(run.err.find("no channels read"), std::string::npos) << run.err;
 }
 
+// Each kind the target cannot hold gets a line with its count, none when
+// nothing of it was dropped; channels left out give their first lines.
+TEST_F(PlaylistConvertTest, ExtendedSaysWhatTheTargetCannotCarry) {
+    std::string m3u =
+        "#EXTM3U\n"
+        "#EXTINF:-1 tvg-id=\"a\" tvg-logo=\"http://l/a.png\" catchup=\"append\" "
+        "group-title=\"新闻\",A\n"
+        "#EXTVLCOPT:http-user-agent=X\n"
+        "#EXTVLCOPT:http-referrer=Y\n"
+        "http://a\n"
+        "#EXTINF:-1 tvg-logo=\"http://l/b.png\" group-title=\"新闻\",B\n"
+        "http://b\n";
+    for (int i = 1; i <= 6; ++i) {
+        m3u += "#EXTINF:-1,C" + std::to_string(i) + "\n";  // lines 8 to 13, no address
+    }
+    m3u += "#EXTINF:-1,D\nhttp://d\n";
+    const std::string leftOut =
+        "playlist-convert: standard input: left out 6 channels: 6 entries without an address "
+        "(lines 8, 9, 10, 11, 12, ...)\n";
+    const auto dropped = [](std::string_view format) {
+        const std::string why = " not carried (" + std::string(format) + " holds none)\n";
+        const std::string say = "playlist-convert: standard input: ";
+        return say + "2 logos" + why + say + "1 EPG id" + why + say + "1 catch-up setting" + why +
+               say + "2 request-header lines" + why;
+    };
+    Outcome run = Convert({"-x", "--to", "dpl"}, m3u);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, leftOut +
+                           "playlist-convert: standard input: 2 groups not carried (DPL holds "
+                           "none)\n" +
+                           dropped("DPL"));
+    run = Convert({"-x", "--to", "txt"}, m3u);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, leftOut + dropped("TXT"));
+
+    // Groups go to M3U: nothing is dropped, nothing said.
+    run = Convert({"-x", "--to", "m3u"}, "新闻,#genre#\nA,http://a\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+}
+
 TEST_F(PlaylistConvertTest, UsageAndFileErrors) {
     Put("list.m3u", kM3u);
     const struct {
