@@ -109,6 +109,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setStoredTabOrder();
     connectHandlers();
     offerExtendedReading();
+    describeForAssistiveTechnology();
 }
 
 void TForm1::createComponents() {
@@ -193,6 +194,19 @@ void TForm1::offerExtendedReading() {
     extendedReading_ = new QAction(QStringLiteral("扩展读取（M3U 属性、TXT 源）"), this);
     extendedReading_->setCheckable(true);
     Memo1->addContextAction(extendedReading_);
+}
+
+// Both panes are plain text to a screen reader; names tell them apart.
+void TForm1::describeForAssistiveTechnology() {
+    Memo1->setAccessibleText(QStringLiteral("源列表"),
+                             QStringLiteral("要转换的频道列表：打开文件、拖放文件或粘贴文本"));
+    Memo2->setAccessibleText(QStringLiteral("转换结果"),
+                             QStringLiteral("转换后的列表，可以修改后保存"));
+    RadioGroup1->setAccessibleName(QStringLiteral("转换格式"));
+    RadioGroup1->setAccessibleDescription(QStringLiteral("转换结果的格式"));
+    OpenFileBtn->setAccessibleDescription(QStringLiteral("把一个列表文件打开到源列表"));
+    Button1->setAccessibleDescription(QStringLiteral("把源列表转换为所选的格式"));
+    Button2->setAccessibleDescription(QStringLiteral("把转换结果保存到文件"));
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

@@ -56,6 +56,7 @@ class TForm1 : public QWidget {
     void connectHandlers();
     void openDroppedFile(const QString& path);
     void offerExtendedReading();
+    void describeForAssistiveTechnology();
     void alignControls();
 
     // Opt-in reading of real-world lists, from the source pane's context

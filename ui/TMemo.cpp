@@ -169,6 +169,13 @@ TMemo::TMemo(QWidget* parent)
 
 TMemo::~TMemo() = default;
 
+void TMemo::setAccessibleText(const QString& name, const QString& description) {
+    setAccessibleName(name);
+    setAccessibleDescription(description);
+    editor_->setAccessibleName(name);
+    editor_->setAccessibleDescription(description);
+}
+
 void TMemo::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
     // The editor draws with its own default style, which follows the form's

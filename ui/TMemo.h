@@ -96,6 +96,10 @@ class TMemo : public QFrame {
     void lockEdits();
     void unlockEdits();
 
+    // What assistive technology announces for the pane: the editor inside
+    // it has the focus, so it carries them.
+    void setAccessibleText(const QString& name, const QString& description);
+
     // Adds an entry below the editor's own in the pane's context menu.
     void addContextAction(QAction* action);
     // The context menu as the pane shows it; the caller owns it.

@@ -475,6 +475,32 @@ class MainFormTest : public QObject {
         QCOMPARE(form->Memo1->text(), QStringLiteral("abc"));
     }
 
+    // A screen reader tells the two panes apart and hears what each control
+    // is for, whether it listened from the start or came later.
+    void controlsHaveAccessibleNamesAndDescriptions() {
+        const struct {
+            QWidget* widget;
+            QString name;
+        } controls[] = {
+            {form->Memo1->editor(), QStringLiteral("源列表")},
+            {form->Memo2->editor(), QStringLiteral("转换结果")},
+            {form->RadioGroup1, QStringLiteral("转换格式")},
+            {form->OpenFileBtn, QStringLiteral("打开源文件")},
+            {form->Button1, QStringLiteral("转换")},
+            {form->Button2, QStringLiteral("保存")},
+        };
+        const auto quiet = qScopeGuard([] { QAccessible::setActive(false); });
+        for (const bool listening : {false, true}) {
+            QAccessible::setActive(listening);
+            for (const auto& c : controls) {
+                QAccessibleInterface* described = QAccessible::queryAccessibleInterface(c.widget);
+                QVERIFY(described != nullptr);
+                QCOMPARE(described->text(QAccessible::Name), c.name);
+                QVERIFY2(!described->text(QAccessible::Description).isEmpty(), qPrintable(c.name));
+            }
+        }
+    }
+
     void tabOrderFollowsTheDesign() {
         const QList<QWidget*> order = {
             form->Button1, form->OpenFileBtn,     form->RadioGroup1->item(0),
