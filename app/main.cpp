@@ -1,7 +1,61 @@
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
 #include "ui/MainF.h"
 #include "ui/TApplication.h"
 
+namespace {
+
+constexpr std::string_view kHelp = R"(Usage: Playlist-converter [--help | --version]
+
+Opens the window that converts TV channel lists between a TXT list
+(name,address lines), an extended M3U playlist and a DPL playlist. Open a
+list, pick the target format, convert, and save the result. The program
+takes no arguments: any other than these is ignored.
+
+      --help     show this help and exit
+      --version  show the version and exit
+
+The manual page playlist-converter(1) says more; playlist-convert(1)
+converts lists from scripts by the same rules.
+)";
+
+constexpr std::string_view kVersion =
+    "Playlist-converter " PLC_VERSION "\nCopyright (C) " PLC_COPYRIGHT R"(
+License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+)";
+
+// --help and --version are answered before the application object exists,
+// as it needs a display; the first of them counts.
+std::optional<std::string_view> answerFor(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") {
+            break;
+        }
+        if (argument == "--help") {
+            return kHelp;
+        }
+        if (argument == "--version") {
+            return kVersion;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const std::optional<std::string_view> answer = answerFor(argc, argv)) {
+        // Help that could not be written, to a full disk say, fails the program.
+        const bool written =
+            std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size() &&
+            std::fflush(stdout) == 0;
+        return written ? 0 : 1;
+    }
     ui::TApplication app(argc, argv);
     app.MainFormOnTaskBar = true;
     ui::TForm1 Form1;
