@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "cli/Gb18030Guess.h"
 #include "platform/Errors.h"
 #include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
@@ -33,8 +34,10 @@ class LineWriter {
     LineWriter(ByteSink& sink, platform::TextEncoder* encoder, std::size_t capacity)
         : sink_(sink), encoder_(encoder), buffer_(new CharT[capacity]), capacity_(capacity) {}
 
+    // Called for every line: kept inline in the engine's writers, where the
+    // compiler's budget for this file would otherwise decide.
     template <typename... Pieces>
-    void operator()(Pieces... pieces) {
+    [[gnu::always_inline]] void operator()(Pieces... pieces) {
         const std::size_t length = (pieces.size() + ... + 0) + 2;
         if (size_ + length > capacity_) {
             Flush(false);
@@ -117,106 +120,6 @@ class LineWriter {
     std::string bytes_;
     bool started_ = false;
     bool markWritten_ = false;
-};
-
-// GB18030 bytes as UTF-8 text, for the path that stays in UTF-8. Nothing is
-// lost on the way: GB18030 decodes to no unpaired surrogate.
-class Gb18030ToUtf8 {
-  public:
-    void Decode(std::string_view bytes, bool last, std::string& out) {
-        text_.clear();
-        decoder_.Decode(bytes, last, text_);
-        encoder_.Encode(text_, last, out);
-    }
-    std::uint64_t Replaced() const noexcept { return decoder_.Replaced(); }
-
-  private:
-    platform::TextDecoder decoder_{"GB18030"};
-    platform::TextEncoder encoder_{"UTF-8"};
-    std::u16string text_;
-};
-
-// Whether `decoder` decodes `first`, then `then`, without replacing a byte;
-// a part at a time, so that the text it makes stays small.
-template <typename Text, typename Decoder>
-bool DecodesCleanly(Decoder& decoder, std::string_view first, std::string_view then, bool last) {
-    constexpr std::size_t kPart = 64 * 1024;
-    Text text;
-    for (const bool second : {false, true}) {
-        const std::string_view bytes = second ? then : first;
-        std::size_t at = 0;
-        do {
-            text.clear();
-            const std::string_view part = bytes.substr(at, kPart);
-            at += part.size();
-            decoder.Decode(part, second && last && at == bytes.size(), text);
-            if (decoder.Replaced() != 0) {
-                return false;
-            }
-        } while (at < bytes.size());
-    }
-    return true;
-}
-
-// The source of unmarked input in a UTF-8 code page, which tells whether
-// the input is GB18030 instead (see Encodings::guessGb18030). The bytes read
-// ahead to tell it are held and given out before the source's next ones.
-class Gb18030Guess : public ByteSource {
-  public:
-    Gb18030Guess(ByteSource& source, std::size_t lookAhead) noexcept
-        : source_(source), lookAhead_(lookAhead) {}
-
-    std::size_t Read(char* buffer, std::size_t size) override {
-        if (at_ == held_.size()) {
-            return ended_ ? 0 : source_.Read(buffer, size);
-        }
-        const std::size_t n = std::min(size, held_.size() - at_);
-        std::memcpy(buffer, held_.data() + at_, n);
-        at_ += n;
-        if (at_ == held_.size()) {
-            held_ = std::string();
-            at_ = 0;
-        }
-        return n;
-    }
-
-    std::uint64_t Remaining() const override { return source_.Remaining() + (held_.size() - at_); }
-
-    // Given each piece before it is decoded, with `last` when no bytes follow
-    // it: whether the input is GB18030, once that can be told.
-    std::optional<bool> IsGb18030(std::string_view piece, bool last) {
-        const std::size_t ascii = platform::AsciiPrefix(piece);
-        if (ascii == piece.size()) {
-            return last ? std::optional<bool>(false) : std::nullopt;
-        }
-        // The look: the piece from its first byte that is not ASCII, then
-        // what follows it up to lookAhead_ bytes in all, which is held.
-        const std::string_view rest = piece.substr(ascii);
-        const std::size_t ahead = lookAhead_ > rest.size() ? lookAhead_ - rest.size() : 0;
-        ended_ = last;
-        while (!ended_ && held_.size() < ahead) {
-            const std::size_t start = held_.size();
-            held_.resize(ahead);
-            const std::size_t n = source_.Read(held_.data() + start, ahead - start);
-            held_.resize(start + n);
-            ended_ = n == 0;
-        }
-        platform::Utf8Decoder utf8(false);
-        platform::TextDecoder gb18030Decoder("GB18030");
-        const bool gb18030 = !DecodesCleanly<std::string>(utf8, rest, held_, ended_) &&
-                             DecodesCleanly<std::u16string>(gb18030Decoder, rest, held_, ended_);
-        if (held_.empty()) {
-            held_ = std::string();
-        }
-        return gb18030;
-    }
-
-  private:
-    ByteSource& source_;
-    std::size_t lookAhead_;
-    std::string held_;
-    std::size_t at_ = 0;  // where the bytes still to give out start in held_
-    bool ended_ = false;  // the source has given its last byte
 };
 
 // Makes room in the line buffer for the next decoding of at most `need`
