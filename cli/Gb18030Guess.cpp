@@ -65,14 +65,16 @@ std::optional<bool> Gb18030Guess::IsGb18030(std::string_view piece, bool last) {
         held_.resize(start + n);
         ended_ = n == 0;
     }
-    platform::Utf8Decoder utf8(false);
-    platform::TextDecoder gb18030("GB18030");
-    const bool isGb18030 = !DecodesCleanly<std::string>(utf8, rest, held_, ended_) &&
-                           DecodesCleanly<std::u16string>(gb18030, rest, held_, ended_);
     if (held_.empty()) {
         held_ = std::string();
     }
-    return isGb18030;
+    platform::Utf8Decoder utf8(false);
+    if (DecodesCleanly<std::string>(utf8, rest, held_, ended_)) {
+        return false;
+    }
+    // Opened only now: its tables cost memory that UTF-8 input need not pay.
+    platform::TextDecoder gb18030("GB18030");
+    return DecodesCleanly<std::u16string>(gb18030, rest, held_, ended_);
 }
 
 void Gb18030ToUtf8::Decode(std::string_view bytes, bool last, std::string& out) {
