@@ -1,6 +1,6 @@
 // The extended reading beside the exact one, on the same generated lists and
-// on lists shaped as real ones are: the engine over UTF-16 and UTF-8 text,
-// and the command-line converter's streamed UTF-8 path, bytes to bytes.
+// on lists shaped as real ones are (attributes, groups to carry): the engine over UTF-16 and UTF-8
+// text, and the command-line converter's streamed UTF-8 path, bytes to bytes.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -20,7 +20,7 @@ namespace {
 using playlist::TReading;
 using playlist::TTargetFormat;
 
-enum Source { kExactM3u, kRealM3u, kTxt, kDpl };
+enum Source { kExactM3u, kRealM3u, kGroupedM3u, kTxt, kDpl };
 
 std::u16string Number(std::size_t n) {
     const std::string ascii = std::to_string(n);
@@ -39,6 +39,24 @@ std::u16string RealM3u(std::size_t channels) {
                 u".png\" group-title=\"News, HD\"," + name + u"\r\n";
         if (i % 4 == 0) {
             text += u"#EXTVLCOPT:http-user-agent=Mozilla/5.0\r\n";
+        }
+        text += gen.Address() + u"\r\n";
+    }
+    return text;
+}
+
+// A new group every 50 channels, given by group-title and on every eighth
+// entry by an #EXTGRP line, so that a TXT result has a heading per group.
+std::u16string GroupedM3u(std::size_t channels) {
+    SyntheticChannels gen;
+    std::u16string text = u"#EXTM3U\r\n";
+    for (std::size_t i = 0; i < channels; ++i) {
+        const std::u16string group = u"频道 " + Number(i / 50);
+        text += u"#EXTINF:-1 tvg-id=\"ch" + Number(i) + u"\"";
+        if (i % 8 == 0) {
+            text += u"," + gen.Name() + u"\r\n#EXTGRP:" + group + u"\r\n";
+        } else {
+            text += u" group-title=\"" + group + u"\"," + gen.Name() + u"\r\n";
         }
         text += gen.Address() + u"\r\n";
     }
@@ -67,6 +85,9 @@ const std::u16string& SourceText(Source source, std::size_t channels) {
                 break;
             case kRealM3u:
                 text = RealM3u(channels);
+                break;
+            case kGroupedM3u:
+                text = GroupedM3u(channels);
                 break;
             case kTxt:
                 text = Txt(channels);
@@ -145,6 +166,7 @@ using playlist::tfTxt;
 BENCHMARK_CAPTURE(Utf16, exact_m3u_to_dpl, kExactM3u, tfDpl, rdExact)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf16, extended_m3u_to_dpl, kExactM3u, tfDpl, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf16, extended_real_m3u_to_dpl, kRealM3u, tfDpl, rdExtended)->Apply(Sizes);
+BENCHMARK_CAPTURE(Utf16, extended_grouped_m3u_to_txt, kGroupedM3u, tfTxt, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf16, extended_txt_to_m3u, kTxt, tfM3u, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf16, exact_dpl_to_m3u, kDpl, tfM3u, rdExact)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf16, extended_dpl_to_m3u, kDpl, tfM3u, rdExtended)->Apply(Sizes);
@@ -152,6 +174,7 @@ BENCHMARK_CAPTURE(Utf16, extended_dpl_to_m3u, kDpl, tfM3u, rdExtended)->Apply(Si
 BENCHMARK_CAPTURE(Utf8, exact_m3u_to_dpl, kExactM3u, tfDpl, rdExact)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf8, extended_m3u_to_dpl, kExactM3u, tfDpl, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf8, extended_real_m3u_to_dpl, kRealM3u, tfDpl, rdExtended)->Apply(Sizes);
+BENCHMARK_CAPTURE(Utf8, extended_grouped_m3u_to_txt, kGroupedM3u, tfTxt, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf8, extended_txt_to_m3u, kTxt, tfM3u, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf8, exact_dpl_to_m3u, kDpl, tfM3u, rdExact)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf8, extended_dpl_to_m3u, kDpl, tfM3u, rdExtended)->Apply(Sizes);
@@ -159,6 +182,8 @@ BENCHMARK_CAPTURE(Utf8, extended_dpl_to_m3u, kDpl, tfM3u, rdExtended)->Apply(Siz
 BENCHMARK_CAPTURE(Streamed, exact_m3u_to_dpl, kExactM3u, tfDpl, rdExact)->Apply(Sizes);
 BENCHMARK_CAPTURE(Streamed, extended_m3u_to_dpl, kExactM3u, tfDpl, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Streamed, extended_real_m3u_to_dpl, kRealM3u, tfDpl, rdExtended)->Apply(Sizes);
+BENCHMARK_CAPTURE(Streamed, extended_grouped_m3u_to_txt, kGroupedM3u, tfTxt, rdExtended)
+    ->Apply(Sizes);
 BENCHMARK_CAPTURE(Streamed, extended_txt_to_m3u, kTxt, tfM3u, rdExtended)->Apply(Sizes);
 
 BENCHMARK_MAIN();

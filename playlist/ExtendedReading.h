@@ -150,32 +150,56 @@ View<CharT> Trim(View<CharT> text) noexcept {
     return text;
 }
 
-// The first comma outside double quotes. Quotes left open (`open`) mean the
-// quoting cannot be trusted, and the last comma is the better guess.
-template <typename CharT>
-std::size_t SeparatorComma(View<CharT> text, bool& open) noexcept {
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == CharT('"')) {
-            quoted = !quoted;
-        } else if (text[i] == CharT(',') && !quoted) {
-            open = false;
-            return i;
-        }
-    }
-    open = quoted;
-    return quoted ? text.rfind(CharT(',')) : View<CharT>::npos;
-}
-
 template <typename CharT>
 constexpr bool IsKeyChar(CharT c) noexcept {
     return IsAsciiLetter(c) || IsDigit(c) || c == CharT('-') || c == CharT('_');
 }
 
-// Length of the key="value" pairs at the start of `text`, each followed by
-// blanks and an optional comma: some lists put attributes after the comma.
+// The key before the '=' at `equals`.
 template <typename CharT>
-std::size_t LeadingPairs(View<CharT> text) noexcept {
+View<CharT> KeyBefore(View<CharT> text, std::size_t equals) noexcept {
+    std::size_t key = equals;
+    while (key > 0 && IsKeyChar(text[key - 1])) {
+        --key;
+    }
+    return text.substr(key, equals - key);
+}
+
+// The first comma outside double quotes, calling found(key, value) for each
+// key="value" pair on the way. Quotes left open (`open`) mean the quoting
+// cannot be trusted, and the last comma is the better guess. A quoted value
+// is passed over with one search for its end, as values make up most of an
+// entry line.
+template <typename CharT, typename Found>
+std::size_t SeparatorComma(View<CharT> text, bool& open, Found&& found) {
+    open = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == CharT(',')) {
+            return at;
+        }
+        if (text[at] != CharT('"')) {
+            continue;
+        }
+        const std::size_t close = text.find(CharT('"'), at + 1);
+        if (close == View<CharT>::npos) {
+            open = true;
+            return text.rfind(CharT(','));
+        }
+        if (at > 0 && text[at - 1] == CharT('=')) {
+            if (const View<CharT> key = KeyBefore(text, at - 1); !key.empty()) {
+                found(key, text.substr(at + 1, close - at - 1));
+            }
+        }
+        at = close;
+    }
+    return View<CharT>::npos;
+}
+
+// Length of the key="value" pairs at the start of `text`, each followed by
+// blanks and an optional comma (some lists put attributes after the comma),
+// calling found(key, value) for each.
+template <typename CharT, typename Found>
+std::size_t LeadingPairs(View<CharT> text, Found&& found) {
     std::size_t end = 0;
     for (;;) {
         std::size_t at = text.size() - TrimStart(text.substr(end)).size();
@@ -191,6 +215,7 @@ std::size_t LeadingPairs(View<CharT> text) noexcept {
         if (close == View<CharT>::npos) {
             return end;
         }
+        found(text.substr(key, at - key), text.substr(at + 2, close - at - 2));
         at = text.size() - TrimStart(text.substr(close + 1)).size();
         if (at < text.size() && text[at] == CharT(',')) {
             ++at;
@@ -199,35 +224,8 @@ std::size_t LeadingPairs(View<CharT> text) noexcept {
     }
 }
 
-// Calls found(key, value) for each key="value" pair of `attributes`, in
-// order. A quoted value is passed over whole, so an '=' inside one starts no
-// pair.
-template <typename CharT, typename Found>
-void ForEachAttribute(View<CharT> attributes, Found&& found) {
-    std::size_t from = 0;
-    for (std::size_t open; (open = attributes.find(CharT('='), from)) != View<CharT>::npos;) {
-        std::size_t key = open;
-        while (key > from && IsKeyChar(attributes[key - 1])) {
-            --key;
-        }
-        if (open + 1 >= attributes.size() || attributes[open + 1] != CharT('"')) {
-            from = open + 1;
-            continue;
-        }
-        const std::size_t close = attributes.find(CharT('"'), open + 2);
-        if (close == View<CharT>::npos) {
-            return;
-        }
-        if (key != open) {
-            found(attributes.substr(key, open - key),
-                  attributes.substr(open + 2, close - open - 2));
-        }
-        from = close + 1;
-    }
-}
-
 template <typename CharT>
-bool IsKey(View<CharT> key, std::string_view name) noexcept {
+inline bool IsKey(View<CharT> key, std::string_view name) noexcept {
     return key.size() == name.size() && StartsWithFolded(key, name);
 }
 
@@ -254,7 +252,7 @@ struct M3uEntry {
 // duration, attributes, a comma and the name. The name is trimmed, and is
 // tvg-name when empty. Only attributes with a value that is not blank count.
 template <typename CharT>
-bool ReadM3uEntry(View<CharT> line, M3uEntry<CharT>& entry) noexcept {
+bool ReadM3uEntry(View<CharT> line, M3uEntry<CharT>& entry) {
     constexpr std::string_view kEntry = "#EXTINF:";
     line = TrimStart(line);
     if (!StartsWithFolded(line, kEntry)) {
@@ -277,27 +275,23 @@ bool ReadM3uEntry(View<CharT> line, M3uEntry<CharT>& entry) noexcept {
     rest.remove_prefix(at);
 
     entry = {};
-    View<CharT> attributes;
-    View<CharT> tail = rest;
-    if (const std::size_t comma = SeparatorComma(rest, entry.open); comma != View<CharT>::npos) {
-        attributes = rest.substr(0, comma);
-        tail = rest.substr(comma + 1);
-    }
-    const std::size_t pairs = LeadingPairs(tail);
-    entry.name = Trim(tail.substr(pairs));
-    bool named = !entry.name.empty();
+    View<CharT> tvgName;
+    bool named = false;
     bool grouped = false;
     const auto found = [&](View<CharT> key, View<CharT> value) {
-        value = Trim(value);
-        if (value.empty()) {
+        if (TrimStart(value).empty()) {
             return;
         }
-        if (!named && IsKey(key, "tvg-name")) {
-            entry.name = value;
-            named = true;
-        } else if (!grouped && IsKey(key, "group-title")) {
-            entry.group = value;
-            grouped = true;
+        if (IsKey(key, "tvg-name")) {
+            if (!named) {
+                tvgName = Trim(value);
+                named = true;
+            }
+        } else if (IsKey(key, "group-title")) {
+            if (!grouped) {
+                entry.group = Trim(value);
+                grouped = true;
+            }
         } else if (IsKey(key, "tvg-logo")) {
             entry.logo = true;
         } else if (IsKey(key, "tvg-id")) {
@@ -306,8 +300,15 @@ bool ReadM3uEntry(View<CharT> line, M3uEntry<CharT>& entry) noexcept {
             entry.catchup = true;
         }
     };
-    ForEachAttribute(attributes, found);
-    ForEachAttribute(tail.substr(0, pairs), found);
+    View<CharT> tail = rest;
+    if (const std::size_t comma = SeparatorComma(rest, entry.open, found);
+        comma != View<CharT>::npos) {
+        tail = rest.substr(comma + 1);
+    }
+    entry.name = Trim(tail.substr(LeadingPairs(tail, found)));
+    if (entry.name.empty()) {
+        entry.name = tvgName;
+    }
     return true;
 }
 
@@ -344,21 +345,44 @@ bool IsRequestHeaderLine(View<CharT> line) noexcept {
 // text as it is.
 template <typename CharT>
 View<CharT> Unquoted(View<CharT> text) noexcept {
-    if (text.size() >= 2 && text.front() == CharT('"') && text.back() == CharT('"') &&
-        text.substr(1, text.size() - 2).find(CharT('"')) == View<CharT>::npos) {
-        return Trim(text.substr(1, text.size() - 2));
+    if (text.size() < 2 || text.front() != CharT('"') || text.back() != CharT('"')) {
+        return text;
     }
-    return text;
+    const View<CharT> inside = text.substr(1, text.size() - 2);
+    return inside.find(CharT('"')) == View<CharT>::npos ? Trim(inside) : text;
 }
 
-// The address an M3U entry's next line gives, trimmed, without enclosing
-// quotes. Not an address: a line that holds a double quote, which no address
-// does (it is written %22) while the rest of an entry line broken in two
-// does; and a placeholder enclosed in brackets, "[NO PUBLIC STREAM]",
-// "<offline>", "(none)".
+template <typename CharT>
+constexpr bool IsSchemeChar(CharT c) noexcept {
+    return IsAsciiLetter(c) || IsDigit(c) || c == CharT('+') || c == CharT('-') || c == CharT('.');
+}
+
+// Whether `text` starts with "scheme://".
+template <typename CharT>
+bool StartsWithScheme(View<CharT> text) noexcept {
+    if (text.empty() || !IsAsciiLetter(text.front())) {
+        return false;
+    }
+    std::size_t at = 1;
+    while (at < text.size() && IsSchemeChar(text[at])) {
+        ++at;
+    }
+    return at + 2 < text.size() && text[at] == CharT(':') && text[at + 1] == CharT('/') &&
+           text[at + 2] == CharT('/');
+}
+
+// The address an M3U entry's next line gives, without enclosing quotes; the
+// line comes trimmed. A line that starts with a URL scheme is one. Any other line is not
+// when it holds a double quote, which an address writes %22 but the rest of
+// an entry line broken in two holds, or when it is a placeholder in
+// brackets: "[NO PUBLIC STREAM]", "<offline>", "(none)".
 template <typename CharT>
 bool ReadM3uAddress(View<CharT> line, View<CharT>& address) noexcept {
-    const View<CharT> text = Unquoted(Trim(line));
+    const View<CharT> text = Unquoted(line);
+    if (StartsWithScheme(text)) {
+        address = text;
+        return true;
+    }
     if (text.empty() || text.find(CharT('"')) != View<CharT>::npos) {
         return false;
     }
@@ -371,11 +395,6 @@ bool ReadM3uAddress(View<CharT> line, View<CharT>& address) noexcept {
     }
     address = text;
     return true;
-}
-
-template <typename CharT>
-constexpr bool IsSchemeChar(CharT c) noexcept {
-    return IsAsciiLetter(c) || IsDigit(c) || c == CharT('+') || c == CharT('-') || c == CharT('.');
 }
 
 // Whether `text` starts with an IPv4 address and a port, optionally after
@@ -427,7 +446,7 @@ bool ReadTxtChannel(View<CharT> line, View<CharT>& name, View<CharT>& address) n
         while (scheme > 0 && IsSchemeChar(line[scheme - 1])) {
             --scheme;
         }
-        if (scheme != at && IsAsciiLetter(line[scheme]) && split(scheme)) {
+        if (StartsWithScheme(line.substr(scheme)) && split(scheme)) {
             return true;
         }
     }
@@ -438,6 +457,13 @@ bool ReadTxtChannel(View<CharT> line, View<CharT>& name, View<CharT>& address) n
     const View<CharT> after = TrimStart(line.substr(comma + 1));
     const std::size_t at = line.size() - after.size();
     return StartsWithHostAndPort(Unquoted(Trim(after))) && split(at);
+}
+
+// A TXT comment: a line whose first character is '#'. After a blank, a '#'
+// begins a name or a group.
+template <typename CharT>
+constexpr bool IsTxtComment(View<CharT> line) noexcept {
+    return !line.empty() && line.front() == CharT('#');
 }
 
 // A group heading of a TXT list, "group,#genre#": the group, trimmed, is

@@ -44,7 +44,7 @@ struct Markers {
     static constexpr Marker<CharT, 8> kM3uEntryLoose{"#EXTINF"};
     static constexpr Marker<CharT, 2> kTxtSeparator{","};
     // What the extended reading writes of groups, and before a TXT name or
-    // group that begins with '#', which a comment would otherwise begin.
+    // group that would begin a comment.
     static constexpr Marker<CharT, 9> kTxtHeading{",#genre#"};
     static constexpr Marker<CharT, 2> kTxtEscape{" "};
     static constexpr Marker<CharT, 25> kM3uGroupEntry{"#EXTINF:-1 group-title=\""};
@@ -424,10 +424,10 @@ class LineConverter {
                      sink);
     }
 
-    // The address is the next line that is neither blank, a comment, nor
-    // not an address. Group and request headers are the last #EXTGRP and the
-    // #EXTVLCOPT lines since the previous address, so before or after the
-    // entry line.
+    // The address is the next line that is neither blank nor a comment and
+    // reads as an address. The group and request headers are the last
+    // #EXTGRP and the #EXTVLCOPT lines since the previous address, so they
+    // may stand before or after the entry line.
     template <typename Sink>
     void ScanM3uExtended(View line, Sink& sink) {
         View text = extended::Trim(line);
@@ -435,18 +435,16 @@ class LineConverter {
             return;
         }
         if (text.front() == CharT('#')) {
-            // Some lists begin "#EXTM3U#EXTINF:-1,name".
-            if (StartsWithFolded(text, M::kM3uHeader.View())) {
-                const std::size_t entryAt = FindFolded(text, "#EXTINF:");
-                if (entryAt == View::npos) {
-                    return;
-                }
-                text.remove_prefix(entryAt);
-            }
             extended::M3uEntry<CharT> entry;
             View group;
             if (extended::ReadM3uEntry(text, entry)) {
                 StartEntry(text, entry);
+            } else if (StartsWithFolded(text, M::kM3uHeader.View())) {
+                // Some lists begin "#EXTM3U#EXTINF:-1,name".
+                if (const std::size_t at = FindFolded(text, "#EXTINF:"); at != View::npos) {
+                    text.remove_prefix(at);
+                    ScanM3uExtended(text, sink);
+                }
             } else if (StartsWithFolded(text, "#EXTINF")) {
                 LineLeftOut();
             } else if (extended::IsRequestHeaderLine(text)) {
@@ -456,13 +454,15 @@ class LineConverter {
             }
             return;
         }
+        if (entryOpen_ && text.find(CharT('"')) != View::npos) {
+            JoinEntry(text);
+            return;
+        }
         View address;
         const bool isAddress = extended::ReadM3uAddress(text, address);
         if (entryPending_) {
             if (isAddress) {
                 WriteEntry(address, sink);
-            } else if (entryOpen_ && text.find(CharT('"')) != View::npos) {
-                JoinEntry(text);
             }
         } else if (isAddress && entrySeen_) {
             ++report_.extraAddresses;
@@ -495,7 +495,9 @@ class LineConverter {
 
     void TakeEntry(const extended::M3uEntry<CharT>& entry) {
         kept_ = entry.name;
-        attributeGroup_.assign(entry.group);
+        if (!entry.group.empty() || !attributeGroup_.empty()) {
+            attributeGroup_.assign(entry.group);
+        }
         logo_ = entry.logo;
         epgId_ = entry.epgId;
         catchup_ = entry.catchup;
@@ -528,11 +530,9 @@ class LineConverter {
         lineGroup_.clear();
     }
 
-    // A comment is a line that begins with '#'; a name that begins with one
-    // is written after a blank.
     template <typename Sink>
     void ScanTxt(View line, Sink& sink) {
-        if (!line.empty() && line.front() == CharT('#')) {
+        if (extended::IsTxtComment(line)) {
             return;
         }
         const View text = extended::Trim(line);
@@ -550,7 +550,7 @@ class LineConverter {
             }
         } else if (View group; extended::ReadTxtHeading(text, group)) {
             heading_.assign(group);
-        } else if (text.front() != CharT('#')) {
+        } else if (!extended::IsTxtComment(text)) {  // an indented one loses nothing either
             LineLeftOut();
         }
     }
@@ -609,8 +609,9 @@ class LineConverter {
         Write(name, address, sink);
     }
 
+    // What goes before a TXT name or group that would begin a comment.
     static View TxtEscape(View text) noexcept {
-        return !text.empty() && text.front() == CharT('#') ? M::kTxtEscape.View() : View();
+        return extended::IsTxtComment(text) ? M::kTxtEscape.View() : View();
     }
 
     // A double quote would end the attribute: it becomes an apostrophe.

@@ -395,23 +395,34 @@ TEST(ExtendedReadingTest, CarriesGroupsBetweenM3uAndTxt) {
         u"#EXTINF:-1 group-title=\"央视\",CCTV-3",
         u"http://a/7",
     };
+    // clang-format off
     const Lines txt = {
-        u"央视,#genre#",        u"CCTV-1,http://a/1", u"CCTV-2,http://a/2",    u"卫视,#genre#",
-        u"湖南卫视,http://a/3", u",#genre#",          u"No group,http://a/4",  u"News, HD,#genre#",
-        u"BBC,http://a/5",      u" #Sport,#genre#",   u" #1 Sport,http://a/6", u"央视,#genre#",
+        u"央视,#genre#",
+        u"CCTV-1,http://a/1",
+        u"CCTV-2,http://a/2",
+        u"卫视,#genre#",
+        u"湖南卫视,http://a/3",
+        u",#genre#",
+        u"No group,http://a/4",
+        u"News, HD,#genre#",
+        u"BBC,http://a/5",
+        u" #Sport,#genre#",
+        u" #1 Sport,http://a/6",
+        u"央视,#genre#",
         u"CCTV-3,http://a/7",
     };
     // Every (group, name, address) as M3U writes it.
     const Lines canonical = {
-        u"#EXTM3U",    u"#EXTINF:-1 group-title=\"央视\",CCTV-1",
-        u"http://a/1", u"#EXTINF:-1 group-title=\"央视\",CCTV-2",
-        u"http://a/2", u"#EXTINF:-1 group-title=\"卫视\",湖南卫视",
-        u"http://a/3", u"#EXTINF:-1,No group",
-        u"http://a/4", u"#EXTINF:-1 group-title=\"News, HD\",BBC",
-        u"http://a/5", u"#EXTINF:-1 group-title=\"#Sport\",#1 Sport",
-        u"http://a/6", u"#EXTINF:-1 group-title=\"央视\",CCTV-3",
-        u"http://a/7",
+        u"#EXTM3U",
+        u"#EXTINF:-1 group-title=\"央视\",CCTV-1",     u"http://a/1",
+        u"#EXTINF:-1 group-title=\"央视\",CCTV-2",     u"http://a/2",
+        u"#EXTINF:-1 group-title=\"卫视\",湖南卫视",   u"http://a/3",
+        u"#EXTINF:-1,No group",                         u"http://a/4",
+        u"#EXTINF:-1 group-title=\"News, HD\",BBC",    u"http://a/5",
+        u"#EXTINF:-1 group-title=\"#Sport\",#1 Sport", u"http://a/6",
+        u"#EXTINF:-1 group-title=\"央视\",CCTV-3",     u"http://a/7",
     };
+    // clang-format on
     const Outcome toTxt = Extended(m3u, tfTxt);
     EXPECT_EQ(toTxt.result, txt);
     EXPECT_EQ(toTxt.report, (ReadReport{.entries = 7, .droppedEpgIds = 1}));
@@ -422,12 +433,18 @@ TEST(ExtendedReadingTest, CarriesGroupsBetweenM3uAndTxt) {
 }
 
 TEST(ExtendedReadingTest, TxtHeadingsSurviveTheWayThroughM3u) {
+    // clang-format off
     const Lines txt = {
-        u"Before,http://t/0", u"央视频道,#genre#",
-        u"CCTV-1,http://t/1", u"  #genre channel,http://t/2",
-        u",#genre#",          u"After,http://t/3",
-        u"央视频道,#genre#",  u"CCTV-2,http://t/4",
+        u"Before,http://t/0",
+        u"央视频道,#genre#",
+        u"CCTV-1,http://t/1",
+        u"  #genre channel,http://t/2",
+        u",#genre#",
+        u"After,http://t/3",
+        u"央视频道,#genre#",
+        u"CCTV-2,http://t/4",
     };
+    // clang-format on
     const Outcome m3u = Extended(txt, tfM3u);
     const Lines back = Extended(m3u.result, tfTxt).result;
     Lines expected = txt;
