@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "VersionNotice.h"
 #include "ui/MainF.h"
 #include "ui/TApplication.h"
 
@@ -21,12 +23,7 @@ The manual page playlist-converter(1) says more; playlist-convert(1)
 converts lists from scripts by the same rules.
 )";
 
-constexpr std::string_view kVersion =
-    "Playlist-converter " PLC_VERSION "\nCopyright (C) " PLC_COPYRIGHT R"(
-License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.
-This is free software: you are free to change and redistribute it.
-There is NO WARRANTY, to the extent permitted by law.
-)";
+const std::string kVersion = "Playlist-converter " PLC_VERSION "\n" + std::string(kVersionNotice);
 
 // --help and --version are answered before the application object exists,
 // as it needs a display; the first of them counts.

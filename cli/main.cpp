@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "VersionNotice.h"
 #include "cli/FileStreams.h"
 #include "cli/Interruptions.h"
 #include "cli/StreamConvert.h"
@@ -215,7 +216,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                 std::cout << kHelp;
                 return kSuccess;
             case 'V':
-                std::cout << kProgram << ' ' << PLC_VERSION << '\n';
+                std::cout << kProgram << ' ' << PLC_VERSION << '\n' << kVersionNotice;
                 return kSuccess;
             default:
                 std::cerr << usageHint << '\n';

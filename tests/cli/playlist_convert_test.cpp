@@ -715,7 +715,10 @@ TEST_F(PlaylistConvertTest, HelpAndVersion) {
     EXPECT_NE(run.out.find("Exit status"), std::string::npos);
     run = Convert({"--version"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, std::string("playlist-convert ") + PLC_VERSION + "\n");
+    EXPECT_EQ(run.out.rfind(std::string("playlist-convert ") + PLC_VERSION + "\nCopyright (C) ", 0),
+              0u)
+        << run.out;
+    EXPECT_NE(run.out.find("License GPLv3+"), std::string::npos);
 }
 
 }  // namespace
