@@ -31,14 +31,20 @@ using DecodeFn = std::function<void(std::string_view, bool, std::basic_string<Ch
 template <typename CharT>
 class LineWriter {
   public:
-    LineWriter(ByteSink& sink, platform::TextEncoder* encoder, std::size_t capacity)
-        : sink_(sink), encoder_(encoder), buffer_(new CharT[capacity]), capacity_(capacity) {}
+    LineWriter(ByteSink& sink, platform::TextEncoder* encoder, std::size_t capacity,
+               const Encodings& encodings)
+        : sink_(sink),
+          encoder_(encoder),
+          buffer_(new CharT[capacity]),
+          capacity_(capacity),
+          lineEnd_(encodings.crlf ? text::CrLf<CharT>() : text::CrLf<CharT>().substr(1)),
+          markWritten_(!encodings.mark) {}
 
     // Called for every line: kept inline in the engine's writers, where the
     // compiler's budget for this file would otherwise decide.
     template <typename... Pieces>
     [[gnu::always_inline]] void operator()(Pieces... pieces) {
-        const std::size_t length = (pieces.size() + ... + 0) + 2;
+        const std::size_t length = (pieces.size() + ... + 0) + lineEnd_.size();
         if (size_ + length > capacity_) {
             Flush(false);
             if (length > capacity_) {
@@ -47,13 +53,13 @@ class LineWriter {
                 started_ = true;
                 WriteMark();
                 (Pass(pieces), ...);
-                Pass(text::CrLf<CharT>());
+                Pass(lineEnd_);
                 return;
             }
         }
         CharT* out = buffer_.get() + size_;
         ((out = Copy(out, pieces)), ...);
-        Copy(out, text::CrLf<CharT>());
+        Copy(out, lineEnd_);
         size_ += length;
         started_ = true;
     }
@@ -118,8 +124,9 @@ class LineWriter {
     std::size_t capacity_;
     std::size_t size_ = 0;
     std::string bytes_;
+    std::basic_string_view<CharT> lineEnd_;
     bool started_ = false;
-    bool markWritten_ = false;
+    bool markWritten_;
 };
 
 // Makes room in the line buffer for the next decoding of at most `need`
@@ -265,7 +272,7 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
                 decoder.Decode(bytes, last, out);
             }
         };
-        LineWriter<char> writer(sink, nullptr, bufferSize);
+        LineWriter<char> writer(sink, nullptr, bufferSize, encodings);
         outcome = Pump<char>(input, raw.get(), bufferSize, first, ended, decode,
                              mark == ByteOrderMark::kUtf8, writer, target, reading);
         outcome.replacedBytes = gbDecoder ? gbDecoder->Replaced() : decoder.Replaced();
@@ -289,7 +296,7 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
                 pageDecoder->Decode(bytes, last, out);
             };
         }
-        LineWriter<char16_t> writer(sink, &encoder, bufferSize);
+        LineWriter<char16_t> writer(sink, &encoder, bufferSize, encodings);
         outcome = Pump<char16_t>(input, raw.get(), bufferSize, first, ended, decode,
                                  mark == ByteOrderMark::kUtf8, writer, target, reading);
         outcome.replacedBytes = utf16 ? 0 : pageDecoder->Replaced();

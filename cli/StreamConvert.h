@@ -35,6 +35,10 @@ struct Encodings {
     // follow it up to one buffer's length, which are read ahead and held;
     // later bytes do not change it.
     bool guessGb18030 = false;
+    // The window's bytes unless asked otherwise: the output's byte-order mark
+    // (for the encodings that have one) and CR LF line breaks, else LF.
+    bool mark = true;
+    bool crlf = true;
 };
 
 struct StreamOutcome {

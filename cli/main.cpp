@@ -36,7 +36,7 @@ enum ExitStatus : int { kSuccess = 0, kFailed = 1, kUsage = 2, kNotice = 3 };
 
 constexpr std::string_view kProgram = "playlist-convert";
 
-constexpr std::string_view kHelp = R"(Usage: playlist-convert --to txt|m3u|dpl [-o OUT] [IN]
+constexpr std::string_view kHelp = R"(Usage: playlist-convert [--to txt|m3u|dpl] [-o OUT] [IN]
        playlist-convert --to txt|m3u|dpl [--output-dir DIR] [--force] IN...
 
 Converts TV channel lists between a TXT list (name,address lines), an
@@ -66,7 +66,9 @@ GB18030 unless --input-encoding is given; the choice is made on the first
 mebibyte from the first byte that is not ASCII.
 
 Options:
-  -t, --to FORMAT            target format: txt, m3u or dpl (required)
+  -t, --to FORMAT            target format: txt, m3u or dpl; with -o OUT it
+                             may be left to OUT's extension (.txt or .tv,
+                             .m3u or .m3u8, .dpl)
   -o, --output OUT           write the result to OUT instead of standard output
                              ("-": standard output)
   -d, --output-dir DIR       write each result into DIR, made when missing
@@ -79,6 +81,12 @@ Options:
                              --extended, GB18030 when the input is not UTF-8)
       --output-encoding NAME encoding of the result (default: the locale's
                              character set; UTF-8 and UTF-16 get a mark)
+      --bom yes|no           whether a UTF-8 or UTF-16 result starts with its
+                             byte-order mark (default: yes, as the window saves)
+      --eol crlf|lf          line breaks of the result (default: crlf, as the
+                             window saves)
+  -q, --quiet                say nothing on standard error but errors: no
+                             report, notice or warning
   -h, --help                 show this help and exit
   -V, --version              show the version and exit
 
@@ -98,8 +106,13 @@ struct Options {
     playlist::TReading reading = playlist::rdExact;
     std::optional<std::string> inputEncoding;
     std::optional<std::string> outputEncoding;
+    bool mark = true;
+    bool crlf = true;
     std::vector<std::string> inputs;
 };
+
+// Reports and warnings on standard error; errors are said whatever this is.
+bool gQuiet = false;
 
 // UTF-8 text in the locale's character set, for standard error; what it
 // cannot hold becomes its substitute.
@@ -153,6 +166,24 @@ std::optional<TTargetFormat> TargetNamed(std::string_view name) {
     return std::nullopt;
 }
 
+// The target an output's name asks for by its extension, as the save
+// dialog's types name them.
+std::optional<TTargetFormat> TargetOfName(const std::string& name) {
+    std::string extension = fs::path(name).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".txt" || extension == ".tv") {
+        return playlist::tfTxt;
+    }
+    if (extension == ".m3u" || extension == ".m3u8") {
+        return playlist::tfM3u;
+    }
+    if (extension == ".dpl") {
+        return playlist::tfDpl;
+    }
+    return std::nullopt;
+}
+
 std::string_view ExtensionOf(TTargetFormat target) {
     switch (target) {
         case playlist::tfTxt:
@@ -167,7 +198,7 @@ std::string_view ExtensionOf(TTargetFormat target) {
 
 // Returns the exit status to stop with, or nothing to go on.
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
-    enum { kInputEncoding = 256, kOutputEncoding };
+    enum { kInputEncoding = 256, kOutputEncoding, kEol, kBom };
     const option longOptions[] = {
         {"to", required_argument, nullptr, 't'},
         {"output", required_argument, nullptr, 'o'},
@@ -176,13 +207,16 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         {"extended", no_argument, nullptr, 'x'},
         {"input-encoding", required_argument, nullptr, kInputEncoding},
         {"output-encoding", required_argument, nullptr, kOutputEncoding},
+        {"eol", required_argument, nullptr, kEol},
+        {"bom", required_argument, nullptr, kBom},
+        {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     const std::string usageHint = "Try 'playlist-convert --help' for more information.";
     for (;;) {
-        const int option = getopt_long(argc, argv, "t:o:d:fxhV", longOptions, nullptr);
+        const int option = getopt_long(argc, argv, "t:o:d:fxqhV", longOptions, nullptr);
         if (option == -1) {
             break;
         }
@@ -212,6 +246,23 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             case kOutputEncoding:
                 options.outputEncoding = optarg;
                 break;
+            case kEol:
+                if (std::string_view(optarg) != "crlf" && std::string_view(optarg) != "lf") {
+                    Say("--eol takes crlf or lf, not \"" + std::string(optarg) + "\"");
+                    return kUsage;
+                }
+                options.crlf = std::string_view(optarg) == "crlf";
+                break;
+            case kBom:
+                if (std::string_view(optarg) != "yes" && std::string_view(optarg) != "no") {
+                    Say("--bom takes yes or no, not \"" + std::string(optarg) + "\"");
+                    return kUsage;
+                }
+                options.mark = std::string_view(optarg) == "yes";
+                break;
+            case 'q':
+                gQuiet = true;
+                break;
             case 'h':
                 std::cout << kHelp;
                 return kSuccess;
@@ -227,8 +278,14 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
 
     std::string problem;
     const bool several = options.inputs.size() > 1 || options.outputDir;
+    if (!options.target && options.output) {
+        options.target = TargetOfName(*options.output);
+    }
     if (!options.target) {
-        problem = "--to is required";
+        problem = options.output && *options.output != "-"
+                      ? "--to is required: \"" + *options.output +
+                            "\" names no target format (.txt, .tv, .m3u, .m3u8 or .dpl)"
+                      : "--to is required";
     } else if (options.output && options.outputDir) {
         problem = "--output and --output-dir exclude each other";
     } else if (options.output && options.inputs.size() > 1) {
@@ -333,6 +390,9 @@ void ReportDecoding(std::string_view shown, const cli::StreamOutcome& outcome) {
 
 void Report(std::string_view shown, const cli::StreamOutcome& outcome, TTargetFormat target,
             playlist::TReading reading) {
+    if (gQuiet) {
+        return;
+    }
     if (outcome.notice) {
         std::string notice;
         platform::TextEncoder("UTF-8").Encode(playlist::kNoConversionNotice, true, notice);
@@ -444,7 +504,8 @@ int Run(int argc, char** argv) {
     const cli::Encodings encodings{
         options.inputEncoding.value_or(platform::SystemCodePage()),
         options.outputEncoding.value_or(platform::SystemCodePage()),
-        options.reading == playlist::rdExtended && !options.inputEncoding};
+        options.reading == playlist::rdExtended && !options.inputEncoding, options.mark,
+        options.crlf};
     try {
         platform::TextDecoder checkInput(encodings.input);
     } catch (const std::invalid_argument& e) {

@@ -709,6 +709,86 @@ TEST_F(PlaylistConvertTest, MessagesAreInTheLocalesCharacterSet) {
     EXPECT_EQ(run.err.rfind("playlist-convert: " + name + "/x: ", 0), 0u) << run.err;
 }
 
+// Output for pipes and Unix tools: the window's bytes unless asked otherwise.
+TEST_F(PlaylistConvertTest, LineBreaksAndMarkAsAsked) {
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{}, "\xEF\xBB\xBF" + kTxt},
+        {{"--bom", "no"}, kTxt},
+        {{"--eol", "lf"}, "\xEF\xBB\xBF央视一套,http://a/1\nB,2,b\n"},
+        {{"--eol", "lf", "--bom", "no"}, "央视一套,http://a/1\nB,2,b\n"},
+        {{"--bom", "no", "--eol", "lf", "--output-encoding", "UTF-16LE"},
+         std::string("\x2E\x59\xC6\x89\x00\x4E\x57\x59\x2C\x00\x68\x00\x74\x00\x74\x00\x70\x00\x3A"
+                     "\x00\x2F\x00\x2F\x00\x61\x00\x2F\x00\x31\x00\x0A\x00\x42\x00\x2C\x00\x32\x00"
+                     "\x2C\x00\x62\x00\x0A\x00",
+                     44)},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--to", "txt"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Outcome run = Convert(args, kM3u);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.out);
+    }
+    for (const auto& bad : std::vector<std::vector<std::string>>{{"--eol", "cr"}, {"--bom", "1"}}) {
+        std::vector<std::string> args = {"--to", "txt"};
+        args.insert(args.end(), bad.begin(), bad.end());
+        EXPECT_EQ(Convert(args, kM3u).status, 2);
+    }
+}
+
+// -o's extension names the target when --to does not.
+TEST_F(PlaylistConvertTest, TargetFromTheOutputsExtension) {
+    Put("list.m3u", kM3u);
+    const struct {
+        const char* output;
+        std::string bytes;
+    } cases[] = {
+        {"out.dpl", "\xEF\xBB\xBF" + kDpl},
+        {"out.TXT", "\xEF\xBB\xBF" + kTxt},
+        {"out.tv", "\xEF\xBB\xBF" + kTxt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Outcome run = Convert({"-o", c.output, "list.m3u"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Get(c.output), c.bytes);
+    }
+    EXPECT_EQ(Convert({"-o", "out.m3u8", "list.m3u"}).status, 3);
+    // Neither says: a usage error that names the problem.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-o", "out.list", "list.m3u"}, {"list.m3u"}, {"-o", "-", "list.m3u"}}) {
+        const Outcome run = Convert(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("--to is required"), std::string::npos) << run.err;
+    }
+}
+
+// Quiet: no report, notice or warning; errors still speak.
+TEST_F(PlaylistConvertTest, QuietSaysOnlyErrors) {
+    Put("list.m3u", kM3u);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        bool speaks;
+    } cases[] = {
+        {{"-q", "--to", "m3u", "list.m3u"}, 3, false},
+        {{"-q", "--to", "dpl", "--extended", "--input-encoding", "UTF-8", "bad.m3u"}, 0, false},
+        {{"--to", "dpl", "--extended", "--input-encoding", "UTF-8", "bad.m3u"}, 0, true},
+        {{"-q", "--to", "dpl", "missing.m3u"}, 1, true},
+    };
+    Put("bad.m3u", "#EXTM3U\r\n#EXTINF:-1,\xFF\r\nhttp://a\r\n#EXTINF:-1,x\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Outcome run = Convert(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(!run.err.empty(), c.speaks) << run.err;
+    }
+}
+
 TEST_F(PlaylistConvertTest, HelpAndVersion) {
     Outcome run = Convert({"--help"});
     EXPECT_EQ(run.status, 0);
