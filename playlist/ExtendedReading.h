@@ -359,7 +359,7 @@ constexpr bool IsSchemeChar(CharT c) noexcept {
 
 // Whether `text` starts with "scheme://".
 template <typename CharT>
-bool StartsWithScheme(View<CharT> text) noexcept {
+inline bool StartsWithScheme(View<CharT> text) noexcept {
     if (text.empty() || !IsAsciiLetter(text.front())) {
         return false;
     }
@@ -378,7 +378,7 @@ bool StartsWithScheme(View<CharT> text) noexcept {
 // brackets: "[NO PUBLIC STREAM]", "<offline>", "(none)".
 template <typename CharT>
 bool ReadM3uAddress(View<CharT> line, View<CharT>& address) noexcept {
-    const View<CharT> text = Unquoted(line);
+    const View<CharT> text = !line.empty() && line.front() == CharT('"') ? Unquoted(line) : line;
     if (StartsWithScheme(text)) {
         address = text;
         return true;
