@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build, test and run the program,
-# and with --packaging those that make and check the Debian packages.
+# with --packaging those that make and check the Debian packages, and with
+# --windows only those that cross-build for Windows and run it under Wine.
 # Safe to run again: it only installs what is missing.
 set -euo pipefail
 
@@ -21,6 +22,8 @@ packages=(
 )
 if [[ ${1:-} == --packaging ]]; then
   packages+=(dpkg-dev lintian appstream desktop-file-utils)
+elif [[ ${1:-} == --windows ]]; then
+  packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
 fi
 
 missing=()
