@@ -25,26 +25,25 @@ using playlist::LineSplitter;
 template <typename CharT>
 using DecodeFn = std::function<void(std::string_view, bool, std::basic_string<CharT>&)>;
 
-// Collects result lines, each followed by CR LF, and hands them to the sink
-// in large pieces: as they are for UTF-8 (CharT char), through the encoder
-// for UTF-16 text.
-template <typename CharT>
+// Collects result lines, each followed by CR LF (or LF alone), and hands them
+// to the sink in large pieces: as they are for UTF-8 (CharT char), through
+// the encoder for UTF-16 text. The break is part of the type, as it is
+// written once a line.
+template <typename CharT, bool kCrLf>
 class LineWriter {
   public:
-    LineWriter(ByteSink& sink, platform::TextEncoder* encoder, std::size_t capacity,
-               const Encodings& encodings)
+    LineWriter(ByteSink& sink, platform::TextEncoder* encoder, std::size_t capacity, bool mark)
         : sink_(sink),
           encoder_(encoder),
           buffer_(new CharT[capacity]),
           capacity_(capacity),
-          lineEnd_(encodings.crlf ? text::CrLf<CharT>() : text::CrLf<CharT>().substr(1)),
-          markWritten_(!encodings.mark) {}
+          markWritten_(!mark) {}
 
     // Called for every line: kept inline in the engine's writers, where the
     // compiler's budget for this file would otherwise decide.
     template <typename... Pieces>
     [[gnu::always_inline]] void operator()(Pieces... pieces) {
-        const std::size_t length = (pieces.size() + ... + 0) + lineEnd_.size();
+        const std::size_t length = (pieces.size() + ... + 0) + kLineEnd.size();
         if (size_ + length > capacity_) {
             Flush(false);
             if (length > capacity_) {
@@ -53,13 +52,13 @@ class LineWriter {
                 started_ = true;
                 WriteMark();
                 (Pass(pieces), ...);
-                Pass(lineEnd_);
+                Pass(kLineEnd);
                 return;
             }
         }
         CharT* out = buffer_.get() + size_;
         ((out = Copy(out, pieces)), ...);
-        Copy(out, lineEnd_);
+        Copy(out, kLineEnd);
         size_ += length;
         started_ = true;
     }
@@ -84,6 +83,9 @@ class LineWriter {
     }
 
   private:
+    static constexpr std::basic_string_view<CharT> kLineEnd =
+        kCrLf ? text::CrLf<CharT>() : text::CrLf<CharT>().substr(1);
+
     void WriteMark() {
         if (!markWritten_) {
             markWritten_ = true;
@@ -124,7 +126,6 @@ class LineWriter {
     std::size_t capacity_;
     std::size_t size_ = 0;
     std::string bytes_;
-    std::basic_string_view<CharT> lineEnd_;
     bool started_ = false;
     bool markWritten_;
 };
@@ -156,14 +157,25 @@ void MakeRoom(std::basic_string<CharT>& buffer, std::size_t need, std::uint64_t 
     }
 }
 
+// Runs `run` with the line writer the result's line breaks ask for.
+template <typename CharT, typename Run>
+StreamOutcome WithLineWriter(ByteSink& sink, platform::TextEncoder* encoder, std::size_t capacity,
+                             const Encodings& encodings, Run&& run) {
+    if (encodings.crlf) {
+        LineWriter<CharT, true> writer(sink, encoder, capacity, encodings.mark);
+        return run(writer);
+    }
+    LineWriter<CharT, false> writer(sink, encoder, capacity, encodings.mark);
+    return run(writer);
+}
+
 // Bytes, decoded piece by piece, split into lines and fed to the engine.
 // Once the engine needs no more lines the rest is still decoded when the
 // decoding is strict: the window refuses the whole file if any of it fails.
-template <typename CharT>
+template <typename CharT, typename Writer>
 StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::string_view bytes,
-                   bool ended, const DecodeFn<CharT>& decode, bool strict,
-                   LineWriter<CharT>& writer, playlist::TTargetFormat target,
-                   playlist::TReading reading) {
+                   bool ended, const DecodeFn<CharT>& decode, bool strict, Writer& writer,
+                   playlist::TTargetFormat target, playlist::TReading reading) {
     LineConverter<CharT> converter(target, reading);
     LineSplitter<CharT> lines;
     // The most units `capacity` bytes decode to: a U+FFFD's three UTF-8 bytes
@@ -272,9 +284,10 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
                 decoder.Decode(bytes, last, out);
             }
         };
-        LineWriter<char> writer(sink, nullptr, bufferSize, encodings);
-        outcome = Pump<char>(input, raw.get(), bufferSize, first, ended, decode,
-                             mark == ByteOrderMark::kUtf8, writer, target, reading);
+        outcome = WithLineWriter<char>(sink, nullptr, bufferSize, encodings, [&](auto& writer) {
+            return Pump<char>(input, raw.get(), bufferSize, first, ended, decode,
+                              mark == ByteOrderMark::kUtf8, writer, target, reading);
+        });
         outcome.replacedBytes = gbDecoder ? gbDecoder->Replaced() : decoder.Replaced();
     } else {
         DecodeFn<char16_t> decode;
@@ -296,9 +309,11 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
                 pageDecoder->Decode(bytes, last, out);
             };
         }
-        LineWriter<char16_t> writer(sink, &encoder, bufferSize, encodings);
-        outcome = Pump<char16_t>(input, raw.get(), bufferSize, first, ended, decode,
-                                 mark == ByteOrderMark::kUtf8, writer, target, reading);
+        outcome =
+            WithLineWriter<char16_t>(sink, &encoder, bufferSize, encodings, [&](auto& writer) {
+                return Pump<char16_t>(input, raw.get(), bufferSize, first, ended, decode,
+                                      mark == ByteOrderMark::kUtf8, writer, target, reading);
+            });
         outcome.replacedBytes = utf16 ? 0 : pageDecoder->Replaced();
     }
     outcome.guessedGb18030 = gb18030.value_or(false);

@@ -108,11 +108,10 @@ struct Options {
     std::optional<std::string> outputEncoding;
     bool mark = true;
     bool crlf = true;
+    // Reports and warnings on standard error; errors are said whatever this is.
+    bool quiet = false;
     std::vector<std::string> inputs;
 };
-
-// Reports and warnings on standard error; errors are said whatever this is.
-bool gQuiet = false;
 
 // UTF-8 text in the locale's character set, for standard error; what it
 // cannot hold becomes its substitute.
@@ -196,6 +195,19 @@ std::string_view ExtensionOf(TTargetFormat target) {
     return "";
 }
 
+// An option that takes one of two words: `value` is whether it is `yes`.
+// False, after saying what the option takes, for any other word.
+bool ChooseWord(std::string_view option, std::string_view word, std::string_view yes,
+                std::string_view no, bool& value) {
+    if (word != yes && word != no) {
+        Say(std::string(option) + " takes " + std::string(yes) + " or " + std::string(no) +
+            ", not \"" + std::string(word) + "\"");
+        return false;
+    }
+    value = word == yes;
+    return true;
+}
+
 // Returns the exit status to stop with, or nothing to go on.
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     enum { kInputEncoding = 256, kOutputEncoding, kEol, kBom };
@@ -247,21 +259,17 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                 options.outputEncoding = optarg;
                 break;
             case kEol:
-                if (std::string_view(optarg) != "crlf" && std::string_view(optarg) != "lf") {
-                    Say("--eol takes crlf or lf, not \"" + std::string(optarg) + "\"");
+                if (!ChooseWord("--eol", optarg, "crlf", "lf", options.crlf)) {
                     return kUsage;
                 }
-                options.crlf = std::string_view(optarg) == "crlf";
                 break;
             case kBom:
-                if (std::string_view(optarg) != "yes" && std::string_view(optarg) != "no") {
-                    Say("--bom takes yes or no, not \"" + std::string(optarg) + "\"");
+                if (!ChooseWord("--bom", optarg, "yes", "no", options.mark)) {
                     return kUsage;
                 }
-                options.mark = std::string_view(optarg) == "yes";
                 break;
             case 'q':
-                gQuiet = true;
+                options.quiet = true;
                 break;
             case 'h':
                 std::cout << kHelp;
@@ -390,9 +398,6 @@ void ReportDecoding(std::string_view shown, const cli::StreamOutcome& outcome) {
 
 void Report(std::string_view shown, const cli::StreamOutcome& outcome, TTargetFormat target,
             playlist::TReading reading) {
-    if (gQuiet) {
-        return;
-    }
     if (outcome.notice) {
         std::string notice;
         platform::TextEncoder("UTF-8").Encode(playlist::kNoConversionNotice, true, notice);
@@ -418,6 +423,7 @@ struct Job {
     TTargetFormat target;
     cli::Encodings encodings;
     playlist::TReading reading;
+    bool quiet;
 };
 
 struct Output {
@@ -479,7 +485,9 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
             }
             outcome = cli::ConvertStream(*source, *sink, job.target, job.encodings, job.reading);
         }
-        Report(inputName, outcome, job.target, job.reading);
+        if (!job.quiet) {
+            Report(inputName, outcome, job.target, job.reading);
+        }
         return outcome.notice ? Result::kNotice : Result::kConverted;
     } catch (const platform::CancelledError&) {
         throw;
@@ -519,7 +527,7 @@ int Run(int argc, char** argv) {
         return kUsage;
     }
 
-    const Job job{*options.target, encodings, options.reading};
+    const Job job{*options.target, encodings, options.reading, options.quiet};
     const bool several = options.inputs.size() > 1 || options.outputDir;
     if (!several) {
         const std::string input = options.inputs.empty() ? "-" : options.inputs.front();
