@@ -4,21 +4,20 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QStringList>
 #include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
-#include <exception>
-#include <string>
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 
+#include "commands/Commands.h"
+#include "commands/FormLayout.h"
 #include "platform/Errors.h"
-#include "platform/PaneFile.h"
-#include "platform/TextEncoding.h"
-#include "playlist/ConvertText.h"
 #include "ui/Dialogs.h"
 #include "ui/FileDialogs.h"
 #include "ui/LongTask.h"
@@ -31,13 +30,17 @@
 namespace ui {
 namespace {
 
-QStringView viewOf(std::u16string_view text) {
-    return {text.data(), static_cast<qsizetype>(text.size())};
+QString qstr(std::u16string_view text) {
+    return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
 }
 
 // File names as Qt hands them over, in the bytes the system knows them by.
 platform::Path pathOf(const QString& name) {
     return platform::Path(QFile::encodeName(name).toStdString());
+}
+
+std::string_view viewOf(QByteArrayView bytes) {
+    return {bytes.data(), static_cast<std::size_t>(bytes.size())};
 }
 
 // The form's designed font where installed, the system's sans font otherwise;
@@ -52,54 +55,77 @@ QFont formFont() {
     return font;
 }
 
-// About how many bytes a conversion's result takes, going by the formats'
-// shapes: a DPL entry takes more than an M3U one, a TXT line less.
-std::size_t ResultSizeHint(qsizetype sourceBytes, playlist::TTargetFormat target) {
-    const auto bytes = static_cast<std::size_t>(sourceBytes);
-    return target == playlist::tfDpl ? bytes + bytes / 3 : bytes;
+using commands::layout::kPanelHeight;
+using commands::layout::kSplitterWidth;
+
+void place(QWidget* widget, const commands::layout::Box& box) {
+    widget->setGeometry(box.left, box.top, box.width, box.height);
 }
 
-constexpr int kPanelHeight = 57;
-constexpr int kSplitterWidth = 5;
-// Distances of the convert and save buttons' right sides from the panel's.
-constexpr int kButton1RightGap = 103;
-constexpr int kButton2RightGap = 7;
+// A pane's next text, built in the editor's own document.
+class FormText : public commands::NewText {
+  public:
+    explicit FormText(PaneText text) : text(std::move(text)) {}
+    void Append(std::string_view utf8) override { text.append(utf8); }
 
-const QString kSaveFilter = QStringLiteral("*.txt|*.txt|*.tv|*.tv|*.m3u|*.m3u|*.dpl|*.dpl");
+    PaneText text;
+};
 
-// What the extended reading left out or could not carry, in the window's
-// language: channels left out with the lines of the first few, then one
-// line for each reason and each kind dropped that has a count.
-QString leftOutText(const playlist::ReadReport& report) {
-    QString text = QStringLiteral("扩展读取：转换了 %1 个频道").arg(report.entries);
-    if (report.ChannelsLeftOut() > 0) {
-        QStringList lines;
-        for (const std::size_t line : report.leftOutLines) {
-            lines += QString::number(line);
-        }
-        const bool more = report.ChannelsLeftOut() > report.leftOutLines.size();
-        text += QStringLiteral("，跳过了 %1 个频道（第 %2 行%3）")
-                    .arg(report.ChannelsLeftOut())
-                    .arg(lines.join(QStringLiteral("、")), more ? QStringLiteral("等") : QString());
-    }
-    text += QStringLiteral("。");
-    const std::pair<std::size_t, QString> reasons[] = {
-        {report.entriesWithoutAddress, QStringLiteral("没有地址的条目")},
-        {report.unreadableLines, QStringLiteral("无法识别的行")},
-        {report.extraAddresses, QStringLiteral("备用地址（未使用）")},
-        {report.droppedGroups, QStringLiteral("未保留的分组（DPL 不支持）")},
-        {report.droppedLogos, QStringLiteral("未保留的台标（tvg-logo）")},
-        {report.droppedEpgIds, QStringLiteral("未保留的节目单 ID（tvg-id）")},
-        {report.droppedCatchups, QStringLiteral("未保留的回看设置（catchup）")},
-        {report.droppedRequestHeaders, QStringLiteral("未保留的请求头行（#EXTVLCOPT）")},
-    };
-    for (const auto& [count, reason] : reasons) {
-        if (count > 0) {
-            text += QStringLiteral("\n%1：%2").arg(reason).arg(count);
-        }
-    }
-    return text;
+PaneText&& paneText(std::unique_ptr<commands::NewText>& text) {
+    return std::move(static_cast<FormText&>(*text).text);
 }
+
+// What the commands see of the form.
+class FormWindow : public commands::Window {
+  public:
+    explicit FormWindow(TForm1& form) : form_(form) {}
+
+    std::string_view SourceUtf8() override { return viewOf(form_.Memo1->utf8()); }
+    std::string_view ResultUtf8() override { return viewOf(form_.Memo2->utf8()); }
+    std::size_t SourceCapacity() override { return capacityOf(*form_.Memo1); }
+    std::size_t ResultCapacity() override { return capacityOf(*form_.Memo2); }
+    std::unique_ptr<commands::NewText> NewSourceText(std::size_t sizeHint) override {
+        return std::make_unique<FormText>(form_.Memo1->newTextComparedWithCurrent(sizeHint));
+    }
+    std::unique_ptr<commands::NewText> NewResultText(std::size_t sizeHint) override {
+        return std::make_unique<FormText>(form_.Memo2->newText(sizeHint));
+    }
+    void SetSourceText(std::unique_ptr<commands::NewText> text) override {
+        form_.Memo1->setTextUnlessSame(paneText(text));
+    }
+    void SetResultText(std::unique_ptr<commands::NewText> text) override {
+        form_.Memo2->setText(paneText(text));
+    }
+    void ClearResult() override { form_.Memo2->clear(); }
+    playlist::TTargetFormat Target() override {
+        return static_cast<playlist::TTargetFormat>(form_.RadioGroup1->itemIndex());
+    }
+    bool ExtendedReading() override { return form_.extendedReadingAction()->isChecked(); }
+    void ShowMessage(std::u16string_view text) override { showMessage(&form_, qstr(text)); }
+    bool RunLongTask(std::u16string_view label, const commands::LongWork& work) override {
+        return runLongTask(&form_, qstr(label), work);
+    }
+    std::optional<platform::Path> ChooseSourceFile() override {
+        if (!form_.OpenDialog1->execute()) {
+            return std::nullopt;
+        }
+        return pathOf(form_.OpenDialog1->fileName);
+    }
+    std::optional<platform::Path> ChooseResultFile(std::u16string_view filter) override {
+        form_.SaveDialog1->filter = qstr(filter);
+        if (!form_.SaveDialog1->execute()) {
+            return std::nullopt;
+        }
+        return pathOf(form_.SaveDialog1->fileName);
+    }
+
+  private:
+    static std::size_t capacityOf(const TMemo& pane) {
+        return static_cast<std::size_t>(pane.capacity());
+    }
+
+    TForm1& form_;
+};
 
 }  // namespace
 
@@ -117,38 +143,43 @@ void TForm1::createComponents() {
     Memo1 = new TMemo(this);
     Splitter1 = new TSplitter(Memo1, this);
     Memo2 = new TMemo(this);
-    Button1 = new TButton(QStringLiteral("转换"), Panel1);
-    OpenFileBtn = new TButton(QStringLiteral("打开源文件"), Panel1);
+    Button1 = new TButton(qstr(commands::kConvertCaption), Panel1);
+    OpenFileBtn = new TButton(qstr(commands::kOpenCaption), Panel1);
     OpenDialog1 = new TOpenDialog(this);
-    RadioGroup1 = new TRadioGroup(
-        QStringLiteral("转换格式"), 5,
-        {QStringLiteral("*.txt"), QStringLiteral("*.m3u"), QStringLiteral("*.dpl")}, Panel1);
-    Button2 = new TButton(QStringLiteral("保存"), Panel1);
+    QStringList formats;
+    for (const std::u16string_view item : commands::kFormatItems) {
+        formats += qstr(item);
+    }
+    RadioGroup1 = new TRadioGroup(qstr(commands::kFormatCaption), 5, formats, Panel1);
+    Button2 = new TButton(qstr(commands::kSaveCaption), Panel1);
     SaveDialog1 = new TSaveDialog(this);
 }
 
 void TForm1::applyStoredLayout() {
-    setWindowTitle(QStringLiteral("直播源转换工具"));
+    setWindowTitle(qstr(commands::kWindowCaption));
     setFont(formFont());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setGeometry(0, 0, 657, kPanelHeight);
-    OpenFileBtn->setGeometry(16, 10, 75, 25);
-    RadioGroup1->setGeometry(141, 10, 316, 39);
+    using namespace commands::layout;
+    constexpr int paneHeight = kClientHeight - kPanelHeight;
+    constexpr int resultLeft = kSourceWidth + kSplitterWidth;
+    Panel1->setGeometry(0, 0, kClientWidth, kPanelHeight);
+    place(OpenFileBtn, kOpenButton);
+    place(RadioGroup1, kFormatGroup);
     RadioGroup1->setItemIndex(0);
-    Button1->setGeometry(479, 10, 75, 25);
-    Button2->setGeometry(575, 10, 75, 25);
+    place(Button1, kConvertButton);
+    place(Button2, kSaveButton);
 
-    Memo1->setGeometry(0, kPanelHeight, 321, 429);
-    Splitter1->setGeometry(321, kPanelHeight, kSplitterWidth, 429);
-    Memo2->setGeometry(326, kPanelHeight, 331, 429);
+    Memo1->setGeometry(0, kPanelHeight, kSourceWidth, paneHeight);
+    Splitter1->setGeometry(kSourceWidth, kPanelHeight, kSplitterWidth, paneHeight);
+    Memo2->setGeometry(resultLeft, kPanelHeight, kClientWidth - resultLeft, paneHeight);
     Memo1->acceptFileDrops();
 
-    SaveDialog1->defaultExt = QStringLiteral("*.txt");
+    SaveDialog1->defaultExt = qstr(commands::kSaveDefaultExtension);
 
-    resize(657, 486);
+    resize(kClientWidth, kClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                         screen->availableGeometry()));
@@ -191,7 +222,7 @@ void TForm1::openDroppedFile(const QString& path) {
 }
 
 void TForm1::offerExtendedReading() {
-    extendedReading_ = new QAction(QStringLiteral("扩展读取（M3U 属性、TXT 源）"), this);
+    extendedReading_ = new QAction(qstr(commands::kExtendedReadingCaption), this);
     extendedReading_->setCheckable(true);
     Memo1->addContextAction(extendedReading_);
 }
@@ -220,8 +251,8 @@ void TForm1::alignControls() {
     const int w = width();
     const int paneHeight = std::max(0, height() - kPanelHeight);
     Panel1->setGeometry(0, 0, w, kPanelHeight);
-    Button1->move(w - kButton1RightGap - Button1->width(), Button1->y());
-    Button2->move(w - kButton2RightGap - Button2->width(), Button2->y());
+    Button1->move(w - commands::layout::kConvertRightGap - Button1->width(), Button1->y());
+    Button2->move(w - commands::layout::kSaveRightGap - Button2->width(), Button2->y());
     // The right-hand buttons slide over the format choice on a narrow window.
     Button1->raise();
     Button2->raise();
@@ -234,98 +265,28 @@ void TForm1::alignControls() {
 }
 
 void TForm1::OpenFileBtnClick(QObject*) {
-    if (!OpenDialog1->execute()) {
-        return;
-    }
-    openSourceFile(OpenDialog1->fileName);
+    FormWindow window(*this);
+    commands::Open(window);
 }
 
 void TForm1::openSourceFile(const QString& path) {
-    const platform::Path file = pathOf(path);
-    const std::string codePage(platform::SystemCodePage());
-    const auto capacity = static_cast<std::size_t>(Memo1->capacity());
-    // Built straight into the editor's own document, away from this thread.
-    PaneText text = Memo1->newTextComparedWithCurrent(platform::PaneFileSizeHint(file));
-    if (!runLongTask(this, QStringLiteral("正在打开…"), [&](const platform::CancelToken& cancel) {
-            platform::LoadPaneUtf8(file, codePage, capacity, &cancel,
-                                   [&text](std::string_view piece) { text.append(piece); });
-        })) {
-        return;
-    }
-    Memo1->setTextUnlessSame(std::move(text));
+    FormWindow window(*this);
+    commands::OpenFile(window, pathOf(path));
 }
 
-// The source is read where the pane keeps it, and the result is made in the
-// result pane's own encoding, straight into its next document: no full-size
-// copies of a large list in between. The panes change only once the
-// conversion has run to its end or failed, so a cancelled one leaves them as
-// they were.
 void TForm1::Button1Click(QObject*) {
-    const bool extended = extendedReading_->isChecked();
-    const auto target = static_cast<playlist::TTargetFormat>(RadioGroup1->itemIndex());
-    const QByteArrayView source = Memo1->utf8();
-    playlist::ReadReport report;
-    {
-        PaneText resultText = Memo2->newText(ResultSizeHint(source.size(), target));
-        playlist::Utf8ResultText result(
-            static_cast<std::size_t>(Memo2->capacity()),
-            [&resultText](std::string_view piece) { resultText.append(piece); });
-        bool notice = false;
-        std::exception_ptr failure;
-        const bool ran = runLongTask(
-            this, QStringLiteral("正在转换…"), [&](const platform::CancelToken& cancel) {
-                const auto cancellableResult = [&](const auto&... pieces) {
-                    cancel.ThrowIfCancelled();
-                    result(pieces...);
-                };
-                try {
-                    const std::string_view text(source.data(),
-                                                static_cast<std::size_t>(source.size()));
-                    notice = playlist::ConvertText(
-                        text, target, cancellableResult,
-                        extended ? playlist::rdExtended : playlist::rdExact, &report);
-                } catch (const platform::CancelledError&) {
-                    throw;
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                // What was converted before a failure is shown too.
-                result.Flush();
-            });
-        if (!ran) {
-            return;
-        }
-        Memo2->clear();
-        // The result pane shows what was converted on every path, failure included.
-        const auto fillResult = qScopeGuard([&] { Memo2->setText(std::move(resultText)); });
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-        if (notice) {
-            showMessage(this, viewOf(playlist::kNoConversionNotice).toString());
-        }
-    }
-    if (extended && (report.LeftOut() > 0 || report.Dropped() > 0)) {
-        showMessage(this, leftOutText(report));
-    }
+    FormWindow window(*this);
+    commands::Convert(window);
 }
 
 void TForm1::Button2Click(QObject*) {
-    SaveDialog1->filter = kSaveFilter;
-    if (!SaveDialog1->execute()) {
-        return;
-    }
-    saveResultFile(SaveDialog1->fileName);
+    FormWindow window(*this);
+    commands::Save(window);
 }
 
 void TForm1::saveResultFile(const QString& path) {
-    const platform::Path file = pathOf(path);
-    const std::string codePage(platform::SystemCodePage());
-    const QByteArrayView bytes = Memo2->utf8();
-    const std::string_view text(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    runLongTask(this, QStringLiteral("正在保存…"), [&](const platform::CancelToken& cancel) {
-        platform::SavePaneUtf8(file, text, codePage, &cancel);
-    });
+    FormWindow window(*this);
+    commands::SaveFile(window, pathOf(path));
 }
 
 }  // namespace ui

@@ -9,6 +9,10 @@
 
 #include <csignal>
 #include <exception>
+#include <string>
+#include <string_view>
+
+#include "commands/Commands.h"
 
 namespace ui {
 namespace {
@@ -34,20 +38,28 @@ class EditorMenuTranslator : public QTranslator {
 
 }  // namespace
 
+namespace {
+
+std::u16string_view viewOf(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+QString fromView(std::u16string_view text) {
+    return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
+}
+
+}  // namespace
+
 QString titleFromExecutableName(const QString& path) {
-    QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.indexOf(u'.');
-    if (dot >= 0) {
-        name.truncate(dot);
-    }
-    return name.left(1) + name.mid(1).toLower();
+    return fromView(commands::ApplicationTitle(viewOf(QFileInfo(path).fileName()),
+                                               [](std::u16string_view rest) {
+                                                   const QString lower = fromView(rest).toLower();
+                                                   return std::u16string(viewOf(lower));
+                                               }));
 }
 
 QString errorBoxText(const QString& message) {
-    if (!message.isEmpty() && message.back() > u'.') {
-        return message + u'.';
-    }
-    return message;
+    return fromView(commands::ErrorBoxText(viewOf(message)));
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {

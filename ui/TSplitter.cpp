@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <algorithm>
+#include "commands/FormLayout.h"
 
 namespace ui {
 namespace {
@@ -31,9 +31,7 @@ TSplitter::TSplitter(QWidget* resized, QWidget* parent)
 }
 
 int TSplitter::constrain(int proposed, int parentWidth, int splitterWidth) {
-    const int widest = parentWidth - splitterWidth - kMinSize;
-    const int width = std::min(proposed, widest);
-    return width <= kMinSize ? 0 : width;
+    return commands::layout::SourceWidthForDrop(proposed, parentWidth, splitterWidth, kMinSize);
 }
 
 int TSplitter::proposedWidth(QMouseEvent* event) const {

@@ -1,0 +1,167 @@
+#include "commands/Commands.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "platform/PaneFile.h"
+#include "platform/TextEncoding.h"
+#include "playlist/ConvertText.h"
+
+namespace commands {
+namespace {
+
+// About how many bytes a conversion's result takes, going by the formats'
+// shapes: a DPL entry takes more than an M3U one, a TXT line less.
+std::size_t ResultSizeHint(std::size_t sourceBytes, playlist::TTargetFormat target) {
+    return target == playlist::tfDpl ? sourceBytes + sourceBytes / 3 : sourceBytes;
+}
+
+std::u16string Number(std::size_t n) {
+    const std::string digits = std::to_string(n);
+    return {digits.begin(), digits.end()};
+}
+
+// Runs `action` when the scope is left, on every path.
+template <typename Action>
+class OnExit {
+  public:
+    explicit OnExit(Action action) : action_(std::move(action)) {}
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+    ~OnExit() { action_(); }
+
+  private:
+    Action action_;
+};
+
+}  // namespace
+
+// The source is read where the pane keeps it, and the result is made straight
+// into the result pane's next text: no full-size copies of a large list in
+// between. The panes change only once the conversion has run to its end or
+// failed, so a cancelled one leaves them as they were.
+void Convert(Window& window) {
+    const bool extended = window.ExtendedReading();
+    const playlist::TTargetFormat target = window.Target();
+    const std::string_view source = window.SourceUtf8();
+    playlist::ReadReport report;
+    {
+        std::unique_ptr<NewText> resultText =
+            window.NewResultText(ResultSizeHint(source.size(), target));
+        playlist::Utf8ResultText result(
+            window.ResultCapacity(),
+            [&resultText](std::string_view piece) { resultText->Append(piece); });
+        bool notice = false;
+        std::exception_ptr failure;
+        const bool ran = window.RunLongTask(u"正在转换…", [&](const platform::CancelToken& cancel) {
+            const auto cancellableResult = [&](const auto&... pieces) {
+                cancel.ThrowIfCancelled();
+                result(pieces...);
+            };
+            try {
+                notice = playlist::ConvertText(source, target, cancellableResult,
+                                               extended ? playlist::rdExtended : playlist::rdExact,
+                                               &report);
+            } catch (const platform::CancelledError&) {
+                throw;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // What was converted before a failure is shown too.
+            result.Flush();
+        });
+        if (!ran) {
+            return;
+        }
+        window.ClearResult();
+        // The result pane shows what was converted on every path, failure
+        // included, and only after the notice: it is empty while that shows.
+        const OnExit fillResult([&] { window.SetResultText(std::move(resultText)); });
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        if (notice) {
+            window.ShowMessage(playlist::kNoConversionNotice);
+        }
+    }
+    if (extended && (report.LeftOut() > 0 || report.Dropped() > 0)) {
+        window.ShowMessage(ExtendedReadingReport(report));
+    }
+}
+
+void Open(Window& window) {
+    if (const std::optional<platform::Path> path = window.ChooseSourceFile()) {
+        OpenFile(window, *path);
+    }
+}
+
+void OpenFile(Window& window, const platform::Path& path) {
+    const std::string codePage(platform::SystemCodePage());
+    const std::size_t capacity = window.SourceCapacity();
+    std::unique_ptr<NewText> text =
+        window.NewSourceText(static_cast<std::size_t>(platform::PaneFileSizeHint(path)));
+    if (!window.RunLongTask(u"正在打开…", [&](const platform::CancelToken& cancel) {
+            platform::LoadPaneUtf8(path, codePage, capacity, &cancel,
+                                   [&text](std::string_view piece) { text->Append(piece); });
+        })) {
+        return;
+    }
+    window.SetSourceText(std::move(text));
+}
+
+void Save(Window& window) {
+    if (const std::optional<platform::Path> path = window.ChooseResultFile(kSaveFilter)) {
+        SaveFile(window, *path);
+    }
+}
+
+void SaveFile(Window& window, const platform::Path& path) {
+    const std::string codePage(platform::SystemCodePage());
+    const std::string_view text = window.ResultUtf8();
+    window.RunLongTask(u"正在保存…", [&](const platform::CancelToken& cancel) {
+        platform::SavePaneUtf8(path, text, codePage, &cancel);
+    });
+}
+
+std::u16string ExtendedReadingReport(const playlist::ReadReport& report) {
+    std::u16string text = u"扩展读取：转换了 " + Number(report.entries) + u" 个频道";
+    if (report.ChannelsLeftOut() > 0) {
+        std::u16string lines;
+        for (const std::size_t line : report.leftOutLines) {
+            lines += (lines.empty() ? u"" : u"、") + Number(line);
+        }
+        const bool more = report.ChannelsLeftOut() > report.leftOutLines.size();
+        text += u"，跳过了 " + Number(report.ChannelsLeftOut()) + u" 个频道（第 " + lines + u" 行" +
+                (more ? u"等" : u"") + u"）";
+    }
+    text += u"。";
+    const std::pair<std::size_t, std::u16string_view> reasons[] = {
+        {report.entriesWithoutAddress, u"没有地址的条目"},
+        {report.unreadableLines, u"无法识别的行"},
+        {report.extraAddresses, u"备用地址（未使用）"},
+        {report.droppedGroups, u"未保留的分组（DPL 不支持）"},
+        {report.droppedLogos, u"未保留的台标（tvg-logo）"},
+        {report.droppedEpgIds, u"未保留的节目单 ID（tvg-id）"},
+        {report.droppedCatchups, u"未保留的回看设置（catchup）"},
+        {report.droppedRequestHeaders, u"未保留的请求头行（#EXTVLCOPT）"},
+    };
+    for (const auto& [count, reason] : reasons) {
+        if (count > 0) {
+            text += u'\n';
+            text += reason;
+            text += u"：" + Number(count);
+        }
+    }
+    return text;
+}
+
+std::u16string ErrorBoxText(std::u16string_view message) {
+    std::u16string text(message);
+    if (!text.empty() && text.back() > u'.') {
+        text += u'.';
+    }
+    return text;
+}
+
+}  // namespace commands

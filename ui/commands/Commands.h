@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Cancel.h"
+#include "platform/Errors.h"
+#include "playlist/ConvertPlaylist.h"
+#include "playlist/ExtendedReading.h"
+
+// What the window's commands do, once for every window: the order of their
+// boxes, the notice, what a failure leaves in the panes. A window draws and
+// forwards the user's actions; it offers the commands its panes, boxes and
+// dialogs through commands::Window. Failures leave the commands as
+// exceptions, for the window's application to show in its error box.
+
+namespace commands {
+
+// A pane's whole new text, put together a piece at a time, on a command's
+// worker thread too, while the pane goes on showing its old one.
+class NewText {
+  public:
+    virtual ~NewText() = default;
+    // Throws std::bad_alloc when the pane cannot take more.
+    virtual void Append(std::string_view utf8) = 0;
+};
+
+using LongWork = std::function<void(const platform::CancelToken&)>;
+
+class Window {
+  public:
+    // The panes' texts as UTF-8, valid until the pane's text next changes.
+    virtual std::string_view SourceUtf8() = 0;
+    virtual std::string_view ResultUtf8() = 0;
+    // The most UTF-16 units a pane takes in.
+    virtual std::size_t SourceCapacity() = 0;
+    virtual std::size_t ResultCapacity() = 0;
+
+    // New texts with room for about `sizeHint` bytes. The source's is
+    // compared with the source pane's text, which stays alone until it is set.
+    virtual std::unique_ptr<NewText> NewSourceText(std::size_t sizeHint) = 0;
+    virtual std::unique_ptr<NewText> NewResultText(std::size_t sizeHint) = 0;
+    // The source pane, caret and scroll position included, stays as it is
+    // when it already holds the text.
+    virtual void SetSourceText(std::unique_ptr<NewText> text) = 0;
+    virtual void SetResultText(std::unique_ptr<NewText> text) = 0;
+    virtual void ClearResult() = 0;
+
+    virtual playlist::TTargetFormat Target() = 0;
+    virtual bool ExtendedReading() = 0;
+
+    // The notice: no icon, one default OK button, the application's title.
+    virtual void ShowMessage(std::u16string_view text) = 0;
+    // Runs `work` away from the window, which keeps painting while its input
+    // and panes wait, with a busy indicator labelled `label` that offers
+    // Cancel once the work takes a while. False when the user cancelled;
+    // the work's own exception is rethrown on the window's thread.
+    virtual bool RunLongTask(std::u16string_view label, const LongWork& work) = 0;
+    // The system's file choosers; nothing when the user cancels. `filter`
+    // holds pairs of display name and pattern separated by "|".
+    virtual std::optional<platform::Path> ChooseSourceFile() = 0;
+    virtual std::optional<platform::Path> ChooseResultFile(std::u16string_view filter) = 0;
+
+  protected:
+    ~Window() = default;
+};
+
+// The save dialog's file types and default extension.
+inline constexpr std::u16string_view kSaveFilter = u"*.txt|*.txt|*.tv|*.tv|*.m3u|*.m3u|*.dpl|*.dpl";
+inline constexpr std::u16string_view kSaveDefaultExtension = u"*.txt";
+
+// The window's fixed texts.
+inline constexpr std::u16string_view kWindowCaption = u"直播源转换工具";
+inline constexpr std::u16string_view kOpenCaption = u"打开源文件";
+inline constexpr std::u16string_view kFormatCaption = u"转换格式";
+inline constexpr std::u16string_view kFormatItems[] = {u"*.txt", u"*.m3u", u"*.dpl"};
+inline constexpr std::u16string_view kConvertCaption = u"转换";
+inline constexpr std::u16string_view kSaveCaption = u"保存";
+inline constexpr std::u16string_view kCancelCaption = u"取消";
+inline constexpr std::u16string_view kExtendedReadingCaption = u"扩展读取（M3U 属性、TXT 源）";
+
+// Convert: the source pane's text into the chosen format, in the result pane.
+void Convert(Window& window);
+// Open: a chosen file's text into the source pane.
+void Open(Window& window);
+void OpenFile(Window& window, const platform::Path& path);
+// Save: the result pane's text into a chosen file.
+void Save(Window& window);
+void SaveFile(Window& window, const platform::Path& path);
+
+// What the extended reading left out or could not carry: channels left out
+// with the lines of the first few, then a line for each kind with a count.
+std::u16string ExtendedReadingReport(const playlist::ReadReport& report);
+
+// The error box's text: a period is added unless the message ends in "." or
+// a character sorting before it, such as ")".
+std::u16string ErrorBoxText(std::u16string_view message);
+
+// The caption of message boxes from the executable's file name: cut before
+// its first ".", and `lower` (the system's lower case) after the first
+// character.
+template <typename Lower>
+std::u16string ApplicationTitle(std::u16string_view fileName, Lower lower) {
+    const std::u16string_view name = fileName.substr(0, fileName.find(u'.'));
+    if (name.empty()) {
+        return {};
+    }
+    return std::u16string(name.substr(0, 1)) + lower(name.substr(1));
+}
+
+}  // namespace commands
