@@ -7,7 +7,8 @@
 #include "text/PaneCapacity.h"
 
 // Failures of the byte/text and file layer. Each carries what went wrong as
-// data (operation, path, errno) so callers can tell cases apart; its message
+// data (operation, path, the system's error number: errno, or GetLastError()
+// on Windows) so callers can tell cases apart; its message
 // is the text a user is shown, UTF-8, without a final period.
 
 namespace platform {
@@ -50,8 +51,8 @@ class DecodeError : public std::runtime_error {
 
 using text::TooLargeError;
 
-// The system's text for errno value `errnum` in UTF-8 (decoded from the
-// locale's character set), without trailing blanks, control characters or
+// The system's text for error number `errnum` in UTF-8 (on POSIX decoded
+// from the locale's character set; on Windows from FormatMessageW), without trailing blanks, control characters or
 // periods.
 std::string SystemErrorText(int errnum);
 

@@ -1,20 +1,12 @@
 #include "platform/PaneFile.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <memory>
-
-#include <algorithm>
 #include <optional>
 
-#include "platform/Fd.h"
+#include "platform/PaneFileRead.h"
 #include "platform/PaneText.h"
 #include "platform/ReplaceFile.h"
 #include "platform/TextEncoding.h"
@@ -26,7 +18,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 1 << 20;
 // What a cancellable save writes between two looks.
 constexpr std::size_t kWritePiece = std::size_t{1} << 20;
 
@@ -34,79 +25,6 @@ void CheckCancel(const CancelToken* cancel) {
     if (cancel != nullptr) {
         cancel->ThrowIfCancelled();
     }
-}
-
-// No code page takes more than four bytes for one UTF-16 unit, so a file past
-// this size cannot fit, whatever it holds.
-std::uint64_t ByteLimit(std::size_t maxUnits) {
-    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-    const auto units = static_cast<std::uint64_t>(maxUnits);
-    return units > (kMax - 4) / 4 ? kMax : units * 4 + 4;
-}
-
-// Opens `path` for reading a pane's text and hands its bytes to
-// onBytes(piece, last) in chunks, after onSize(bytes expected, 0 when
-// unknown). Endless or growing sources stop at the same limit as a file's size.
-template <typename OnSize, typename OnBytes>
-void ReadPaneFile(const Path& path, std::size_t maxUnits, const CancelToken* cancel, OnSize onSize,
-                  OnBytes onBytes) {
-    // Non-blocking so that opening a FIFO does not wait for a writer.
-    Fd file;
-    if (const int err = OpenFd(path, O_RDONLY | O_NONBLOCK, 0, file); err != 0) {
-        throw FileError(FileOp::kOpen, path, err);
-    }
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) {
-        throw FileError(FileOp::kOpen, path, errno);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        throw FileError(FileOp::kOpen, path, EISDIR);
-    }
-    // A cancellable read stays non-blocking and waits in poll(), so a pipe
-    // whose writer stays silent cannot hold it.
-    const int flags = ::fcntl(file.Get(), F_GETFL);
-    if (flags < 0 ||
-        (cancel == nullptr && ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
-        throw FileError(FileOp::kOpen, path, errno);
-    }
-
-    const std::uint64_t byteLimit = ByteLimit(maxUnits);
-    std::uint64_t expected = 0;
-    if (S_ISREG(info.st_mode)) {
-        expected = static_cast<std::uint64_t>(info.st_size);
-        if (expected > byteLimit) {
-            throw TooLargeError();
-        }
-    }
-    onSize(expected);
-
-    const auto chunk = std::make_unique_for_overwrite<char[]>(kReadChunk);
-    std::uint64_t total = 0;
-    for (;;) {
-        CheckCancel(cancel);
-        const ssize_t got = ::read(file.Get(), chunk.get(), kReadChunk);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (WaitReady(file.Get(), POLLIN, cancel) != 0) {
-                    throw CancelledError();
-                }
-                continue;
-            }
-            throw FileError(FileOp::kRead, path, errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        total += static_cast<std::uint64_t>(got);
-        if (total > byteLimit) {
-            throw TooLargeError();
-        }
-        onBytes(std::string_view(chunk.get(), static_cast<std::size_t>(got)), false);
-    }
-    onBytes(std::string_view(), true);
 }
 
 // UTF-8 text as a pane keeps it, from pieces of valid UTF-8: the pane's line
@@ -239,16 +157,6 @@ std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_
     LoadPaneUtf8(path, codePage, maxUnits, cancel,
                  [&text](std::string_view piece) { text.append(piece); });
     return text;
-}
-
-std::uint64_t PaneFileSizeHint(const Path& path) noexcept {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return 0;
-    }
-    // Room for line breaks made CR LF.
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    return size + size / 16;
 }
 
 void SavePaneText(const Path& path, std::u16string_view text, std::string_view codePage) {

@@ -1,7 +1,5 @@
 #include "platform/PaneText.h"
 
-#include <unicode/ucnv.h>
-
 #include <algorithm>
 #include <cstdint>
 
@@ -15,18 +13,7 @@ namespace {
 // Bytes decoded at a time, so that scratch text stays small.
 constexpr std::size_t kPiece = std::size_t{1} << 20;
 
-struct ConverterCloser {
-    void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
-};
-
 }  // namespace
-
-bool IsUtf8(std::string_view codePage) {
-    const std::string name(codePage);
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name.c_str(), &status));
-    return U_SUCCESS(status) && converter && ucnv_getType(converter.get()) == UCNV_UTF8;
-}
 
 void Utf16BytesDecoder::Decode(std::string_view bytes, bool last, std::u16string& out) {
     seen_ += bytes.size();

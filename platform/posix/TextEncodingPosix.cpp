@@ -14,6 +14,7 @@
 
 #include "platform/ByteOrderMark.h"
 #include "platform/Errors.h"
+#include "platform/PaneText.h"
 
 namespace platform {
 
@@ -461,6 +462,13 @@ const std::string& SystemCodePage() {
         return name;
     }();
     return codePage;
+}
+
+bool IsUtf8(std::string_view codePage) {
+    const std::string name(codePage);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name.c_str(), &status));
+    return U_SUCCESS(status) && converter && ucnv_getType(converter.get()) == UCNV_UTF8;
 }
 
 }  // namespace platform

@@ -1,0 +1,856 @@
+#include "platform/ReplaceFile.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Fd.h"
+
+namespace platform {
+
+namespace {
+
+// Pieces are gathered up to this size before they go to the file.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+// What the kernel allows when it follows links itself.
+constexpr int kMaxLinks = 40;
+
+// Writes all of `bytes` at `offset` (at the file position when negative),
+// adding what reached the file to `done`. Returns errno, 0 when all went.
+// A non-blocking descriptor is waited on, and the wait ends with ECANCELED
+// once `cancel` is cancelled.
+int WriteAll(int fd, std::string_view bytes, off_t offset, std::size_t& done,
+             const CancelToken* cancel) {
+    while (!bytes.empty()) {
+        const ssize_t n = offset < 0 ? ::write(fd, bytes.data(), bytes.size())
+                                     : ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (const int err = WaitReady(fd, POLLOUT, cancel); err != 0) {
+                    return err;
+                }
+                continue;
+            }
+            return errno;
+        }
+        if (n == 0) {
+            return ENOSPC;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
+        if (offset >= 0) {
+            offset += n;
+        }
+    }
+    return 0;
+}
+
+int SyncFd(int fd) {
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Follows symbolic links to the path of the file they name, which need not
+// exist. Links in the folders above are left to the kernel.
+Path ResolveLinks(const Path& path) {
+    Path current = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0) {
+            if (errno == ENOENT) {
+                return current;
+            }
+            throw FileError(FileOp::kCreate, path, errno);
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            return current;
+        }
+        if (hops == kMaxLinks) {
+            throw FileError(FileOp::kCreate, path, ELOOP);
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n < 0) {
+            throw FileError(FileOp::kCreate, path, errno);
+        }
+        target.resize(static_cast<std::size_t>(n));
+        const Path next(target);
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+}
+
+Path FolderOf(const Path& path) {
+    const Path folder = path.parent_path();
+    return folder.empty() ? Path(".") : folder;
+}
+
+// A short name, so that it fits beside a name of the longest length the
+// folder allows.
+std::string TemporaryLeaf(int attempt) {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char raw[6];
+    if (::getrandom(raw, sizeof raw, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof raw)) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        for (std::size_t i = 0; i < sizeof raw; ++i) {
+            raw[i] = static_cast<unsigned char>((now.tv_nsec >> (i * 5)) + attempt * 7 + i);
+        }
+    }
+    std::string leaf = ".plc-";
+    for (const unsigned char r : raw) {
+        leaf += kLetters[r % (sizeof kLetters - 1)];
+    }
+    return leaf;
+}
+
+// A new file in `folder`, unnamed where the file system allows it, so that
+// nothing is left behind whatever ends the process; `name` is then empty.
+int CreateTemporary(const Path& folder, mode_t mode, Fd& out, Path& name) {
+    name.clear();
+    if (OpenFd(folder, O_RDWR | O_TMPFILE, mode, out) == 0) {
+        return 0;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const Path candidate = folder / TemporaryLeaf(attempt);
+        const int err = OpenFd(candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode, out);
+        if (err == 0) {
+            name = candidate;
+            return 0;
+        }
+        if (err != EEXIST) {
+            return err;
+        }
+    }
+    return EEXIST;
+}
+
+// Gives an unnamed file a temporary name in `folder`, just before it is
+// renamed over the old one.
+int NameUnnamed(int fd, const Path& folder, Path& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+        const Path candidate = folder / TemporaryLeaf(attempt);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            ::linkat(fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0) {
+            name = candidate;
+            return 0;
+        }
+        err = errno;
+    }
+    return err;
+}
+
+// The shared folder for what a folder that takes no new file cannot hold; it
+// survives a reboot.
+const Path kSharedFolder = "/var/tmp";
+
+// A file nobody else sees for content on its way: beside the target when its
+// folder allows, otherwise in the shared folder.
+int CreateScratch(const Path& folder, Fd& out) {
+    Path name;
+    int err = CreateTemporary(folder, 0600, out, name);
+    if (err != 0) {
+        err = CreateTemporary(kSharedFolder, 0600, out, name);
+    }
+    if (err == 0 && !name.empty()) {
+        ::unlink(name.c_str());
+    }
+    return err;
+}
+
+// "list.txt.plc-backup", then "list.txt.plc-backup-1" and on; the file's own
+// name is shortened to fit the longest name a folder takes.
+std::string BackupLeaf(const std::string& leaf, int attempt) {
+    constexpr std::size_t kNameMax = 255;
+    std::string suffix = ".plc-backup";
+    if (attempt != 0) {
+        suffix += '-';
+        suffix += std::to_string(attempt);
+    }
+    std::size_t keep = std::min(leaf.size(), kNameMax - suffix.size());
+    while (keep > 0 && keep < leaf.size() &&
+           (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80) {
+        --keep;
+    }
+    return leaf.substr(0, keep) + suffix;
+}
+
+// A new file, only its maker's to read, that names whose backup it is:
+// beside the target when its folder takes new files, otherwise in the shared
+// folder. An earlier backup that was kept is never written over.
+int CreateBackup(const Path& target, Fd& out, Path& name) {
+    int err = 0;
+    for (const Path& folder : {FolderOf(target), kSharedFolder}) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const Path candidate = folder / BackupLeaf(target.filename().string(), attempt);
+            err = OpenFd(candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, out);
+            if (err == 0) {
+                name = candidate;
+                return 0;
+            }
+            if (err != EEXIST) {
+                break;
+            }
+        }
+    }
+    return err;
+}
+
+// How often a cancellable save looks again for a lock another save holds.
+constexpr useconds_t kLockRetryMicroseconds = 50'000;
+
+// Two saves of one file follow one another. A file system without locks
+// goes without.
+int LockFile(int fd, const CancelToken* cancel) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | (cancel != nullptr ? LOCK_NB : 0)) == 0) {
+            return 0;
+        }
+        if (errno == EWOULDBLOCK) {
+            if (cancel->Cancelled()) {
+                return ECANCELED;
+            }
+            ::usleep(kLockRetryMicroseconds);
+        } else if (errno != EINTR) {
+            return errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP ? 0 : errno;
+        }
+    }
+}
+
+// Room for `size` bytes, taken before any byte changes, so that a full disk
+// or a size limit stops the save while the file is still whole. The size the
+// file shows is left as it is.
+int Reserve(int fd, off_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    int rc;
+    do {
+        rc = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+        return errno;
+    }
+    return 0;
+}
+
+// Copies `length` bytes at `offset` of `from` to the same place in `to`,
+// within the kernel where it can.
+int CopyBytes(int from, int to, off_t offset, off_t length, bool& kernelCopy, std::string& buffer) {
+    while (length > 0 && kernelCopy) {
+        loff_t in = offset;
+        loff_t out = offset;
+        const ssize_t n =
+            ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(length), 0);
+        if (n > 0) {
+            offset += n;
+            length -= n;
+        } else if (n == 0) {
+            return EIO;  // the file shrank under us
+        } else if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+            kernelCopy = false;
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    buffer.resize(kChunk);
+    while (length > 0) {
+        const ssize_t n = ::pread(
+            from, buffer.data(), static_cast<std::size_t>(std::min<off_t>(length, kChunk)), offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n == 0 ? EIO : errno;
+        }
+        std::size_t done = 0;
+        if (const int err =
+                WriteAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(n)), offset,
+                         done, nullptr);
+            err != 0) {
+            return err;
+        }
+        offset += n;
+        length -= n;
+    }
+    return 0;
+}
+
+// Copies the first `size` bytes of `from` into `to` at the same places. Holes
+// are skipped, so `to` must hold none of its own data there: a sparse file of
+// gigabytes copies in what it holds.
+int CopyContent(int from, int to, off_t size, const CancelToken* cancel) {
+    constexpr off_t kStep = off_t{8} << 20;  // between looks for a cancel
+    bool kernelCopy = true;
+    std::string buffer;
+    for (off_t at = 0; at < size;) {
+        if (cancel != nullptr && cancel->Cancelled()) {
+            return ECANCELED;
+        }
+        off_t data = ::lseek(from, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) {
+                return 0;
+            }
+            data = at;
+        }
+        off_t hole = data < size ? ::lseek(from, data, SEEK_HOLE) : size;
+        if (hole < 0 || hole > size) {
+            hole = size;
+        }
+        const off_t end = std::min(hole, data + kStep);
+        if (data < end) {
+            if (const int err = CopyBytes(from, to, data, end - data, kernelCopy, buffer);
+                err != 0) {
+                return err;
+            }
+        }
+        at = std::max(end, data);
+    }
+    return 0;
+}
+
+// Whether two files hold the same bytes.
+bool SameContent(int a, int b) noexcept {
+    struct stat sa;
+    struct stat sb;
+    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0 || sa.st_size != sb.st_size) {
+        return false;
+    }
+    try {
+        std::string x(kChunk, '\0');
+        std::string y(kChunk, '\0');
+        for (off_t at = 0; at < sa.st_size;) {
+            const ssize_t n = ::pread(a, x.data(), x.size(), at);
+            if (n <= 0 || ::pread(b, y.data(), static_cast<std::size_t>(n), at) != n ||
+                std::memcmp(x.data(), y.data(), static_cast<std::size_t>(n)) != 0) {
+                return false;
+            }
+            at += n;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+int TruncateAndSync(int fd, off_t size) {
+    return ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0 ? 0 : errno;
+}
+
+bool ListXattrs(int fd, std::vector<std::string>& names) {
+    names.clear();
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            return errno == ENOTSUP;
+        }
+        std::string list(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+        if (got < 0) {
+            if (errno == ERANGE) {
+                continue;
+            }
+            return false;
+        }
+        list.resize(static_cast<std::size_t>(got));
+        for (std::size_t start = 0; start < list.size();) {
+            const std::size_t end = list.find('\0', start);
+            names.push_back(list.substr(start, end - start));
+            start = end == std::string::npos ? list.size() : end + 1;
+        }
+        return true;
+    }
+}
+
+bool GetXattr(int fd, const std::string& name, std::string& value) {
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0) {
+            return false;
+        }
+        value.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got < 0) {
+            if (errno == ERANGE) {
+                continue;
+            }
+            return false;
+        }
+        value.resize(static_cast<std::size_t>(got));
+        return true;
+    }
+}
+
+// Gives `to` exactly the extended attributes of `from` (ACLs included): the
+// new file may have inherited a folder's default ACL the old one lacks.
+bool CopyXattrs(int from, int to) {
+    std::vector<std::string> wanted;
+    std::vector<std::string> present;
+    if (!ListXattrs(from, wanted) || !ListXattrs(to, present)) {
+        return false;
+    }
+    std::string value;
+    for (const std::string& name : wanted) {
+        if (!GetXattr(from, name, value) ||
+            ::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
+            return false;
+        }
+    }
+    for (const std::string& name : present) {
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
+            ::fremovexattr(to, name.c_str()) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Gives the new file the old one's owner, group, mode bits and extended
+// attributes; false when any of them does not stick. Writing into a file
+// takes away its set-user-ID bits and capabilities, so this is done again
+// once the content is there.
+bool CarryOver(int oldFd, const struct stat& old, int newFd) {
+    struct stat now;
+    if (::fstat(newFd, &now) != 0) {
+        return false;
+    }
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(newFd, old.st_uid, old.st_gid) != 0) {
+        return false;
+    }
+    if (::fchmod(newFd, old.st_mode & 07777) != 0 || !CopyXattrs(oldFd, newFd) ||
+        ::fstat(newFd, &now) != 0) {
+        return false;
+    }
+    return now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+           (now.st_mode & 07777) == (old.st_mode & 07777);
+}
+
+void SyncFolder(const Path& folder) {
+    Fd dir;
+    if (OpenFd(folder, O_RDONLY | O_DIRECTORY, 0, dir) == 0) {
+        ::fsync(dir.Get());
+    }
+}
+
+}  // namespace
+
+class ReplaceFile::Impl {
+  public:
+    Impl(const Path& path, const CancelToken* cancel)
+        : path_(path), target_(ResolveLinks(path)), cancel_(cancel) {
+        buffer_.reserve(kChunk);
+        struct stat st;
+        if (::lstat(target_.c_str(), &st) != 0) {
+            if (errno != ENOENT) {
+                throw FileError(FileOp::kCreate, path_, errno);
+            }
+            StartNewFile(path_ != target_);
+            return;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            throw FileError(FileOp::kCreate, path_, EISDIR);
+        }
+        Fd fd;
+        bool readable = true;
+        if (const int err = OpenExisting(st, fd, readable); err != 0) {
+            throw FileError(FileOp::kCreate, path_, err);
+        }
+        if (::fstat(fd.Get(), &old_) != 0) {
+            throw FileError(FileOp::kCreate, path_, errno);
+        }
+        if (!S_ISREG(old_.st_mode)) {
+            mode_ = Mode::kStream;
+            fd_ = std::move(fd);
+            return;
+        }
+        oldFd_ = std::move(fd);
+        oldReadable_ = readable;
+        if (CanRename() && CreateTemporary(FolderOf(target_), 0600, fd_, temp_) == 0) {
+            if (CarryOver(oldFd_.Get(), old_, fd_.Get())) {
+                mode_ = Mode::kRename;
+                return;
+            }
+            fd_.Reset();
+            RemoveTemporary();
+        }
+        if (const int err = StartInPlace(); err != 0) {
+            throw FileError(FileOp::kCreate, path_, err);
+        }
+    }
+
+    ~Impl() {
+        if (!done_) {
+            Abandon();
+        }
+    }
+
+    void Write(std::string_view bytes) {
+        CheckOpen();
+        if (buffer_.size() + bytes.size() < kChunk) {
+            buffer_.append(bytes);
+            return;
+        }
+        Flush();
+        if (bytes.size() >= kChunk) {
+            Sink(bytes);
+        } else {
+            buffer_.append(bytes);
+        }
+    }
+
+    void Commit() {
+        CheckOpen();
+        Flush();
+        switch (mode_) {
+            case Mode::kRename:
+                CommitRename();
+                break;
+            case Mode::kInPlace:
+                CommitInPlace();
+                break;
+            case Mode::kCreated:
+            case Mode::kStream:
+                CommitDirect();
+                break;
+        }
+        done_ = true;
+    }
+
+  private:
+    enum class Mode {
+        kRename,   // into a temporary file that then takes the name
+        kInPlace,  // into an unnamed file, copied into the existing one at commit
+        kCreated,  // into a new file made under the name itself
+        kStream,   // into a FIFO or a device, as it comes
+    };
+
+    void CheckOpen() const {
+        if (failure_ != 0) {
+            throw FileError(FileOp::kWrite, path_, failure_);
+        }
+        if (done_) {
+            throw std::logic_error("ReplaceFile used after Commit");
+        }
+    }
+
+    // Opens the file as an editor would, without truncating it, and lets the
+    // kernel follow the links so its guards for shared folders apply. A FIFO
+    // opened without O_NONBLOCK would wait for a reader forever; a cancellable
+    // write stays non-blocking, so a reader that takes nothing cannot hold it.
+    int OpenExisting(const struct stat& st, Fd& fd, bool& readable) const {
+        if (!S_ISREG(st.st_mode)) {
+            readable = false;
+            if (const int err = OpenFd(path_, O_WRONLY | O_NONBLOCK, 0, fd); err != 0) {
+                return err;
+            }
+            const int flags = ::fcntl(fd.Get(), F_GETFL);
+            if (flags < 0 ||
+                (cancel_ == nullptr && ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+                return errno;
+            }
+            return 0;
+        }
+        readable = true;
+        int err = OpenFd(path_, O_RDWR, 0, fd);
+        if (err == EACCES) {
+            readable = false;
+            err = OpenFd(path_, O_WRONLY, 0, fd);
+        }
+        return err;
+    }
+
+    bool CanRename() const {
+        if (old_.st_nlink != 1) {
+            return false;
+        }
+        // The file opened must still be the one under the name to be replaced.
+        struct stat named;
+        struct stat folder;
+        return ::lstat(target_.c_str(), &named) == 0 && named.st_dev == old_.st_dev &&
+               named.st_ino == old_.st_ino && ::stat(FolderOf(target_).c_str(), &folder) == 0 &&
+               folder.st_dev == old_.st_dev;
+    }
+
+    // Mode 0666 lets the umask and the folder's default ACL decide, as for any
+    // new file. A dangling link is followed by the kernel, as an editor's
+    // save would.
+    void StartNewFile(bool danglingLink) {
+        if (!danglingLink && CreateTemporary(FolderOf(target_), 0666, fd_, temp_) == 0) {
+            mode_ = Mode::kRename;
+            return;
+        }
+        const int flags = O_RDWR | O_CREAT | (danglingLink ? 0 : O_EXCL);
+        if (const int err = OpenFd(path_, flags, 0666, fd_); err != 0) {
+            throw FileError(FileOp::kCreate, path_, err);
+        }
+        struct stat st;
+        if (::fstat(fd_.Get(), &st) != 0) {
+            const int err = errno;
+            fd_.Reset();
+            ::unlink(target_.c_str());
+            throw FileError(FileOp::kCreate, path_, err);
+        }
+        mode_ = Mode::kCreated;
+        created_ = {st.st_dev, st.st_ino};
+    }
+
+    // The file itself is only written once the whole new content is at hand
+    // and its old content is safe in a backup: a file that cannot be read
+    // back could not be put back, so it is not written at all.
+    int StartInPlace() {
+        if (!oldReadable_) {
+            return EACCES;
+        }
+        mode_ = Mode::kInPlace;
+        return CreateScratch(FolderOf(target_), fd_);
+    }
+
+    void Flush() {
+        if (!buffer_.empty()) {
+            Sink(buffer_);
+            buffer_.clear();
+        }
+    }
+
+    void Sink(std::string_view bytes) {
+        std::size_t done = 0;
+        const bool positioned = mode_ != Mode::kStream;
+        const int err = WriteAll(fd_.Get(), bytes, positioned ? offset_ : -1, done, cancel_);
+        if (err == 0 && cancel_ != nullptr && cancel_->Cancelled()) {
+            Fail(ECANCELED);
+        }
+        if (err != 0) {
+            Fail(err);
+        }
+        if (mode_ == Mode::kRename) {
+            // The disk starts taking what is written while the rest is made,
+            // so the sync at commit has little left to wait for. Only advice.
+            ::sync_file_range(fd_.Get(), offset_, static_cast<off_t>(done), SYNC_FILE_RANGE_WRITE);
+        }
+        offset_ += static_cast<off_t>(done);
+    }
+
+    void CommitRename() {
+        if (oldFd_ && !CarryOver(oldFd_.Get(), old_, fd_.Get())) {
+            FallBackInPlace();
+            return;
+        }
+        if (const int err = SyncFd(fd_.Get()); err != 0) {
+            Fail(err);
+        }
+        if (temp_.empty()) {
+            if (const int err = NameUnnamed(fd_.Get(), FolderOf(target_), temp_); err != 0) {
+                if (oldFd_) {
+                    FallBackInPlace();
+                    return;
+                }
+                Fail(err);
+            }
+        }
+        if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+            // A file mounted over another cannot be renamed over; it can
+            // still be written into.
+            if (oldFd_ && (errno == EBUSY || errno == EXDEV)) {
+                FallBackInPlace();
+                return;
+            }
+            Fail(errno);
+        }
+        temp_.clear();
+        if (const int err = fd_.Close(); err != 0) {
+            Fail(err);
+        }
+        oldFd_.Reset();
+        SyncFolder(FolderOf(target_));
+    }
+
+    // The new content is in the temporary file; it goes into the old file.
+    void FallBackInPlace() {
+        if (!temp_.empty()) {
+            ::unlink(temp_.c_str());
+            temp_.clear();
+        }
+        mode_ = Mode::kInPlace;
+        if (!oldReadable_) {
+            Fail(EACCES);
+        }
+        CommitInPlace();
+    }
+
+    // Backup first, then room for the new size, then the new bytes over the
+    // old ones; any failure after the first changed byte puts the backup back.
+    void CommitInPlace() {
+        const off_t size = offset_;
+        if (int err = LockFile(oldFd_.Get(), cancel_); err != 0 || (err = MakeBackup()) != 0) {
+            Fail(err);
+        }
+        if (const int err = Reserve(oldFd_.Get(), size); err != 0) {
+            Fail(err);
+        }
+        touched_ = true;
+        if (int err = CopyContent(fd_.Get(), oldFd_.Get(), size, cancel_);
+            err != 0 || (err = TruncateAndSync(oldFd_.Get(), size)) != 0) {
+            Fail(err);
+        }
+        touched_ = false;
+        DropBackup();
+        fd_.Reset();
+        if (const int err = oldFd_.Close(); err != 0) {
+            Fail(err);
+        }
+    }
+
+    // The old content, whole and synced, in a file of its own.
+    int MakeBackup() {
+        struct stat now;
+        if (::fstat(oldFd_.Get(), &now) != 0) {
+            return errno;
+        }
+        oldSize_ = now.st_size;
+        if (const int err = CreateBackup(target_, backupFd_, backup_); err != 0) {
+            return err;
+        }
+        if (int err = CopyContent(oldFd_.Get(), backupFd_.Get(), oldSize_, cancel_);
+            err != 0 || (err = TruncateAndSync(backupFd_.Get(), oldSize_)) != 0) {
+            DropBackup();
+            return err;
+        }
+        SyncFolder(FolderOf(backup_));
+        return 0;
+    }
+
+    void DropBackup() noexcept {
+        if (!backup_.empty()) {
+            backupFd_.Reset();
+            ::unlink(backup_.c_str());
+            backup_.clear();
+        }
+    }
+
+    // Puts the backup back, and checks it: a full copy-on-write file system
+    // may refuse even a truncation, though nothing of the file had changed.
+    bool Restore() noexcept {
+        if (SameContent(oldFd_.Get(), backupFd_.Get())) {
+            return true;
+        }
+        return ::ftruncate(oldFd_.Get(), 0) == 0 &&
+               CopyContent(backupFd_.Get(), oldFd_.Get(), oldSize_, nullptr) == 0 &&
+               TruncateAndSync(oldFd_.Get(), oldSize_) == 0 &&
+               SameContent(oldFd_.Get(), backupFd_.Get());
+    }
+
+    void CommitDirect() {
+        if (mode_ == Mode::kCreated && ::ftruncate(fd_.Get(), offset_) != 0) {
+            Fail(errno);
+        }
+        if (::fsync(fd_.Get()) != 0 &&
+            (mode_ == Mode::kCreated ||
+             (errno != EINVAL && errno != EOPNOTSUPP && errno != EROFS))) {
+            Fail(errno);
+        }
+        if (const int err = fd_.Close(); err != 0) {
+            Fail(err);
+        }
+    }
+
+    [[noreturn]] void Fail(int errnum) {
+        const bool whole = Abandon();
+        failure_ = errnum;
+        if (errnum == ECANCELED && whole) {
+            throw CancelledError();
+        }
+        throw FileError(FileOp::kWrite, path_, errnum, whole ? Path() : backup_);
+    }
+
+    // Leaves the file as it was; false when an in-place write could not be
+    // undone, and the backup is then kept. Never throws.
+    bool Abandon() noexcept {
+        done_ = true;
+        bool whole = true;
+        RemoveTemporary();
+        if (mode_ == Mode::kCreated) {
+            struct stat st;
+            fd_.Reset();
+            if (::lstat(target_.c_str(), &st) == 0 && st.st_dev == created_.first &&
+                st.st_ino == created_.second) {
+                ::unlink(target_.c_str());
+            }
+        } else if (mode_ == Mode::kInPlace && touched_) {
+            whole = Restore();
+        }
+        if (whole) {
+            DropBackup();
+        }
+        backupFd_.Reset();
+        fd_.Reset();
+        oldFd_.Reset();
+        return whole;
+    }
+
+    void RemoveTemporary() noexcept {
+        if (!temp_.empty()) {
+            if (mode_ == Mode::kRename) {
+                fd_.Reset();
+            }
+            ::unlink(temp_.c_str());
+            temp_.clear();
+        }
+    }
+
+    Path path_;    // as the caller named it, for messages
+    Path target_;  // the file itself, links followed
+    const CancelToken* cancel_;
+    Mode mode_ = Mode::kInPlace;
+    Fd fd_;     // where the content goes
+    Fd oldFd_;  // the existing regular file, while the new content is made
+    bool oldReadable_ = false;
+    struct stat old_ {};
+    Path temp_;  // a temporary file's name, while it has one
+    std::pair<dev_t, ino_t> created_{};
+
+    Fd backupFd_;
+    Path backup_;  // while the backup exists
+    off_t oldSize_ = 0;
+    bool touched_ = false;  // the file's own bytes may have changed
+
+    std::string buffer_;
+    off_t offset_ = 0;
+    bool done_ = false;
+    int failure_ = 0;
+};
+
+ReplaceFile::ReplaceFile(const Path& path, const CancelToken* cancel)
+    : impl_(std::make_unique<Impl>(path, cancel)) {}
+
+ReplaceFile::~ReplaceFile() = default;
+
+void ReplaceFile::Write(std::string_view bytes) {
+    impl_->Write(bytes);
+}
+
+void ReplaceFile::Commit() {
+    impl_->Commit();
+}
+
+}  // namespace platform

@@ -1,0 +1,446 @@
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "platform/ReplaceFile.h"
+#include "platform/win32/Handle.h"
+
+namespace platform {
+
+namespace {
+
+using win32::Handle;
+using win32::LastError;
+
+// Pieces are gathered up to this size before they go to the file.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Writes all of `bytes` at the file position. Returns the system's error, 0
+// when all went.
+int WriteAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes.data(), size, &written, nullptr)) {
+            return LastError();
+        }
+        if (written == 0) {
+            return ERROR_DISK_FULL;
+        }
+        bytes.remove_prefix(written);
+    }
+    return 0;
+}
+
+int Seek(HANDLE file, std::uint64_t at) {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(at);
+    return ::SetFilePointerEx(file, to, nullptr, FILE_BEGIN) ? 0 : LastError();
+}
+
+// Copies the first `size` bytes of `from` over `to`, which then ends there.
+int CopyContent(HANDLE from, HANDLE to, std::uint64_t size, const CancelToken* cancel) {
+    if (int err = Seek(from, 0); err != 0 || (err = Seek(to, 0)) != 0) {
+        return err;
+    }
+    std::string buffer(kChunk, '\0');
+    for (std::uint64_t done = 0; done < size;) {
+        if (cancel != nullptr && cancel->Cancelled()) {
+            return ERROR_CANCELLED;
+        }
+        const auto want = static_cast<DWORD>(std::min<std::uint64_t>(kChunk, size - done));
+        DWORD got = 0;
+        if (!::ReadFile(from, buffer.data(), want, &got, nullptr)) {
+            return LastError();
+        }
+        if (got == 0) {
+            return ERROR_HANDLE_EOF;
+        }
+        if (const int err = WriteAll(to, std::string_view(buffer.data(), got)); err != 0) {
+            return err;
+        }
+        done += got;
+    }
+    if (int err = Seek(to, size); err != 0 || !::SetEndOfFile(to)) {
+        return err != 0 ? err : LastError();
+    }
+    return ::FlushFileBuffers(to) ? 0 : LastError();
+}
+
+std::uint64_t SizeOf(HANDLE file) {
+    LARGE_INTEGER size{};
+    return ::GetFileSizeEx(file, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+}
+
+bool SameContent(HANDLE a, HANDLE b) {
+    const std::uint64_t size = SizeOf(a);
+    if (size != SizeOf(b) || Seek(a, 0) != 0 || Seek(b, 0) != 0) {
+        return false;
+    }
+    std::string left(kChunk, '\0');
+    std::string right(kChunk, '\0');
+    for (std::uint64_t done = 0; done < size;) {
+        const auto want = static_cast<DWORD>(std::min<std::uint64_t>(kChunk, size - done));
+        DWORD gotA = 0;
+        DWORD gotB = 0;
+        if (!::ReadFile(a, left.data(), want, &gotA, nullptr) ||
+            !::ReadFile(b, right.data(), want, &gotB, nullptr) || gotA != want || gotB != want ||
+            left.compare(0, want, right, 0, want) != 0) {
+            return false;
+        }
+        done += want;
+    }
+    return true;
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"." : path.substr(0, slash);
+}
+
+std::wstring LeafOf(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// A new hidden file in `folder`, under a name nobody else uses.
+int CreateUnique(const std::wstring& folder, const std::wstring& stem, DWORD flags, Handle& out,
+                 std::wstring& name) {
+    static constexpr wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    int err = ERROR_FILE_EXISTS;
+    for (int attempt = 0;
+         attempt < 100 && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS); ++attempt) {
+        std::wstring candidate = folder + L"\\" + stem;
+        if (stem.ends_with(L"-")) {
+            for (int i = 0; i < 6; ++i) {
+                candidate += kLetters[random() % (sizeof kLetters / sizeof kLetters[0] - 1)];
+            }
+        } else if (attempt != 0) {
+            candidate += L"-" + std::to_wstring(attempt);
+        }
+        Handle file(::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | flags, nullptr));
+        if (file) {
+            out = std::move(file);
+            name = std::move(candidate);
+            return 0;
+        }
+        err = LastError();
+    }
+    return err;
+}
+
+// The folder for what a folder that takes no new file cannot hold.
+std::wstring SharedFolder() {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
+    std::wstring folder(buffer, length);
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) {
+        folder.pop_back();
+    }
+    return win32::LongPath(Path(folder));
+}
+
+}  // namespace
+
+// The new content goes to a temporary file beside the old one, which
+// ReplaceFileW puts in its place with the old one's attributes, ACLs and
+// streams (MoveFileExW for a new name). A file with more than one link is
+// written in place once its old content is safe in a backup, by the same
+// rule as elsewhere. Devices and pipes are written as they are.
+class ReplaceFile::Impl {
+  public:
+    Impl(const Path& path, const CancelToken* cancel)
+        : path_(path), target_(win32::LongPath(path)), cancel_(cancel) {
+        buffer_.reserve(kChunk);
+        const DWORD attributes = ::GetFileAttributesW(target_.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const int err = LastError();
+            if (err != ERROR_FILE_NOT_FOUND) {
+                throw FileError(FileOp::kCreate, path_, err);
+            }
+            StartTemporary();
+            return;
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            throw FileError(FileOp::kCreate, path_, ERROR_ACCESS_DENIED);
+        }
+        // The old file must take writing, now rather than at the end.
+        oldReadable_ = true;
+        old_ = Handle(::CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!old_ && ::GetLastError() == ERROR_ACCESS_DENIED) {
+            oldReadable_ = false;
+            old_ = Handle(::CreateFileW(target_.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        }
+        if (!old_) {
+            throw FileError(FileOp::kCreate, path_, LastError());
+        }
+        if (::GetFileType(old_.Get()) != FILE_TYPE_DISK) {
+            mode_ = Mode::kStream;
+            file_ = std::move(old_);
+            return;
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool linked =
+            ::GetFileInformationByHandle(old_.Get(), &info) && info.nNumberOfLinks > 1;
+        if (!linked && CreateUnique(FolderOf(target_), L".plc-", 0, file_, temp_) == 0) {
+            mode_ = Mode::kReplace;
+            old_.Reset();  // ReplaceFileW needs it unopened
+            return;
+        }
+        if (const int err = StartInPlace(); err != 0) {
+            throw FileError(FileOp::kCreate, path_, err);
+        }
+    }
+
+    ~Impl() {
+        if (!done_) {
+            Abandon();
+        }
+    }
+
+    void Write(std::string_view bytes) {
+        CheckOpen();
+        if (buffer_.size() + bytes.size() < kChunk) {
+            buffer_.append(bytes);
+            return;
+        }
+        Flush();
+        if (bytes.size() >= kChunk) {
+            Sink(bytes);
+        } else {
+            buffer_.append(bytes);
+        }
+    }
+
+    void Commit() {
+        CheckOpen();
+        Flush();
+        switch (mode_) {
+            case Mode::kCreate:
+            case Mode::kReplace:
+                CommitTemporary();
+                break;
+            case Mode::kInPlace:
+                CommitInPlace();
+                break;
+            case Mode::kStream:
+                if (!::FlushFileBuffers(file_.Get()) && ::GetLastError() != ERROR_INVALID_HANDLE &&
+                    ::GetLastError() != ERROR_INVALID_FUNCTION) {
+                    Fail(LastError());
+                }
+                file_.Reset();
+                break;
+        }
+        done_ = true;
+    }
+
+  private:
+    enum class Mode {
+        kCreate,   // into a temporary file that then takes the new name
+        kReplace,  // into a temporary file that then replaces the old one
+        kInPlace,  // into a scratch file, copied into the existing one at commit
+        kStream,   // into a device or a pipe, as it comes
+    };
+
+    void CheckOpen() const {
+        if (failure_ != 0) {
+            throw FileError(FileOp::kWrite, path_, failure_);
+        }
+        if (done_) {
+            throw std::logic_error("ReplaceFile used after Commit");
+        }
+    }
+
+    void StartTemporary() {
+        mode_ = Mode::kCreate;
+        if (const int err = CreateUnique(FolderOf(target_), L".plc-", 0, file_, temp_); err != 0) {
+            throw FileError(FileOp::kCreate, path_, err);
+        }
+    }
+
+    // A file that cannot be read back could not be put back, so it is not
+    // written in place at all. The scratch file goes when it is closed.
+    int StartInPlace() {
+        if (!oldReadable_) {
+            return ERROR_ACCESS_DENIED;
+        }
+        mode_ = Mode::kInPlace;
+        std::wstring name;
+        int err = CreateUnique(FolderOf(target_), L".plc-", FILE_FLAG_DELETE_ON_CLOSE, file_, name);
+        if (err != 0) {
+            err = CreateUnique(SharedFolder(), L".plc-", FILE_FLAG_DELETE_ON_CLOSE, file_, name);
+        }
+        return err;
+    }
+
+    void Flush() {
+        if (!buffer_.empty()) {
+            Sink(buffer_);
+            buffer_.clear();
+        }
+    }
+
+    void Sink(std::string_view bytes) {
+        if (cancel_ != nullptr && cancel_->Cancelled()) {
+            Fail(ERROR_CANCELLED);
+        }
+        if (const int err = WriteAll(file_.Get(), bytes); err != 0) {
+            Fail(err);
+        }
+        size_ += bytes.size();
+    }
+
+    void CommitTemporary() {
+        if (!::FlushFileBuffers(file_.Get())) {
+            Fail(LastError());
+        }
+        if (const DWORD err = file_.Close(); err != 0) {
+            Fail(static_cast<int>(err));
+        }
+        if (mode_ == Mode::kCreate) {
+            if (!::MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
+                Fail(LastError());
+            }
+        } else if (!::ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr,
+                                   REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                                   nullptr, nullptr)) {
+            Fail(LastError());
+        }
+        // Hidden while it was temporary; the old file's attributes came over.
+        if (mode_ == Mode::kCreate) {
+            const DWORD attributes = ::GetFileAttributesW(target_.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES) {
+                ::SetFileAttributesW(target_.c_str(), attributes & ~FILE_ATTRIBUTE_HIDDEN);
+            }
+        }
+        temp_.clear();
+    }
+
+    // Backup first, then room for the new size, then the new bytes over the
+    // old ones; any failure after the first changed byte puts the backup back.
+    void CommitInPlace() {
+        OVERLAPPED whole{};
+        if (!::LockFileEx(old_.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+            Fail(LastError());
+        }
+        if (const int err = MakeBackup(); err != 0) {
+            Fail(err);
+        }
+        FILE_ALLOCATION_INFO room{};
+        room.AllocationSize.QuadPart = static_cast<LONGLONG>(size_);
+        if (size_ > oldSize_ &&
+            !::SetFileInformationByHandle(old_.Get(), FileAllocationInfo, &room, sizeof room)) {
+            Fail(LastError());
+        }
+        touched_ = true;
+        if (const int err = CopyContent(file_.Get(), old_.Get(), size_, cancel_); err != 0) {
+            Fail(err);
+        }
+        touched_ = false;
+        DropBackup();
+        file_.Reset();
+        old_.Reset();
+    }
+
+    // The old content, whole and flushed, in a file of its own beside it
+    // ("NAME.plc-backup"), or in the user's temporary folder.
+    int MakeBackup() {
+        oldSize_ = SizeOf(old_.Get());
+        const std::wstring stem = LeafOf(target_) + L".plc-backup";
+        int err = CreateUnique(FolderOf(target_), stem, 0, backupFile_, backup_);
+        if (err != 0) {
+            err = CreateUnique(SharedFolder(), stem, 0, backupFile_, backup_);
+        }
+        if (err == 0) {
+            err = CopyContent(old_.Get(), backupFile_.Get(), oldSize_, cancel_);
+        }
+        if (err != 0) {
+            DropBackup();
+        }
+        return err;
+    }
+
+    void DropBackup() noexcept {
+        backupFile_.Reset();
+        if (!backup_.empty()) {
+            ::DeleteFileW(backup_.c_str());
+            backup_.clear();
+        }
+    }
+
+    bool Restore() noexcept {
+        return SameContent(old_.Get(), backupFile_.Get()) ||
+               (CopyContent(backupFile_.Get(), old_.Get(), oldSize_, nullptr) == 0 &&
+                SameContent(old_.Get(), backupFile_.Get()));
+    }
+
+    [[noreturn]] void Fail(int err) {
+        const bool whole = Abandon();
+        failure_ = err;
+        if (err == ERROR_CANCELLED && whole) {
+            throw CancelledError();
+        }
+        throw FileError(FileOp::kWrite, path_, err, whole ? Path() : Path(backup_));
+    }
+
+    // Leaves the file as it was; false when an in-place write could not be
+    // undone, and the backup is then kept. Never throws.
+    bool Abandon() noexcept {
+        done_ = true;
+        bool whole = true;
+        file_.Reset();
+        if (!temp_.empty()) {
+            ::DeleteFileW(temp_.c_str());
+            temp_.clear();
+        }
+        if (mode_ == Mode::kInPlace && touched_) {
+            whole = Restore();
+        }
+        if (whole) {
+            DropBackup();
+        }
+        backupFile_.Reset();
+        old_.Reset();
+        return whole;
+    }
+
+    Path path_;            // as the caller named it, for messages
+    std::wstring target_;  // the name the system takes
+    const CancelToken* cancel_;
+    Mode mode_ = Mode::kCreate;
+    Handle file_;  // where the content goes
+    Handle old_;   // the existing file, while it is written in place
+    bool oldReadable_ = false;
+    std::wstring temp_;  // the temporary file's name, while it exists
+
+    Handle backupFile_;
+    std::wstring backup_;  // while the backup exists
+    std::uint64_t oldSize_ = 0;
+    bool touched_ = false;  // the file's own bytes may have changed
+
+    std::string buffer_;
+    std::uint64_t size_ = 0;
+    bool done_ = false;
+    int failure_ = 0;
+};
+
+ReplaceFile::ReplaceFile(const Path& path, const CancelToken* cancel)
+    : impl_(std::make_unique<Impl>(path, cancel)) {}
+
+ReplaceFile::~ReplaceFile() = default;
+
+void ReplaceFile::Write(std::string_view bytes) {
+    impl_->Write(bytes);
+}
+
+void ReplaceFile::Commit() {
+    impl_->Commit();
+}
+
+}  // namespace platform
