@@ -52,8 +52,8 @@ class DecodeError : public std::runtime_error {
 using text::TooLargeError;
 
 // The system's text for error number `errnum` in UTF-8 (on POSIX decoded
-// from the locale's character set; on Windows from FormatMessageW), without trailing blanks, control characters or
-// periods.
+// from the locale's character set; on Windows from FormatMessageW), without trailing blanks,
+// control characters or periods.
 std::string SystemErrorText(int errnum);
 
 // A path as a user reads it, in UTF-8: its bytes as they are when they are
