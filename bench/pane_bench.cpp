@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <Qsci/qsciscintilla.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QString>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -58,10 +60,13 @@ void Report(benchmark::State& state, const QString& text, std::size_t channels) 
 }
 
 // A fresh pane each time: building it and tearing a large document down are
-// not what is measured, so the clock runs by hand.
+// not what is measured, so the clock runs by hand. With assistive technology
+// listening (second argument 1), the pane also indexes where lines start.
 void BM_SetText(benchmark::State& state) {
     const auto channels = static_cast<std::size_t>(state.range(0));
     const QString& text = M3uText(channels);
+    QAccessible::setActive(state.range(1) != 0);
+    const auto quiet = qScopeGuard([] { QAccessible::setActive(false); });
     for (auto _ : state) {
         auto pane = std::make_unique<ShownPane>();
         const auto start = Clock::now();
@@ -90,10 +95,13 @@ void BM_Text(benchmark::State& state) {
 }
 
 // Near the end of a large list, a keystroke that types a character (second
-// argument 1) or moves the caret up a line (0), and the pane painted again.
+// argument 1) or moves the caret up a line (0), and the pane painted again;
+// with assistive technology listening (third argument 1) or not (0).
 void BM_KeyAtEndOfList(benchmark::State& state) {
     const QString& text = M3uText(static_cast<std::size_t>(state.range(0)));
     const bool typing = state.range(1) != 0;
+    QAccessible::setActive(state.range(2) != 0);
+    const auto quiet = qScopeGuard([] { QAccessible::setActive(false); });
     ShownPane pane;
     pane.memo->setText(text);
     QWidget* editor = pane.memo->editor();
@@ -180,8 +188,15 @@ void BM_TypeInLongLine(benchmark::State& state) {
 BENCHMARK(BM_ShowLongLine)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeInLongLine)->ArgsProduct({{1, 10}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintLongLine)->ArgsProduct({{1, 10, 40}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeyAtEndOfList)->ArgsProduct({{1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SetText)->Arg(300'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyAtEndOfList)
+    ->ArgsProduct({{1'000'000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetText)
+    ->Args({300'000, 0})
+    ->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -4,13 +4,20 @@ class QsciScintilla;
 
 namespace ui {
 
-// The editor's accessibility layer counts the characters from the start of
-// the text on every caret move and every edit, and copies each edit's text:
-// near the end of a million-line list that is over half a second a keystroke.
-// While no assistive technology listens, a followed editor offers a plain
-// editable-text interface and its modification events are masked; once one
-// listens, the editor's own layer serves it as before. Masking the events
-// also silences the editor's textChanged signal, so nothing may rely on it.
+// The editor's own accessibility layer counts the characters from the start
+// of the text on every caret move and every edit: near the end of a
+// million-line list that is over half a second a keystroke. A followed
+// editor is served by the pane's own layer instead, which keeps an index of
+// where each line starts and so converts between offsets and the editor's
+// positions within one line. While no assistive technology listens, it
+// offers a plain editable-text interface and the editor reports no edits.
+// Either way its modification events stay masked except for the ones the
+// layer needs, which also silences the editor's textChanged signal, so
+// nothing may rely on it.
 void followAccessibility(QsciScintilla* editor);
+
+// To be called after the editor was given another document: the line index
+// belongs to a document.
+void followNewDocument(QsciScintilla* editor);
 
 }  // namespace ui

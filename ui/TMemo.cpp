@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMetaType>
 #include <QMimeData>
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -24,20 +23,10 @@
 #include "platform/HugePages.h"
 #include "ui/EditorLoader.h"
 #include "ui/PaneAccessibility.h"
+#include "ui/PaneUtf8.h"
 
 namespace ui {
 namespace {
-
-// QString::fromUtf8 would drop a leading U+FEFF, which is a character of the
-// pane like any other.
-QString textOfUtf8(QByteArrayView bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    QString text(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
-    platform::AdviseHugePages(text.data(), static_cast<std::size_t>(text.size()) * 2);
-    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
-    text.truncate(end - text.constData());
-    return text;
-}
 
 // A pane's selection as the clipboard holds it: the editor's UTF-8 bytes,
 // made text only when somebody asks for it. The editor hands every selection
@@ -312,6 +301,7 @@ void TMemo::setText(PaneText&& text) {
     }
     // A loaded document records no undo; what the user types next must.
     editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
+    followNewDocument(editor_);
 }
 
 void TMemo::setTextUnlessSame(PaneText&& text) {
