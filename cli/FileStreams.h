@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,17 +11,27 @@
 #include "cli/StreamConvert.h"
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
-#include "platform/Fd.h"
 #include "platform/ReplaceFile.h"
 
 namespace cli {
 
 // An identity of an open file, to tell when two names mean the same file.
 struct FileId {
-    dev_t device;
-    ino_t inode;
+    std::uint64_t device;  // the volume's serial number on Windows
+    std::uint64_t inode;   // the file index on Windows
     bool operator==(const FileId&) const = default;
 };
+
+// A name as the user gave it as a path: on Windows the program's arguments
+// are taken in UTF-8, on POSIX as they are.
+platform::Path PathOf(std::string_view name);
+// A path as a name like the user's, for messages.
+std::string NameOf(const platform::Path& path);
+// `path` made absolute, as messages show it; as it is when that fails.
+platform::Path FullPath(const platform::Path& path);
+
+// The open file, as each system holds it.
+struct OpenFile;
 
 // The regular file a name leads to, symbolic links followed.
 std::optional<FileId> RegularFileId(const platform::Path& path);
@@ -36,6 +44,7 @@ class FileSource : public ByteSource {
     explicit FileSource(const platform::Path& path, const platform::CancelToken* cancel = nullptr);
     // Standard input, left open afterwards.
     explicit FileSource(const platform::CancelToken* cancel = nullptr);
+    ~FileSource() override;
 
     // Throws FileError(kRead).
     std::size_t Read(char* buffer, std::size_t size) override;
@@ -45,8 +54,7 @@ class FileSource : public ByteSource {
     const std::optional<FileId>& Id() const noexcept { return id_; }
 
   private:
-    platform::Fd owned_;  // none for standard input
-    int fd_;
+    std::unique_ptr<OpenFile> file_;
     platform::Path path_;
     std::optional<FileId> id_;
     std::uint64_t remaining_ = 0;
@@ -73,6 +81,7 @@ class StreamSink : public ByteSink {
     // Opens it at once, so that a FIFO's reader sees its end even when
     // nothing is written. Throws FileError(kCreate).
     StreamSink(const platform::Path& path, const platform::CancelToken* cancel);
+    ~StreamSink() override;
 
     // Throws FileError(kWrite).
     void Write(std::string_view bytes) override;
@@ -82,8 +91,7 @@ class StreamSink : public ByteSink {
   private:
     void Examine();
 
-    platform::Fd owned_;  // none for standard output
-    int fd_;
+    std::unique_ptr<OpenFile> file_;
     bool waits_ = false;
     std::optional<FileId> id_;
     const platform::CancelToken* cancel_;

@@ -1,43 +1,19 @@
 #include "cli/Interruptions.h"
 
-#include <unistd.h>
-
-#include <csignal>
+#include <atomic>
 
 namespace cli {
 namespace {
 
-constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP};
-
 platform::CancelToken gInterruption;
-volatile std::sig_atomic_t gCaughtSignal = 0;
-
-extern "C" void OnInterruption(int signal) {
-    if (gCaughtSignal == 0) {
-        gCaughtSignal = signal;
-    }
-    gInterruption.Cancel();
-}
+std::atomic<int> gCaughtSignal{0};
 
 }  // namespace
 
-void CatchInterruptions() {
-    struct sigaction action {};
-    action.sa_handler = OnInterruption;
-    ::sigemptyset(&action.sa_mask);
-    for (const int signal : kCaught) {
-        ::sigaddset(&action.sa_mask, signal);
-    }
-    // No SA_RESTART: a read or write that waits returns EINTR and sees the cancel.
-    action.sa_flags = 0;
-    for (const int signal : kCaught) {
-        struct sigaction old {};
-        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
-            continue;  // nohup, or a background job of a shell without job control
-        }
-        ::sigaction(signal, &action, nullptr);
-    }
-    std::signal(SIGXFSZ, SIG_IGN);
+void NoteInterruption(int signal) noexcept {
+    int none = 0;
+    gCaughtSignal.compare_exchange_strong(none, signal);
+    gInterruption.Cancel();
 }
 
 const platform::CancelToken& Interruption() noexcept {
@@ -45,18 +21,7 @@ const platform::CancelToken& Interruption() noexcept {
 }
 
 int CaughtSignal() noexcept {
-    return gCaughtSignal;
-}
-
-void DieOfCaughtSignal() {
-    const int signal = gCaughtSignal;
-    std::signal(signal, SIG_DFL);
-    sigset_t set;
-    ::sigemptyset(&set);
-    ::sigaddset(&set, signal);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    std::raise(signal);
-    ::_exit(128 + signal);
+    return gCaughtSignal.load();
 }
 
 }  // namespace cli

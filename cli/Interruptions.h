@@ -4,11 +4,16 @@
 
 namespace cli {
 
-// Makes SIGINT, SIGTERM and SIGHUP cancel Interruption() instead of ending
+// Makes SIGINT, SIGTERM and SIGHUP (on Windows Ctrl+C, Ctrl+Break and the
+// console's closing) cancel Interruption() instead of ending
 // the process at once, so that what the program made is removed or put back
 // first; a signal the program was started ignoring stays ignored. SIGXFSZ is
 // ignored, so a write past the file size limit fails with EFBIG.
 void CatchInterruptions();
+
+// What the handlers do: keeps the first signal and cancels Interruption().
+// Safe in a signal handler.
+void NoteInterruption(int signal) noexcept;
 
 // Cancelled by the first of those signals.
 const platform::CancelToken& Interruption() noexcept;
@@ -17,7 +22,7 @@ const platform::CancelToken& Interruption() noexcept;
 int CaughtSignal() noexcept;
 
 // Ends the process by the caught signal's default action, so that the
-// parent sees the signal.
+// parent sees the signal (on Windows, by the exit status a Ctrl+C gives).
 [[noreturn]] void DieOfCaughtSignal();
 
 }  // namespace cli

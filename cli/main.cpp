@@ -1,5 +1,4 @@
 // playlist-convert: converts channel lists from scripts, by the window's rules.
-#include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "VersionNotice.h"
+#include "cli/Console.h"
 #include "cli/FileStreams.h"
 #include "cli/Interruptions.h"
 #include "cli/StreamConvert.h"
@@ -113,32 +113,15 @@ struct Options {
     std::vector<std::string> inputs;
 };
 
-// UTF-8 text in the locale's character set, for standard error; what it
-// cannot hold becomes its substitute.
-std::string InLocale(std::string_view utf8) {
-    static const bool utf8Locale = platform::IsUtf8(platform::SystemCodePage());
-    if (utf8Locale) {
-        return std::string(utf8);
-    }
-    std::u16string text;
-    std::string bytes;
-    try {
-        platform::TextDecoder("UTF-8").Decode(utf8, true, text);
-        platform::TextEncoder(platform::SystemCodePage()).Encode(text, true, bytes);
-    } catch (const std::invalid_argument&) {
-        return std::string(utf8);  // a character set no converter knows
-    }
-    return bytes;
-}
-
 // `text` is UTF-8.
 void Say(std::string_view text) {
-    std::cerr << kProgram << ": " << InLocale(text) << '\n';
+    std::cerr << kProgram << ": " << cli::ForStandardError(text) << '\n';
 }
 
-// `name` is a file's name as the user gave it, and goes out byte for byte.
+// `name` is a file's name as the user gave it.
 void Say(std::string_view name, std::string_view text) {
-    std::cerr << kProgram << ": " << name << ": " << InLocale(text) << '\n';
+    std::cerr << kProgram << ": " << cli::NameForStandardError(name) << ": "
+              << cli::ForStandardError(text) << '\n';
 }
 
 // The system's reason, and where the old content is when the file could not
@@ -168,7 +151,7 @@ std::optional<TTargetFormat> TargetNamed(std::string_view name) {
 // The target an output's name asks for by its extension, as the save
 // dialog's types name them.
 std::optional<TTargetFormat> TargetOfName(const std::string& name) {
-    std::string extension = fs::path(name).extension().string();
+    std::string extension = cli::NameOf(cli::PathOf(name).extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (extension == ".txt" || extension == ".tv") {
@@ -440,7 +423,7 @@ Output OutputNamed(const std::string& name) {
         case cli::OutputKind::kStandardError:
             return {kind, name, "standard error"};
         default:
-            return {kind, name, name};
+            return {kind, cli::PathOf(name), name};
     }
 }
 
@@ -457,7 +440,7 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
         if (input == "-") {
             source.emplace(cancel);
         } else {
-            source.emplace(input, cancel);
+            source.emplace(cli::PathOf(input), cancel);
         }
         cli::StreamOutcome outcome;
         if (output.kind == cli::OutputKind::kFile) {
@@ -492,7 +475,7 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
     } catch (const platform::CancelledError&) {
         throw;
     } catch (const cli::OutputRefused& e) {
-        std::cerr << kProgram << ": " << e.what() << '\n';
+        std::cerr << kProgram << ": " << cli::NameForStandardError(e.what()) << '\n';
     } catch (const platform::FileError& e) {
         const bool reading = e.Op() == platform::FileOp::kOpen || e.Op() == platform::FileOp::kRead;
         Say(reading ? inputName : output.name, ReasonOf(e));
@@ -545,7 +528,7 @@ int Run(int argc, char** argv) {
 
     if (options.outputDir) {
         std::error_code error;
-        fs::create_directories(*options.outputDir, error);
+        fs::create_directories(cli::PathOf(*options.outputDir), error);
         if (error) {
             Say(*options.outputDir, platform::SystemErrorText(error.value()));
             return kFailed;
@@ -554,18 +537,18 @@ int Run(int argc, char** argv) {
     cli::OutputGuard guard;
     guard.keepExisting = !options.force;
     for (const std::string& input : options.inputs) {
-        if (const std::optional<cli::FileId> id = cli::RegularFileId(input)) {
+        if (const std::optional<cli::FileId> id = cli::RegularFileId(cli::PathOf(input))) {
             guard.otherInputs.push_back(*id);
         }
     }
     bool failed = false;
     bool converted = false;
     for (const std::string& input : options.inputs) {
-        fs::path output = fs::path(input).replace_extension(ExtensionOf(job.target));
+        fs::path output = cli::PathOf(input).replace_extension(ExtensionOf(job.target));
         if (options.outputDir) {
-            output = fs::path(*options.outputDir) / output.filename();
+            output = cli::PathOf(*options.outputDir) / output.filename();
         }
-        switch (ConvertOne(input, OutputNamed(output.string()), guard, job)) {
+        switch (ConvertOne(input, OutputNamed(cli::NameOf(output)), guard, job)) {
             case Result::kConverted:
                 converted = true;
                 break;
@@ -579,31 +562,22 @@ int Run(int argc, char** argv) {
     return failed ? kFailed : converted ? kSuccess : kNotice;
 }
 
-// A standard descriptor the program was started without would be taken by
-// the first file it opens, and a result meant for standard output would go
-// into that file. Each gets /dev/null opened the wrong way round, so its use
-// fails (EBADF) as it would have.
-void HoldStandardDescriptors() {
-    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-            const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-            if (held >= 0 && held != fd) {
-                ::dup2(held, fd);
-                ::close(held);
-            }
-        }
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    HoldStandardDescriptors();
+    cli::PrepareStandardStreams();
     std::setlocale(LC_ALL, "");
     cli::CatchInterruptions();
+    // getopt permutes its array, so it gets one of its own.
+    std::vector<std::string> arguments = cli::Arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) {
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
     int status = kFailed;
     try {
-        status = Run(argc, argv);
+        status = Run(static_cast<int>(arguments.size()), pointers.data());
     } catch (const platform::CancelledError&) {
         // Reported by the signal the process ends with.
     } catch (const std::exception& e) {

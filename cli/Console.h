@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How the program meets its caller, the part each system does its own way.
+
+namespace cli {
+
+// Makes the standard streams safe to use: on POSIX a missing descriptor is
+// held so no file takes its number; on Windows they carry bytes unchanged.
+void PrepareStandardStreams();
+
+// The program's arguments: on POSIX as they are, on Windows in UTF-8 (the
+// wide command line), so that every name survives.
+std::vector<std::string> Arguments(int argc, char** argv);
+
+// UTF-8 text as standard error shows it: in the locale's character set on
+// POSIX, the console's code page on Windows; what it cannot hold becomes its
+// substitute.
+std::string ForStandardError(std::string_view utf8);
+
+// A file's name as the user gave it, for standard error: on POSIX its bytes
+// go out as they are.
+std::string NameForStandardError(std::string_view name);
+
+}  // namespace cli

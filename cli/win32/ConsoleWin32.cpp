@@ -1,0 +1,63 @@
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "cli/Console.h"
+#include "platform/win32/Handle.h"
+
+#include <shellapi.h>
+
+namespace cli {
+namespace {
+
+struct LocalFreer {
+    void operator()(wchar_t** arguments) const noexcept { ::LocalFree(arguments); }
+};
+
+}  // namespace
+
+// Lists go through standard input and output byte for byte, never with
+// their line breaks or a Ctrl+Z changed.
+void PrepareStandardStreams() {
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+}
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    int count = 0;
+    const std::unique_ptr<wchar_t*, LocalFreer> wide(
+        ::CommandLineToArgvW(::GetCommandLineW(), &count));
+    if (!wide) {
+        return std::vector<std::string>(argv, argv + argc);
+    }
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) {
+        arguments.push_back(platform::win32::Utf8Of(wide.get()[i]));
+    }
+    return arguments;
+}
+
+std::string ForStandardError(std::string_view utf8) {
+    UINT page = ::GetConsoleOutputCP();
+    if (page == 0) {
+        page = ::GetACP();  // no console: a file or a pipe
+    }
+    if (page == CP_UTF8 || utf8.empty()) {
+        return std::string(utf8);
+    }
+    const std::wstring text = platform::win32::WideOf(utf8);
+    const int units = static_cast<int>(text.size());
+    const int size =
+        ::WideCharToMultiByte(page, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    ::WideCharToMultiByte(page, 0, text.data(), units, bytes.data(), size, nullptr, nullptr);
+    return bytes;
+}
+
+std::string NameForStandardError(std::string_view name) {
+    return ForStandardError(name);
+}
+
+}  // namespace cli
