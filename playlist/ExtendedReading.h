@@ -5,11 +5,14 @@
 // name,address lines; DPL files without titles. Each function looks at one
 // line and works the same over UTF-8 (char) and UTF-16 (char16_t) text.
 
+#include <array>
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "playlist/AsciiFold.h"
+#include "text/FindUnits.h"
 
 namespace playlist {
 
@@ -57,11 +60,6 @@ template <typename CharT>
 using View = std::basic_string_view<CharT>;
 
 template <typename CharT>
-constexpr bool IsAsciiLetter(CharT c) noexcept {
-    return (c >= CharT('a') && c <= CharT('z')) || (c >= CharT('A') && c <= CharT('Z'));
-}
-
-template <typename CharT>
 constexpr bool IsDigit(CharT c) noexcept {
     return c >= CharT('0') && c <= CharT('9');
 }
@@ -105,7 +103,7 @@ inline std::size_t BlankAtStart(View<char> text) noexcept {
         return 0;
     }
     for (const std::string_view blank : kWideBlanks) {
-        if (text.starts_with(blank)) {
+        if (c == blank.front() && text.starts_with(blank)) {
             return blank.size();
         }
     }
@@ -126,7 +124,7 @@ inline std::size_t BlankAtEnd(View<char> text) noexcept {
         return 0;
     }
     for (const std::string_view blank : kWideBlanks) {
-        if (text.ends_with(blank)) {
+        if (c == blank.back() && text.ends_with(blank)) {
             return blank.size();
         }
     }
@@ -150,9 +148,21 @@ View<CharT> Trim(View<CharT> text) noexcept {
     return text;
 }
 
+// Letters, digits, '-' and '_', looked up: every attribute's key is read
+// back from its '='.
+inline constexpr auto kKeyChars = [] {
+    std::array<bool, 128> table{};
+    for (std::size_t unit = 0; unit < table.size(); ++unit) {
+        const auto c = static_cast<char>(unit);
+        table[unit] = IsAsciiLetter(c) || IsDigit(c) || c == '-' || c == '_';
+    }
+    return table;
+}();
+
 template <typename CharT>
 constexpr bool IsKeyChar(CharT c) noexcept {
-    return IsAsciiLetter(c) || IsDigit(c) || c == CharT('-') || c == CharT('_');
+    const auto unit = static_cast<std::make_unsigned_t<CharT>>(c);
+    return unit < kKeyChars.size() && kKeyChars[unit];
 }
 
 // The key before the '=' at `equals`.
@@ -167,32 +177,31 @@ View<CharT> KeyBefore(View<CharT> text, std::size_t equals) noexcept {
 
 // The first comma outside double quotes, calling found(key, value) for each
 // key="value" pair on the way. Quotes left open (`open`) mean the quoting
-// cannot be trusted, and the last comma is the better guess. A quoted value
-// is passed over with one search for its end, as values make up most of an
-// entry line.
+// cannot be trusted, and the last comma is the better guess.
 template <typename CharT, typename Found>
 std::size_t SeparatorComma(View<CharT> text, bool& open, Found&& found) {
     open = false;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == CharT(',')) {
+    const CharT* const units = text.data();
+    for (std::size_t at = 0;; ++at) {
+        at = text::FindUnits(units, at, text.size(), CharT(','), CharT('"'));
+        if (at == text.size()) {
+            return View<CharT>::npos;
+        }
+        if (units[at] == CharT(',')) {
             return at;
         }
-        if (text[at] != CharT('"')) {
-            continue;
-        }
-        const std::size_t close = text.find(CharT('"'), at + 1);
-        if (close == View<CharT>::npos) {
+        const std::size_t close = text::FindUnits(units, at + 1, text.size(), CharT('"'));
+        if (close == text.size()) {
             open = true;
             return text.rfind(CharT(','));
         }
-        if (at > 0 && text[at - 1] == CharT('=')) {
+        if (at > 0 && units[at - 1] == CharT('=')) {
             if (const View<CharT> key = KeyBefore(text, at - 1); !key.empty()) {
                 found(key, text.substr(at + 1, close - at - 1));
             }
         }
         at = close;
     }
-    return View<CharT>::npos;
 }
 
 // Length of the key="value" pairs at the start of `text`, each followed by
@@ -224,17 +233,35 @@ std::size_t LeadingPairs(View<CharT> text, Found&& found) {
     }
 }
 
-template <typename CharT>
-inline bool IsKey(View<CharT> key, std::string_view name) noexcept {
-    return key.size() == name.size() && StartsWithFolded(key, name);
-}
+// The attributes the extended reading looks at.
+enum class Attribute { kOther, kName, kGroup, kLogo, kEpgId, kCatchup };
 
-// Catch-up: catchup, catchup-type, catchup-source, catchup-days and
-// catchup-correction, and the two names other lists give its days.
+// What a key names, in letters of any case. Catch-up is catchup,
+// catchup-type, catchup-source, catchup-days and catchup-correction, and the
+// two names other lists give its days. Every entry has its attributes read,
+// so a key is told by its length before it is compared.
 template <typename CharT>
-bool IsCatchupKey(View<CharT> key) noexcept {
-    return StartsWithFolded(key, std::string_view("catchup")) || IsKey(key, "timeshift") ||
-           IsKey(key, "tvg-rec");
+constexpr Attribute AttributeOf(View<CharT> key) noexcept {
+    using enum Attribute;
+    if (StartsWithFolded<"catchup">(key)) {
+        return kCatchup;
+    }
+    switch (key.size()) {
+        case 6:
+            return StartsWithFolded<"tvg-id">(key) ? kEpgId : kOther;
+        case 7:
+            return StartsWithFolded<"tvg-rec">(key) ? kCatchup : kOther;
+        case 8:
+            return StartsWithFolded<"tvg-name">(key)   ? kName
+                   : StartsWithFolded<"tvg-logo">(key) ? kLogo
+                                                       : kOther;
+        case 9:
+            return StartsWithFolded<"timeshift">(key) ? kCatchup : kOther;
+        case 11:
+            return StartsWithFolded<"group-title">(key) ? kGroup : kOther;
+        default:
+            return kOther;
+    }
 }
 
 // What an entry line says of its channel.
@@ -253,9 +280,9 @@ struct M3uEntry {
 // tvg-name when empty. Only attributes with a value that is not blank count.
 template <typename CharT>
 bool ReadM3uEntry(View<CharT> line, M3uEntry<CharT>& entry) {
-    constexpr std::string_view kEntry = "#EXTINF:";
+    constexpr FoldedMarker kEntry = "#EXTINF:";
     line = TrimStart(line);
-    if (!StartsWithFolded(line, kEntry)) {
+    if (!StartsWithFolded<kEntry>(line)) {
         return false;
     }
     View<CharT> rest = TrimStart(line.substr(kEntry.size()));
@@ -282,22 +309,30 @@ bool ReadM3uEntry(View<CharT> line, M3uEntry<CharT>& entry) {
         if (TrimStart(value).empty()) {
             return;
         }
-        if (IsKey(key, "tvg-name")) {
-            if (!named) {
-                tvgName = Trim(value);
-                named = true;
-            }
-        } else if (IsKey(key, "group-title")) {
-            if (!grouped) {
-                entry.group = Trim(value);
-                grouped = true;
-            }
-        } else if (IsKey(key, "tvg-logo")) {
-            entry.logo = true;
-        } else if (IsKey(key, "tvg-id")) {
-            entry.epgId = true;
-        } else if (IsCatchupKey(key)) {
-            entry.catchup = true;
+        switch (AttributeOf(key)) {
+            case Attribute::kName:
+                if (!named) {
+                    tvgName = Trim(value);
+                    named = true;
+                }
+                break;
+            case Attribute::kGroup:
+                if (!grouped) {
+                    entry.group = Trim(value);
+                    grouped = true;
+                }
+                break;
+            case Attribute::kLogo:
+                entry.logo = true;
+                break;
+            case Attribute::kEpgId:
+                entry.epgId = true;
+                break;
+            case Attribute::kCatchup:
+                entry.catchup = true;
+                break;
+            case Attribute::kOther:
+                break;
         }
     };
     View<CharT> tail = rest;
@@ -315,8 +350,8 @@ bool ReadM3uEntry(View<CharT> line, M3uEntry<CharT>& entry) {
 // A "#EXTGRP:group" line, the group trimmed.
 template <typename CharT>
 bool ReadM3uGroup(View<CharT> line, View<CharT>& group) noexcept {
-    constexpr std::string_view kGroup = "#EXTGRP:";
-    if (!StartsWithFolded(line, kGroup)) {
+    constexpr FoldedMarker kGroup = "#EXTGRP:";
+    if (!StartsWithFolded<kGroup>(line)) {
         return false;
     }
     group = Trim(line.substr(kGroup.size()));
@@ -327,18 +362,14 @@ bool ReadM3uGroup(View<CharT> line, View<CharT>& group) noexcept {
 // not play, and no target format holds it.
 template <typename CharT>
 bool IsRequestHeaderLine(View<CharT> line) noexcept {
-    constexpr std::string_view kOption = "#EXTVLCOPT:";
-    if (!StartsWithFolded(line, kOption)) {
+    constexpr FoldedMarker kOption = "#EXTVLCOPT:";
+    if (!StartsWithFolded<kOption>(line)) {
         return false;
     }
     const View<CharT> option = TrimStart(line.substr(kOption.size()));
-    for (const std::string_view header :
-         {"http-user-agent", "http-referrer", "http-referer", "http-origin"}) {
-        if (StartsWithFolded(option, header)) {
-            return true;
-        }
-    }
-    return false;
+    return StartsWithFolded<"http-user-agent">(option) ||
+           StartsWithFolded<"http-referrer">(option) || StartsWithFolded<"http-referer">(option) ||
+           StartsWithFolded<"http-origin">(option);
 }
 
 // The text inside a pair of double quotes that encloses it whole, else the

@@ -505,6 +505,18 @@ TEST(ExtendedReadingTest, CountsWhatTheTargetCannotHold) {
     // An entry is known to be left out only after the lines below it.
     lines = {u"#EXTM3U", u"#EXTINF:-1,A", u"[none]", u"#EXTINF -1,Bad", u"#EXTINF:-1,C", u"c"};
     EXPECT_EQ(Extended(lines, tfTxt).report.leftOutLines, (std::vector<std::size_t>{2, 4}));
+
+    // Keys in any letter case; keys that only resemble one count for nothing.
+    lines = {u"#EXTM3U",
+             u"#EXTINF:-1 TVG-ID=\"a\" Tvg-Logo=\"b\" CatchUp-Days=\"7\" GROUP-TITLE=\"G\",A",
+             u"http://a/1",
+             u"#EXTINF:-1 tvg-ids=\"a\" tvg_logo=\"b\" catchu=\"7\" group-titles=\"G\",B",
+             u"http://a/2"};
+    EXPECT_EQ(Extended(lines, tfDpl).report, (ReadReport{.entries = 2,
+                                                         .droppedGroups = 1,
+                                                         .droppedLogos = 1,
+                                                         .droppedEpgIds = 1,
+                                                         .droppedCatchups = 1}));
 }
 
 }  // namespace
