@@ -183,10 +183,34 @@ void BM_TypeInLongLine(benchmark::State& state) {
     state.counters["line_MB"] = static_cast<double>(text.size()) * 2 / 1e6;
 }
 
+// End and Home in turn on one long line, and the pane painted again: the
+// caret crosses the whole line each time.
+void BM_EndOfLongLine(benchmark::State& state) {
+    const QString& text = LongLine(static_cast<std::size_t>(state.range(0)));
+    ShownPane pane;
+    pane.memo->setText(text);
+    QWidget* editor = pane.memo->editor();
+    editor->repaint();
+    bool atEnd = false;
+    for (auto _ : state) {
+        atEnd = !atEnd;
+        QKeyEvent key(QEvent::KeyPress, atEnd ? Qt::Key_End : Qt::Key_Home, Qt::NoModifier);
+        QApplication::sendEvent(editor, &key);
+        editor->repaint();
+    }
+    state.counters["line_MB"] = static_cast<double>(text.size()) * 2 / 1e6;
+}
+
 }  // namespace
 
-BENCHMARK(BM_ShowLongLine)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypeInLongLine)->ArgsProduct({{1, 10}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowLongLine)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeInLongLine)->ArgsProduct({{1, 10, 40}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndOfLongLine)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintLongLine)->ArgsProduct({{1, 10, 40}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyAtEndOfList)
     ->ArgsProduct({{1'000'000}, {0, 1}, {0, 1}})

@@ -1,9 +1,11 @@
 #include "ui/TMemo.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <QColor>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMetaType>
 #include <QMimeData>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -55,9 +58,11 @@ class PaneMimeData : public QMimeData {
     QByteArray utf8_;
 };
 
+}  // namespace
+
 // Tab moves the focus on, as in any form, instead of inserting a tab.
 // The context menu is the pane's, with its own entries after the editor's.
-// Selections go to the clipboard as PaneMimeData.
+// Selections go to the clipboard as PaneMimeData, whole.
 class PaneEditor : public QsciScintilla {
   public:
     explicit PaneEditor(TMemo* memo) : QsciScintilla(memo), memo_(memo) {}
@@ -68,7 +73,13 @@ class PaneEditor : public QsciScintilla {
         if (rectangular) {
             return QsciScintilla::toMimeData(text, rectangular);
         }
-        return new PaneMimeData(text);
+        const long start = SendScintilla(SCI_GETSELECTIONSTART);
+        const long end = SendScintilla(SCI_GETSELECTIONEND);
+        if (memo_->tails_.empty() || SendScintilla(SCI_GETSELECTIONS) != 1 ||
+            end - start != text.size()) {
+            return new PaneMimeData(text);
+        }
+        return new PaneMimeData(memo_->wholeText(start, end));
     }
 
     QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override {
@@ -97,8 +108,6 @@ class PaneEditor : public QsciScintilla {
   private:
     TMemo* memo_;
 };
-
-}  // namespace
 
 // Makes the documents of a pane's new texts, on any thread. This version of
 // the editor resets the line map of the view that makes a loader: a pane that
@@ -154,6 +163,10 @@ TMemo::TMemo(QWidget* parent)
     editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
     editor_->installEventFilter(this);
     editor_->viewport()->installEventFilter(this);
+    connect(editor_, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int length) {
+                editing(position, type, length);
+            });
 }
 
 TMemo::~TMemo() = default;
@@ -175,6 +188,121 @@ void TMemo::changeEvent(QEvent* event) {
 }
 
 QByteArrayView TMemo::utf8() const {
+    if (tails_.empty()) {
+        return editorBytes();
+    }
+    const std::lock_guard lock(wholeMutex_);
+    if (!wholeValid_) {
+        whole_ = wholeText(0, editorBytes().size());
+        wholeValid_ = true;
+    }
+    return whole_;
+}
+
+QByteArray TMemo::wholeText(qsizetype from, qsizetype to) const {
+    const QByteArrayView shown = editorBytes();
+    // A tail right at the end of the range is the rest of the range's last
+    // line only when the range ends the text: select-all takes it, a
+    // selection up to the end of the part shown does not.
+    const auto inside = [&](const HiddenTail& t) {
+        return from <= t.cut && (t.cut < to || (t.cut == to && to == shown.size()));
+    };
+    qsizetype size = to - from;
+    for (const HiddenTail& t : tails_) {
+        size += inside(t) ? t.bytes.size() : 0;
+    }
+    QByteArray whole;
+    whole.reserve(size);
+    qsizetype at = from;
+    for (const HiddenTail& t : tails_) {
+        if (inside(t)) {
+            whole.append(shown.sliced(at, t.cut - at)).append(t.bytes);
+            at = t.cut;
+        }
+    }
+    return whole.append(shown.sliced(at, to - at));
+}
+
+void TMemo::editing(qsizetype position, int type, qsizetype length) {
+    if (tails_.empty()) {
+        return;
+    }
+    {
+        const std::lock_guard lock(wholeMutex_);
+        wholeValid_ = false;
+        whole_ = QByteArray();
+    }
+    bool dropped = false;
+    if ((type & QsciScintillaBase::SC_MOD_BEFOREINSERT) != 0) {
+        // Typed at the end of the part shown, it goes before the rest.
+        for (HiddenTail& t : tails_) {
+            t.cut += t.cut >= position ? length : 0;
+        }
+    } else if ((type & QsciScintillaBase::SC_MOD_BEFOREDELETE) != 0) {
+        const qsizetype end = position + length;
+        const bool all = position == 0 && end == editorBytes().size();
+        dropped = std::erase_if(tails_, [&](const HiddenTail& t) {
+                      return all || (position <= t.cut && t.cut < end);
+                  }) > 0;
+        for (HiddenTail& t : tails_) {
+            t.cut -= t.cut >= end ? length : 0;
+        }
+    } else {
+        return;
+    }
+    // Neither the note nor the undo history may change while the editor is
+    // in the middle of an edit.
+    QMetaObject::invokeMethod(
+        this,
+        [this, dropped] {
+            // Undoing would bring back the part shown without the rest.
+            if (dropped) {
+                editor_->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+            }
+            showTailMarks();
+        },
+        Qt::QueuedConnection);
+}
+
+void TMemo::showTailMarks() {
+    // A marker of no margin follows each noted line through edits, so that
+    // its note can be taken away.
+    constexpr int kMarker = 1;
+    constexpr int kNoteStyle = 40;
+    for (const int handle : markHandles_) {
+        const long line =
+            editor_->SendScintilla(QsciScintillaBase::SCI_MARKERLINEFROMHANDLE, handle);
+        if (line >= 0) {
+            editor_->clearAnnotations(static_cast<int>(line));
+        }
+        editor_->SendScintilla(QsciScintillaBase::SCI_MARKERDELETEHANDLE, handle);
+    }
+    markHandles_.clear();
+    editor_->setAnnotationDisplay(tails_.empty() ? QsciScintilla::AnnotationHidden
+                                                 : QsciScintilla::AnnotationStandard);
+    if (tails_.empty()) {
+        return;
+    }
+    editor_->SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, kNoteStyle, QColor(Qt::darkGray));
+    editor_->SendScintilla(QsciScintillaBase::SCI_STYLESETITALIC, kNoteStyle, 1L);
+    std::map<long, qsizetype> hiddenByLine;
+    for (const HiddenTail& t : tails_) {
+        hiddenByLine[editor_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                            static_cast<unsigned long>(t.cut))] += t.characters;
+    }
+    const QLocale locale(QLocale::Chinese, QLocale::China);
+    for (const auto& [line, characters] : hiddenByLine) {
+        editor_->annotate(
+            static_cast<int>(line),
+            QStringLiteral("…… 此行还有 %1 个字符没有显示，复制、转换和保存都包括它们")
+                .arg(locale.toString(static_cast<qlonglong>(characters))),
+            kNoteStyle);
+        markHandles_.push_back(static_cast<int>(editor_->SendScintilla(
+            QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(line), kMarker)));
+    }
+}
+
+QByteArrayView TMemo::editorBytes() const {
     // Straight from the editor's buffer: its own text() copies byte by byte.
     const auto length = editor_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     const auto* bytes = static_cast<const char*>(
@@ -218,7 +346,10 @@ PaneText::PaneText(PaneText&& other) noexcept
       loader_(std::exchange(other.loader_, nullptr)),
       old_(other.old_),
       size_(other.size_),
-      same_(other.same_) {}
+      same_(other.same_),
+      shown_(other.shown_),
+      lineLength_(other.lineLength_),
+      tails_(std::move(other.tails_)) {}
 
 PaneText::~PaneText() {
     if (loader_ != nullptr) {
@@ -241,11 +372,63 @@ void PaneText::append(std::string_view utf8) {
         same_ = size_ + utf8.size() <= static_cast<std::size_t>(old_.size()) &&
                 std::memcmp(old_.data() + size_, utf8.data(), utf8.size()) == 0;
     }
+    size_ += utf8.size();
+    // Most text has no line near the limit: one look at the sizes says so.
+    if (lineLength_ + utf8.size() <= TMemo::kShownLineBytes) {
+        lineLength_ += utf8.size();
+        if (const auto nl = utf8.rfind('\n'); nl != std::string_view::npos) {
+            lineLength_ = utf8.size() - nl - 1;
+        }
+        show(utf8);
+        return;
+    }
+    std::size_t shownUpTo = 0;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const auto* nl =
+            static_cast<const char*>(std::memchr(utf8.data() + at, '\n', utf8.size() - at));
+        const std::size_t end =
+            nl == nullptr ? utf8.size() : static_cast<std::size_t>(nl - utf8.data());
+        const std::size_t piece = end - at;
+        if (lineLength_ > TMemo::kShownLineBytes) {
+            hide(utf8.substr(at, piece));
+            shownUpTo = end;
+        } else if (lineLength_ + piece > TMemo::kShownLineBytes) {
+            // Cut where a character starts.
+            std::size_t cut = at + (TMemo::kShownLineBytes - lineLength_);
+            while (cut > at && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) {
+                --cut;
+            }
+            show(utf8.substr(shownUpTo, cut - shownUpTo));
+            tails_.push_back({static_cast<qsizetype>(shown_), {}, 0});
+            hide(utf8.substr(cut, end - cut));
+            shownUpTo = end;
+        }
+        lineLength_ += piece;
+        if (nl != nullptr) {
+            lineLength_ = 0;
+            ++at;
+        }
+        at += piece;
+    }
+    show(utf8.substr(shownUpTo));
+}
+
+void PaneText::hide(std::string_view utf8) {
+    HiddenTail& tail = tails_.back();
+    tail.bytes.append(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    tail.characters += std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+}
+
+void PaneText::show(std::string_view utf8) {
     constexpr int kOk = QsciScintillaBase::SC_STATUS_OK;
-    if (loader().AddData(utf8.data(), static_cast<std::ptrdiff_t>(utf8.size())) != kOk) {
+    if (!utf8.empty() &&
+        loader().AddData(utf8.data(), static_cast<std::ptrdiff_t>(utf8.size())) != kOk) {
         throw std::bad_alloc();
     }
-    size_ += utf8.size();
+    shown_ += utf8.size();
 }
 
 void* PaneText::takeDocument() {
@@ -293,6 +476,7 @@ void TMemo::setText(PaneText&& text) {
     // An empty text gives back the room it was given: a conversion that
     // wrote nothing leaves no large buffer behind.
     PaneText taken = text.size() == 0 ? newText(0) : std::move(text);
+    std::vector<HiddenTail> tails = std::move(taken.tails_);
     void* document = taken.takeDocument();
     editor_->SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0, document);
     editor_->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0, document);
@@ -302,6 +486,13 @@ void TMemo::setText(PaneText&& text) {
     // A loaded document records no undo; what the user types next must.
     editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
     followNewDocument(editor_);
+    {
+        const std::lock_guard lock(wholeMutex_);
+        tails_ = std::move(tails);
+        wholeValid_ = false;
+        whole_ = QByteArray();
+    }
+    showTailMarks();
 }
 
 void TMemo::setTextUnlessSame(PaneText&& text) {

@@ -4,9 +4,13 @@
 #include <QString>
 #include <QStringView>
 
+#include <QByteArray>
+
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "text/PaneCapacity.h"
 
@@ -19,6 +23,15 @@ class ILoader;
 namespace ui {
 
 class PaneDocuments;
+
+// The rest of a line too long to lay out, kept out of the editor: `cut` is
+// the editor's position just before which it belongs, the end of the part
+// shown.
+struct HiddenTail {
+    qsizetype cut;
+    QByteArray bytes;
+    qsizetype characters;
+};
 
 // A whole new text for a pane, put together in UTF-8 on any thread while the
 // pane goes on showing its old one; TMemo::setText() then shows it at once.
@@ -44,17 +57,28 @@ class PaneText {
     // Whether the text is, byte for byte, the one it was compared with.
     bool same() const noexcept { return same_ && size_ == static_cast<std::size_t>(old_.size()); }
 
+    // Hands bytes to the editor, or keeps them as the current line's tail.
+    void show(std::string_view utf8);
+    void hide(std::string_view utf8);
+
     PaneDocuments* documents_;
     std::size_t room_;
     ILoader* loader_ = nullptr;
     QByteArrayView old_;
     std::size_t size_ = 0;
     bool same_;
+    std::size_t shown_ = 0;
+    // Bytes of the line being added so far, shown and hidden.
+    std::size_t lineLength_ = 0;
+    std::vector<HiddenTail> tails_;
 };
 
 // A plain multi-line text pane. Which editor widget does the work is decided
 // here alone: large lists need one that takes in a hundred megabytes at once.
-// A pane holds exactly the characters put into it.
+// A pane holds exactly the characters put into it. The editor lays a line out
+// whole whenever it shows or changes it, so a line longer than
+// kShownLineBytes is shown only that far, with a note of how much more it
+// holds; its text, copied, converted or saved, is whole all the same.
 class TMemo : public QFrame {
     Q_OBJECT
 
@@ -85,6 +109,8 @@ class TMemo : public QFrame {
     // The most UTF-16 code units the pane takes in. A text at this size still
     // opens, converts and saves within a desktop's memory.
     static constexpr auto kDefaultCapacity = static_cast<qsizetype>(text::kPaneCapacity);
+    // About a twentieth of a second of the editor's layout.
+    static constexpr std::size_t kShownLineBytes = std::size_t{1} << 16;
     qsizetype capacity() const { return capacity_; }
     void setCapacity(qsizetype capacity) { capacity_ = capacity; }
 
@@ -116,7 +142,15 @@ class TMemo : public QFrame {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    friend class PaneEditor;
+
     PaneText makeText(std::size_t sizeHint, QByteArrayView compareWith) const;
+    QByteArrayView editorBytes() const;
+    // The whole text of the editor's range [from, to): the hidden tails that
+    // belong inside it put back.
+    QByteArray wholeText(qsizetype from, qsizetype to) const;
+    void editing(qsizetype position, int type, qsizetype length);
+    void showTailMarks();
 
     std::unique_ptr<PaneDocuments> documents_;
     QsciScintilla* editor_;
@@ -124,6 +158,15 @@ class TMemo : public QFrame {
     qsizetype capacity_ = kDefaultCapacity;
     bool takesFiles_ = false;
     int editLocks_ = 0;
+
+    std::vector<HiddenTail> tails_;
+    std::vector<int> markHandles_;
+    bool marksDue_ = false;
+    // utf8() puts the whole text together, on whichever thread first asks,
+    // once per change.
+    mutable std::mutex wholeMutex_;
+    mutable QByteArray whole_;
+    mutable bool wholeValid_ = false;
 };
 
 }  // namespace ui
