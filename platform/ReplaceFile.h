@@ -6,6 +6,12 @@
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
 
+// <windows.h> makes ReplaceFile a macro for ReplaceFileA or ReplaceFileW;
+// code that includes it first still means this class by the name.
+#ifdef ReplaceFile
+#undef ReplaceFile
+#endif
+
 namespace platform {
 
 // Writes a file so that a failure never leaves it cut off: either the whole

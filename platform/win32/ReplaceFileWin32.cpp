@@ -105,7 +105,7 @@ std::wstring LeafOf(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-// A new hidden file in `folder`, under a name nobody else uses.
+// A new file in `folder`, under a name nobody else uses.
 int CreateUnique(const std::wstring& folder, const std::wstring& stem, DWORD flags, Handle& out,
                  std::wstring& name) {
     static constexpr wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
@@ -122,7 +122,7 @@ int CreateUnique(const std::wstring& folder, const std::wstring& stem, DWORD fla
             candidate += L"-" + std::to_wstring(attempt);
         }
         Handle file(::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | flags, nullptr));
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | flags, nullptr));
         if (file) {
             out = std::move(file);
             name = std::move(candidate);
@@ -165,9 +165,11 @@ class ReplaceFile::Impl {
             StartTemporary();
             return;
         }
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        // As the system refuses to open them for writing (Wine lets root).
+        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
             throw FileError(FileOp::kCreate, path_, ERROR_ACCESS_DENIED);
         }
+        oldAttributes_ = attributes;
         // The old file must take writing, now rather than at the end.
         oldReadable_ = true;
         old_ = Handle(::CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
@@ -307,17 +309,11 @@ class ReplaceFile::Impl {
             if (!::MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
                 Fail(LastError());
             }
-        } else if (!::ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr,
+        } else if (!::SetFileAttributesW(temp_.c_str(), oldAttributes_) ||
+                   !::ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr,
                                    REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
                                    nullptr, nullptr)) {
             Fail(LastError());
-        }
-        // Hidden while it was temporary; the old file's attributes came over.
-        if (mode_ == Mode::kCreate) {
-            const DWORD attributes = ::GetFileAttributesW(target_.c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES) {
-                ::SetFileAttributesW(target_.c_str(), attributes & ~FILE_ATTRIBUTE_HIDDEN);
-            }
         }
         temp_.clear();
     }
@@ -336,7 +332,12 @@ class ReplaceFile::Impl {
         room.AllocationSize.QuadPart = static_cast<LONGLONG>(size_);
         if (size_ > oldSize_ &&
             !::SetFileInformationByHandle(old_.Get(), FileAllocationInfo, &room, sizeof room)) {
-            Fail(LastError());
+            // Only a file system that cannot reserve room gets by without.
+            const int err = LastError();
+            if (err != ERROR_CALL_NOT_IMPLEMENTED && err != ERROR_INVALID_FUNCTION &&
+                err != ERROR_INVALID_PARAMETER && err != ERROR_NOT_SUPPORTED) {
+                Fail(err);
+            }
         }
         touched_ = true;
         if (const int err = CopyContent(file_.Get(), old_.Get(), size_, cancel_); err != 0) {
@@ -417,6 +418,7 @@ class ReplaceFile::Impl {
     Handle file_;  // where the content goes
     Handle old_;   // the existing file, while it is written in place
     bool oldReadable_ = false;
+    DWORD oldAttributes_ = FILE_ATTRIBUTE_NORMAL;
     std::wstring temp_;  // the temporary file's name, while it exists
 
     Handle backupFile_;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,16 @@ bool ResetPeakMemory() {
 }
 
 using Outcome = StreamOutcome;
+
+// Whether this system converts `codePage`: Wine 8 has no GB18030.
+bool Converts(const std::string& codePage) {
+    try {
+        platform::TextEncoder encoder(codePage);
+        return true;
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+}
 
 std::string Utf16Le(std::u16string_view text) {
     std::string bytes;
@@ -101,6 +112,9 @@ TEST(StreamConvertTest, GivesTheWindowsBytesForEveryEncodingAndSplit) {
     };
     for (const auto& f : files) {
         for (const cli::Encodings& e : encodings) {
+            if (!Converts(e.input) || !Converts(e.output)) {
+                continue;
+            }
             for (const int target : {tfTxt, tfM3u, tfDpl}) {
                 const auto format = static_cast<TTargetFormat>(target);
                 const Outcome expected = ByWindow(f.file, format, e);
@@ -132,6 +146,9 @@ TEST(StreamConvertTest, ExtendedReadingGivesTheWindowsBytes) {
     const cli::Encodings encodings[] = {{"UTF-8", "UTF-8"}, {"GB18030", "UTF-16LE"}};
     for (const std::string& file : files) {
         for (const cli::Encodings& e : encodings) {
+            if (!Converts(e.input) || !Converts(e.output)) {
+                continue;
+            }
             for (const TTargetFormat target : {tfTxt, tfM3u, tfDpl}) {
                 const Outcome expected = ByWindow(file, target, e, rdExtended);
                 for (const std::size_t piece : {std::size_t{1}, std::size_t{1} << 20}) {
@@ -159,6 +176,9 @@ const std::string kUtf8Names = "湖南卫视,新闻频道";
 // reads it in GB18030, however the reads and buffers cut it; anything else
 // reads as UTF-8.
 TEST(StreamConvertTest, GuessesGb18030FromTheFirstBytesThatAreNotAscii) {
+    if (!Converts("GB18030")) {
+        GTEST_SKIP() << "no GB18030 converter on this system";
+    }
     const std::string ascii(300, 'a');
     const struct {
         const char* what;
@@ -243,6 +263,9 @@ TEST(StreamConvertTest, ALongLineIsHeldOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (!Converts(c.encodings.output)) {
+            continue;
+        }
         const std::string file = c.before + std::string(length, 'a') + c.after;
         cli::MemorySource source(file, std::size_t{1} << 20);
         cli::CountingSink sink;
