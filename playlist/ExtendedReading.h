@@ -68,7 +68,8 @@ constexpr bool IsDigit(CharT c) noexcept {
 // byte-order mark, which lists carry where a file was joined to another.
 // Length in units of the blank at the start or the end, 0 when none.
 inline std::size_t BlankAtStart(View<char16_t> text) noexcept {
-    if (text.empty()) {
+    // Most characters are printable ASCII: told apart with one comparison.
+    if (text.empty() || static_cast<char16_t>(text.front() - u'!') < u'\u00A0' - u'!') {
         return 0;
     }
     switch (text.front()) {
@@ -469,10 +470,11 @@ bool ReadTxtChannel(View<CharT> line, View<CharT>& name, View<CharT>& address) n
         address = Unquoted(Trim(line.substr(at)));
         return true;
     };
-    constexpr CharT kSlashes[] = {CharT(':'), CharT('/'), CharT('/')};
-    const View<CharT> slashes(kSlashes, 3);
-    for (std::size_t at = line.find(slashes); at != View<CharT>::npos;
-         at = line.find(slashes, at + 1)) {
+    for (std::size_t at = 0;
+         (at = text::FindUnits(line.data(), at, line.size(), CharT(':'))) < line.size(); ++at) {
+        if (at + 2 >= line.size() || line[at + 1] != CharT('/') || line[at + 2] != CharT('/')) {
+            continue;
+        }
         std::size_t scheme = at;
         while (scheme > 0 && IsSchemeChar(line[scheme - 1])) {
             --scheme;
