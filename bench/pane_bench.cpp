@@ -165,6 +165,24 @@ void BM_ShowLongLine(benchmark::State& state) {
     state.counters["line_MB"] = static_cast<double>(text.size()) * 2 / 1e6;
 }
 
+// A page full of long lines, `range(0)` of a Mi characters each, shown for
+// the first time: every line on the page is laid out.
+void BM_ShowLongLines(benchmark::State& state) {
+    const QString& line = LongLine(1);
+    QString text;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        text += line + QStringLiteral("\r\n");
+    }
+    for (auto _ : state) {
+        ShownPane pane;
+        const auto start = Clock::now();
+        pane.memo->setText(text);
+        pane.memo->editor()->repaint();
+        state.SetIterationTime(Seconds(start, Clock::now()));
+    }
+    state.counters["text_MB"] = static_cast<double>(text.size()) * 2 / 1e6;
+}
+
 // A character typed into a long line (second argument 1), or into a short
 // line above it (0), and the pane painted again.
 void BM_TypeInLongLine(benchmark::State& state) {
@@ -209,6 +227,7 @@ BENCHMARK(BM_ShowLongLine)
     ->Arg(40)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowLongLines)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeInLongLine)->ArgsProduct({{1, 10, 40}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EndOfLongLine)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintLongLine)->ArgsProduct({{1, 10, 40}, {0, 1}})->Unit(benchmark::kMillisecond);

@@ -109,8 +109,9 @@ class TMemo : public QFrame {
     // The most UTF-16 code units the pane takes in. A text at this size still
     // opens, converts and saves within a desktop's memory.
     static constexpr auto kDefaultCapacity = static_cast<qsizetype>(text::kPaneCapacity);
-    // About a twentieth of a second of the editor's layout.
-    static constexpr std::size_t kShownLineBytes = std::size_t{1} << 16;
+    // About a hundredth of a second of the editor's layout, so that a page
+    // full of such lines still shows in a fraction of a second.
+    static constexpr std::size_t kShownLineBytes = std::size_t{1} << 14;
     qsizetype capacity() const { return capacity_; }
     void setCapacity(qsizetype capacity) { capacity_ = capacity; }
 
