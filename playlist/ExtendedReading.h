@@ -149,21 +149,34 @@ View<CharT> Trim(View<CharT> text) noexcept {
     return text;
 }
 
-// Letters, digits, '-' and '_', looked up: every attribute's key is read
-// back from its '='.
-inline constexpr auto kKeyChars = [] {
-    std::array<bool, 128> table{};
+// Classes of ASCII characters, looked up in a table: every attribute's key
+// and every address's scheme is passed over a character at a time.
+enum AsciiClass : unsigned char {
+    kKeyClass = 1,     // letters, digits, '-' and '_'
+    kSchemeClass = 2,  // letters, digits, '+', '-' and '.'
+};
+
+inline constexpr auto kAsciiClasses = [] {
+    std::array<unsigned char, 128> table{};
     for (std::size_t unit = 0; unit < table.size(); ++unit) {
         const auto c = static_cast<char>(unit);
-        table[unit] = IsAsciiLetter(c) || IsDigit(c) || c == '-' || c == '_';
+        const bool alphanumeric = IsAsciiLetter(c) || IsDigit(c);
+        table[unit] = static_cast<unsigned char>(
+            (alphanumeric || c == '-' || c == '_' ? kKeyClass : 0) |
+            (alphanumeric || c == '+' || c == '-' || c == '.' ? kSchemeClass : 0));
     }
     return table;
 }();
 
 template <typename CharT>
-constexpr bool IsKeyChar(CharT c) noexcept {
+constexpr bool IsInClass(CharT c, AsciiClass of) noexcept {
     const auto unit = static_cast<std::make_unsigned_t<CharT>>(c);
-    return unit < kKeyChars.size() && kKeyChars[unit];
+    return unit < kAsciiClasses.size() && (kAsciiClasses[unit] & of) != 0;
+}
+
+template <typename CharT>
+constexpr bool IsKeyChar(CharT c) noexcept {
+    return IsInClass(c, kKeyClass);
 }
 
 // The key before the '=' at `equals`.
@@ -386,7 +399,7 @@ View<CharT> Unquoted(View<CharT> text) noexcept {
 
 template <typename CharT>
 constexpr bool IsSchemeChar(CharT c) noexcept {
-    return IsAsciiLetter(c) || IsDigit(c) || c == CharT('+') || c == CharT('-') || c == CharT('.');
+    return IsInClass(c, kSchemeClass);
 }
 
 // Whether `text` starts with "scheme://".
