@@ -85,9 +85,10 @@ class PaneEditor : public QsciScintilla {
     QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override {
         if (const auto* own = dynamic_cast<const PaneMimeData*>(source)) {
             rectangular = false;
-            return own->utf8();
+            return memo_->cutPasted(own->utf8());
         }
-        return QsciScintilla::fromMimeData(source, rectangular);
+        QByteArray bytes = QsciScintilla::fromMimeData(source, rectangular);
+        return rectangular ? bytes : memo_->cutPasted(std::move(bytes));
     }
 
     void contextMenuEvent(QContextMenuEvent* event) override {
@@ -223,8 +224,61 @@ QByteArray TMemo::wholeText(qsizetype from, qsizetype to) const {
     return whole.append(shown.sliced(at, to - at));
 }
 
+namespace {
+
+// The editor gives pasted text the pane's CR LF breaks. Doing so first keeps
+// the positions of a paste's tails right.
+QByteArray withCrLf(QByteArrayView bytes) {
+    QByteArray text;
+    text.reserve(bytes.size() + bytes.size() / 64);
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        qsizetype end = at;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') {
+            ++end;
+        }
+        text.append(bytes.sliced(at, end - at));
+        if (end == bytes.size()) {
+            break;
+        }
+        text.append("\r\n");
+        at = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+    }
+    return text;
+}
+
+}  // namespace
+
+QByteArray TMemo::cutPasted(QByteArray bytes) {
+    pasted_.reset();
+    if (static_cast<std::size_t>(bytes.size()) <= kShownLineBytes) {
+        return bytes;
+    }
+    bytes = withCrLf(bytes);
+    QByteArray shown;
+    LineCutter cutter;
+    cutter.add(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+        [&shown](std::string_view s) { shown.append(s.data(), static_cast<qsizetype>(s.size())); });
+    std::vector<HiddenTail> tails = cutter.takeTails();
+    if (tails.empty()) {
+        return bytes;
+    }
+    pasted_ = Pasted{shown.size(), std::move(tails)};
+    // The editor inserts what it asked for at once; anything else it does
+    // with it does not count as that paste.
+    QMetaObject::invokeMethod(
+        this, [this] { pasted_.reset(); }, Qt::QueuedConnection);
+    return shown;
+}
+
 void TMemo::editing(qsizetype position, int type, qsizetype length) {
-    if (tails_.empty()) {
+    // A paste may first delete the selection it replaces.
+    std::optional<Pasted> pasted;
+    if ((type & QsciScintillaBase::SC_MOD_BEFOREINSERT) != 0) {
+        pasted = std::exchange(pasted_, std::nullopt);
+    }
+    if (tails_.empty() && !pasted) {
         return;
     }
     {
@@ -237,6 +291,20 @@ void TMemo::editing(qsizetype position, int type, qsizetype length) {
         // Typed at the end of the part shown, it goes before the rest.
         for (HiddenTail& t : tails_) {
             t.cut += t.cut >= position ? length : 0;
+        }
+        if (pasted && pasted->size == length) {
+            // Undoing the paste would leave a tail that ends it behind.
+            dropped = true;
+            for (HiddenTail& t : pasted->tails) {
+                t.cut += position;
+            }
+            // A paste's own tail goes before one that was already there.
+            pasted->tails.insert(pasted->tails.end(), std::make_move_iterator(tails_.begin()),
+                                 std::make_move_iterator(tails_.end()));
+            tails_ = std::move(pasted->tails);
+            std::stable_sort(
+                tails_.begin(), tails_.end(),
+                [](const HiddenTail& a, const HiddenTail& b) { return a.cut < b.cut; });
         }
     } else if ((type & QsciScintillaBase::SC_MOD_BEFOREDELETE) != 0) {
         const qsizetype end = position + length;
@@ -255,7 +323,7 @@ void TMemo::editing(qsizetype position, int type, qsizetype length) {
     QMetaObject::invokeMethod(
         this,
         [this, dropped] {
-            // Undoing would bring back the part shown without the rest.
+            // Undoing would bring back a part shown without its rest.
             if (dropped) {
                 editor_->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
             }
@@ -337,6 +405,69 @@ void TMemo::setUtf8(QByteArrayView bytes) {
     setText(std::move(text));
 }
 
+template <typename Show>
+void LineCutter::add(std::string_view utf8, Show&& show) {
+    const auto showing = [&](std::string_view bytes) {
+        if (!bytes.empty()) {
+            show(bytes);
+            shown_ += bytes.size();
+        }
+    };
+    // Most text has no line near the limit: one look at the sizes says so.
+    if (lineLength_ + utf8.size() <= TMemo::kShownLineBytes) {
+        lineLength_ += utf8.size();
+        if (const auto nl = utf8.rfind('\n'); nl != std::string_view::npos) {
+            lineLength_ = utf8.size() - nl - 1;
+        }
+        showing(utf8);
+        return;
+    }
+    std::size_t shownUpTo = 0;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const auto* nl =
+            static_cast<const char*>(std::memchr(utf8.data() + at, '\n', utf8.size() - at));
+        const std::size_t end =
+            nl == nullptr ? utf8.size() : static_cast<std::size_t>(nl - utf8.data());
+        const std::size_t piece = end - at;
+        // A CR before the LF stays with it, so that a cut line still ends as
+        // the others do.
+        const std::size_t hiddenEnd =
+            nl != nullptr && piece > 0 && utf8[end - 1] == '\r' ? end - 1 : end;
+        if (lineLength_ > TMemo::kShownLineBytes) {
+            hide(utf8.substr(at, hiddenEnd - at));
+            shownUpTo = hiddenEnd;
+        } else if (lineLength_ + piece > TMemo::kShownLineBytes) {
+            // Cut where a character starts.
+            std::size_t cut = at + (TMemo::kShownLineBytes - lineLength_);
+            while (cut > at && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) {
+                --cut;
+            }
+            if (cut < hiddenEnd) {
+                showing(utf8.substr(shownUpTo, cut - shownUpTo));
+                tails_.push_back({static_cast<qsizetype>(shown_), {}, 0});
+                hide(utf8.substr(cut, hiddenEnd - cut));
+                shownUpTo = hiddenEnd;
+            }
+        }
+        lineLength_ += piece;
+        if (nl != nullptr) {
+            lineLength_ = 0;
+            ++at;
+        }
+        at += piece;
+    }
+    showing(utf8.substr(shownUpTo));
+}
+
+void LineCutter::hide(std::string_view utf8) {
+    HiddenTail& tail = tails_.back();
+    tail.bytes.append(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    tail.characters += std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+}
+
 PaneText::PaneText(PaneDocuments& documents, std::size_t room, QByteArrayView compareWith)
     : documents_(&documents), room_(room), old_(compareWith), same_(!compareWith.isNull()) {}
 
@@ -347,9 +478,7 @@ PaneText::PaneText(PaneText&& other) noexcept
       old_(other.old_),
       size_(other.size_),
       same_(other.same_),
-      shown_(other.shown_),
-      lineLength_(other.lineLength_),
-      tails_(std::move(other.tails_)) {}
+      cutter_(std::move(other.cutter_)) {}
 
 PaneText::~PaneText() {
     if (loader_ != nullptr) {
@@ -373,62 +502,12 @@ void PaneText::append(std::string_view utf8) {
                 std::memcmp(old_.data() + size_, utf8.data(), utf8.size()) == 0;
     }
     size_ += utf8.size();
-    // Most text has no line near the limit: one look at the sizes says so.
-    if (lineLength_ + utf8.size() <= TMemo::kShownLineBytes) {
-        lineLength_ += utf8.size();
-        if (const auto nl = utf8.rfind('\n'); nl != std::string_view::npos) {
-            lineLength_ = utf8.size() - nl - 1;
+    cutter_.add(utf8, [this](std::string_view shown) {
+        constexpr int kOk = QsciScintillaBase::SC_STATUS_OK;
+        if (loader().AddData(shown.data(), static_cast<std::ptrdiff_t>(shown.size())) != kOk) {
+            throw std::bad_alloc();
         }
-        show(utf8);
-        return;
-    }
-    std::size_t shownUpTo = 0;
-    std::size_t at = 0;
-    while (at < utf8.size()) {
-        const auto* nl =
-            static_cast<const char*>(std::memchr(utf8.data() + at, '\n', utf8.size() - at));
-        const std::size_t end =
-            nl == nullptr ? utf8.size() : static_cast<std::size_t>(nl - utf8.data());
-        const std::size_t piece = end - at;
-        if (lineLength_ > TMemo::kShownLineBytes) {
-            hide(utf8.substr(at, piece));
-            shownUpTo = end;
-        } else if (lineLength_ + piece > TMemo::kShownLineBytes) {
-            // Cut where a character starts.
-            std::size_t cut = at + (TMemo::kShownLineBytes - lineLength_);
-            while (cut > at && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) {
-                --cut;
-            }
-            show(utf8.substr(shownUpTo, cut - shownUpTo));
-            tails_.push_back({static_cast<qsizetype>(shown_), {}, 0});
-            hide(utf8.substr(cut, end - cut));
-            shownUpTo = end;
-        }
-        lineLength_ += piece;
-        if (nl != nullptr) {
-            lineLength_ = 0;
-            ++at;
-        }
-        at += piece;
-    }
-    show(utf8.substr(shownUpTo));
-}
-
-void PaneText::hide(std::string_view utf8) {
-    HiddenTail& tail = tails_.back();
-    tail.bytes.append(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    tail.characters += std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     });
-}
-
-void PaneText::show(std::string_view utf8) {
-    constexpr int kOk = QsciScintillaBase::SC_STATUS_OK;
-    if (!utf8.empty() &&
-        loader().AddData(utf8.data(), static_cast<std::ptrdiff_t>(utf8.size())) != kOk) {
-        throw std::bad_alloc();
-    }
-    shown_ += utf8.size();
 }
 
 void* PaneText::takeDocument() {
@@ -476,7 +555,7 @@ void TMemo::setText(PaneText&& text) {
     // An empty text gives back the room it was given: a conversion that
     // wrote nothing leaves no large buffer behind.
     PaneText taken = text.size() == 0 ? newText(0) : std::move(text);
-    std::vector<HiddenTail> tails = std::move(taken.tails_);
+    std::vector<HiddenTail> tails = taken.cutter_.takeTails();
     void* document = taken.takeDocument();
     editor_->SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0, document);
     editor_->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0, document);

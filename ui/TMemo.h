@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,23 @@ struct HiddenTail {
     qsizetype cut;
     QByteArray bytes;
     qsizetype characters;
+};
+
+// Splits a text, added piece by piece, into the part a pane's editor shows
+// and the tails of lines longer than TMemo::kShownLineBytes.
+class LineCutter {
+  public:
+    template <typename Show>
+    void add(std::string_view utf8, Show&& show);
+    std::vector<HiddenTail> takeTails() { return std::move(tails_); }
+
+  private:
+    void hide(std::string_view utf8);
+
+    std::size_t shown_ = 0;
+    // Bytes of the line being added so far, shown and hidden.
+    std::size_t lineLength_ = 0;
+    std::vector<HiddenTail> tails_;
 };
 
 // A whole new text for a pane, put together in UTF-8 on any thread while the
@@ -57,20 +75,13 @@ class PaneText {
     // Whether the text is, byte for byte, the one it was compared with.
     bool same() const noexcept { return same_ && size_ == static_cast<std::size_t>(old_.size()); }
 
-    // Hands bytes to the editor, or keeps them as the current line's tail.
-    void show(std::string_view utf8);
-    void hide(std::string_view utf8);
-
     PaneDocuments* documents_;
     std::size_t room_;
     ILoader* loader_ = nullptr;
     QByteArrayView old_;
     std::size_t size_ = 0;
     bool same_;
-    std::size_t shown_ = 0;
-    // Bytes of the line being added so far, shown and hidden.
-    std::size_t lineLength_ = 0;
-    std::vector<HiddenTail> tails_;
+    LineCutter cutter_;
 };
 
 // A plain multi-line text pane. Which editor widget does the work is decided
@@ -150,6 +161,8 @@ class TMemo : public QFrame {
     // The whole text of the editor's range [from, to): the hidden tails that
     // belong inside it put back.
     QByteArray wholeText(qsizetype from, qsizetype to) const;
+    // What the editor is to insert of a paste or drop: its long lines cut.
+    QByteArray cutPasted(QByteArray bytes);
     void editing(qsizetype position, int type, qsizetype length);
     void showTailMarks();
 
@@ -161,6 +174,12 @@ class TMemo : public QFrame {
     int editLocks_ = 0;
 
     std::vector<HiddenTail> tails_;
+    // The tails of the paste about to be inserted, at offsets within it.
+    struct Pasted {
+        qsizetype size;
+        std::vector<HiddenTail> tails;
+    };
+    std::optional<Pasted> pasted_;
     std::vector<int> markHandles_;
     bool marksDue_ = false;
     // utf8() puts the whole text together, on whichever thread first asks,

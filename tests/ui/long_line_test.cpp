@@ -49,6 +49,17 @@ class LongLineTest : public QObject, public FileCommandsFixture {
         QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), source);
 
+        // Pasted into the other pane, the line is cut there the same way.
+        QsciScintilla* result = editorOf(form->Memo2);
+        result->setFocus();
+        QTest::keyClicks(result, QStringLiteral("a"));
+        QTest::keyClick(result, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->Memo2->text(), QStringLiteral("a") + source);
+        QVERIFY(result->lineLength(1) < kLongName.size());
+        QCoreApplication::processEvents();
+        QVERIFY(result->annotation(1).contains(QStringLiteral("字符")));
+        QVERIFY(!result->isUndoAvailable());
+
         form->RadioGroup1->item(0)->click();
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         const QString converted = kLongName + QStringLiteral(",http://a/1\r\nEnd,http://a/2\r\n");
@@ -82,7 +93,7 @@ class LongLineTest : public QObject, public FileCommandsFixture {
 
         // The typed character and the line break after the cut.
         editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, lineStart + shown + 1,
-                              lineStart + shown + 3);
+                              lineStart + shown + 4);
         QTest::keyClick(editor, Qt::Key_Delete);
         QCOMPARE(form->Memo1->text(),
                  QStringLiteral("a\r\nx") + kLongName.left(shown / 3) + QStringLiteral("z"));
