@@ -1,21 +1,39 @@
 #!/usr/bin/env bash
-# Cross-builds for Windows with Debian's mingw-w64 and runs the tests under
-# Wine, installing what is missing. So far the engine builds for Windows.
+# Cross-builds the Windows programs with Debian's mingw-w64, runs their tests
+# under Wine, checks that playlist-convert.exe gives the Linux program's bytes,
+# and makes the ZIP. Installs what is missing.
+#   scripts/windows-test.sh [BUILD_FOLDER]   (default build-win)
+# The Linux program compared with is the one in build/ (scripts/test.sh makes
+# it), or one built for the purpose in BUILD_FOLDER/linux.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build=${1:-build-win}
 
 bash scripts/install-deps.sh --windows
 
-cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-cmake --build build-win -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)"
+
+linux_program=${PLC_LINUX_PROGRAM:-build/cli/playlist-convert}
+if [[ ! -x $linux_program ]]; then
+  bash scripts/install-deps.sh
+  cmake -S . -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DPLC_BUILD_UI=OFF -DPLC_BUILD_TESTS=OFF
+  cmake --build "$build/linux" -j "$(nproc)" --target playlist-convert
+  linux_program=$build/linux/cli/playlist-convert
+fi
 
 # A Wine prefix of the run's own, quiet, made before the tests are listed,
 # and one Wine server kept for all of them: each start is then quick.
-export WINEPREFIX="${WINEPREFIX:-$PWD/build-win/wine}" WINEDEBUG=-all
+export WINEPREFIX="${WINEPREFIX:-$PWD/$build/wine}" WINEDEBUG=-all
 wine=/usr/lib/wine
 mkdir -p "$WINEPREFIX"
 "$wine/wineserver" -p
 trap '"$wine/wineserver" -k || true' EXIT
 "$wine/wine64" wineboot --init
-ctest --test-dir build-win --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+bash scripts/windows-compare.sh "$build/cli/playlist-convert.exe" "$linux_program"
+
+(cd "$build" && cpack)
