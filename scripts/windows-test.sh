@@ -32,7 +32,15 @@ mkdir -p "$WINEPREFIX"
 "$wine/wineserver" -p
 trap '"$wine/wineserver" -k || true' EXIT
 "$wine/wine64" wineboot --init
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E win32_window_test
+
+# The window's test needs a display: Wine's own desktop in a virtual X
+# server, with a prefix of its own.
+if ! command -v xvfb-run >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends xvfb xauth
+fi
+WINEPREFIX=$PWD/$build/wine-window xvfb-run -a bash tests/ui/win32/wine-window.sh \
+  ctest --test-dir "$build" --output-on-failure -R win32_window_test
 
 bash scripts/windows-compare.sh "$build/cli/playlist-convert.exe" "$linux_program"
 

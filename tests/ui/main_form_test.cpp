@@ -13,6 +13,7 @@
 
 #include "ModalWatcher.h"
 #include "WindowActivation.h"
+#include "WindowCases.h"
 #include "WindowTestMain.h"
 #include "ui/MainF.h"
 #include "ui/TApplication.h"
@@ -30,6 +31,10 @@ const QString kDpl =
     QStringLiteral("DAUMPLAYLIST\r\n1*file*http://a/1\r\n1*title*CCTV-1 综合\r\n1*played*0\r\n");
 const QString kTxt = QStringLiteral("CCTV-1 综合,http://a/1\r\n");
 const QString kNotice = QStringLiteral("不需要转换！");
+
+QString utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace
 
@@ -74,6 +79,11 @@ class MainFormTest : public QObject {
         QTest::newRow("DPL to TXT") << kDpl << 0 << kTxt;
         QTest::newRow("TXT to anything") << kTxt << 2 << QString();
         QTest::newRow("lone LF breaks") << QString(kM3u).replace("\r\n", "\n") << 2 << kDpl;
+        // The same bytes as the Windows window gives.
+        for (const WindowCase& shared : kWindowCases) {
+            QTest::newRow(shared.name)
+                << utf8(shared.source) << shared.target << utf8(shared.result);
+        }
     }
     void convert() {
         QFETCH(QString, source);

@@ -125,17 +125,17 @@ void SaveFile(Window& window, const platform::Path& path) {
 }
 
 std::u16string ExtendedReadingReport(const playlist::ReadReport& report) {
-    std::u16string text = u"扩展读取：转换了 " + Number(report.entries) + u" 个频道";
+    std::u16string text = u"扩展读取：转换了 ";
+    text.append(Number(report.entries)).append(u" 个频道");
     if (report.ChannelsLeftOut() > 0) {
-        std::u16string lines;
-        for (const std::size_t line : report.leftOutLines) {
-            lines += (lines.empty() ? u"" : u"、") + Number(line);
+        text.append(u"，跳过了 ").append(Number(report.ChannelsLeftOut())).append(u" 个频道（第 ");
+        for (std::size_t i = 0; i < report.leftOutLines.size(); ++i) {
+            text.append(i == 0 ? u"" : u"、").append(Number(report.leftOutLines[i]));
         }
         const bool more = report.ChannelsLeftOut() > report.leftOutLines.size();
-        text += u"，跳过了 " + Number(report.ChannelsLeftOut()) + u" 个频道（第 " + lines + u" 行" +
-                (more ? u"等" : u"") + u"）";
+        text.append(u" 行").append(more ? u"等" : u"").append(u"）");
     }
-    text += u"。";
+    text.append(u"。");
     const std::pair<std::size_t, std::u16string_view> reasons[] = {
         {report.entriesWithoutAddress, u"没有地址的条目"},
         {report.unreadableLines, u"无法识别的行"},
@@ -148,9 +148,7 @@ std::u16string ExtendedReadingReport(const playlist::ReadReport& report) {
     };
     for (const auto& [count, reason] : reasons) {
         if (count > 0) {
-            text += u'\n';
-            text += reason;
-            text += u"：" + Number(count);
+            text.append(u"\n").append(reason).append(u"：").append(Number(count));
         }
     }
     return text;

@@ -109,7 +109,9 @@ std::u16string ApplicationTitle(std::u16string_view fileName, Lower lower) {
     if (name.empty()) {
         return {};
     }
-    return std::u16string(name.substr(0, 1)) + lower(name.substr(1));
+    std::u16string title(name.substr(0, 1));
+    title.append(lower(name.substr(1)));
+    return title;
 }
 
 }  // namespace commands

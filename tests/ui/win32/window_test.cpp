@@ -1,0 +1,309 @@
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ui/WindowCases.h"
+#include "win32/Handles.h"
+#include "win32/MainF.h"
+#include "win32/Text.h"
+
+using namespace winui;
+
+namespace {
+
+// A box as the user saw it before it was answered with OK.
+struct Box {
+    std::wstring title;
+    std::wstring text;
+    bool icon = false;
+    HWND owner = nullptr;
+};
+
+// Answers every message box of this process while it lives, noting each one.
+class BoxWatcher {
+  public:
+    BoxWatcher() : thread_([this] { Watch(); }) {}
+    ~BoxWatcher() { boxes(); }
+    std::vector<Box> boxes() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return boxes_;
+    }
+
+  private:
+    static BOOL CALLBACK Found(HWND window, LPARAM self) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        wchar_t type[16] = {};
+        GetClassNameW(window, type, 16);
+        if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+            std::wstring_view(type) == L"#32770") {
+            reinterpret_cast<BoxWatcher*>(self)->Answer(window);
+        }
+        return TRUE;
+    }
+
+    static BOOL CALLBACK FoundIcon(HWND control, LPARAM icon) {
+        if ((GetWindowLongPtrW(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+            IsWindowVisible(control) && SendMessageW(control, STM_GETICON, 0, 0) != 0) {
+            *reinterpret_cast<bool*>(icon) = true;
+        }
+        return TRUE;
+    }
+
+    void Answer(HWND window) {
+        Box box;
+        box.title.resize(256);
+        box.title.resize(static_cast<std::size_t>(GetWindowTextW(window, box.title.data(), 256)));
+        box.text.resize(4096);
+        box.text.resize(GetDlgItemTextW(window, 0xFFFF, box.text.data(), 4096));
+        EnumChildWindows(window, FoundIcon, reinterpret_cast<LPARAM>(&box.icon));
+        box.owner = GetWindow(window, GW_OWNER);
+        boxes_.push_back(std::move(box));
+        SendMessageW(window, WM_COMMAND, IDOK, 0);
+    }
+
+    void Watch() {
+        while (!stop_) {
+            EnumWindows(Found, reinterpret_cast<LPARAM>(this));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::vector<Box> boxes_;
+    std::thread thread_;
+};
+
+void PutOnClipboard(const std::wstring& text) {
+    const OpenClipboardScope clipboard(nullptr);
+    ASSERT_TRUE(clipboard);
+    EmptyClipboard();
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    auto* units = static_cast<wchar_t*>(GlobalLock(memory));
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, units);
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+}
+
+std::wstring FromClipboard() {
+    const OpenClipboardScope clipboard(nullptr);
+    if (!clipboard) {
+        return L"(clipboard closed)";
+    }
+    const HANDLE memory = GetClipboardData(CF_UNICODETEXT);
+    if (memory == nullptr) {
+        return {};
+    }
+    std::wstring text(static_cast<const wchar_t*>(GlobalLock(memory)));
+    GlobalUnlock(memory);
+    return text;
+}
+
+std::wstring TextOf(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+RECT Bounds(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+int WidthOf(HWND window) {
+    const RECT rect = Bounds(window);
+    return rect.right - rect.left;
+}
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+class WindowTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        form = std::make_unique<TForm1>();
+        form->Show(SW_SHOWNORMAL);
+        PumpMessages();
+    }
+
+    // Pasted, as a user would, and converted with the convert button.
+    void Convert(std::string_view source, int target) {
+        SetWindowTextW(form->Memo1, L"");
+        PutOnClipboard(WideFromUtf8(source));
+        SendMessageW(form->Memo1, WM_PASTE, 0, 0);
+        SendMessageW(form->RadioItems[target], BM_CLICK, 0, 0);
+        SendMessageW(form->Button1, BM_CLICK, 0, 0);
+    }
+
+    // What the result pane gives through the clipboard.
+    std::string CopiedResult() {
+        PutOnClipboard(L"");
+        SendMessageW(form->Memo2, EM_SETSEL, 0, -1);
+        SendMessageW(form->Memo2, WM_COPY, 0, 0);
+        return Utf8FromWide(FromClipboard());
+    }
+
+    void Drag(int fromX, int toX, bool cancel = false) {
+        const HWND splitter = GetWindow(form->Memo1, GW_HWNDNEXT);
+        SendMessageW(splitter, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(fromX, 10));
+        SendMessageW(splitter, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(toX, 10));
+        if (cancel) {
+            SendMessageW(splitter, WM_KEYDOWN, VK_ESCAPE, 0);
+        }
+        SendMessageW(splitter, WM_LBUTTONUP, 0, MAKELPARAM(toX, 10));
+    }
+
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(WindowTest, ConvertsPastedListsToTheSameBytesAsTheOtherWindow) {
+    for (const WindowCase& shared : kWindowCases) {
+        SCOPED_TRACE(shared.name);
+        BoxWatcher watcher;
+        Convert(shared.source, shared.target);
+        EXPECT_EQ(CopiedResult(), shared.result);
+        EXPECT_TRUE(watcher.boxes().empty());
+    }
+}
+
+TEST_F(WindowTest, BoxesComeUpInTheirOrderWithTheResultPaneAsItShouldBe) {
+    const std::string m3u = "#EXTM3U\r\n#EXTINF:-1,A\r\nhttp://a/1\r\n";
+    struct Case {
+        std::string source;
+        int target;
+        std::wstring text;
+        bool icon;
+    };
+    const Case cases[] = {
+        {m3u, 1, L"不需要转换！", false},
+        // The partial result is in the pane when the error box comes up.
+        {"", 0, L"List index out of bounds (0)", true},
+        {"#EXTM3U\r\n#EXTINF:-1,A\r\n", 2, L"List index out of bounds (2)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8FromWide(c.text));
+        SetWindowTextW(form->Memo2, L"old result");
+        BoxWatcher watcher;
+        Convert(c.source, c.target);
+        const std::vector<Box> boxes = watcher.boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_EQ(boxes[0].title, L"win32_window_test");
+        EXPECT_EQ(boxes[0].icon, c.icon);
+    }
+    EXPECT_EQ(TextOf(form->Memo2), L"DAUMPLAYLIST\r\n");
+}
+
+TEST_F(WindowTest, ExtendedReadingReportsWhatItLeftOut) {
+    form->extendedReading = true;
+    BoxWatcher watcher;
+    Convert("#EXTM3U\r\n#EXTINF:-1 group-title=\"新闻\",A\r\nhttp://a/1\r\n", 2);
+    const std::vector<Box> boxes = watcher.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"扩展读取：转换了 1 个频道。\n未保留的分组（DPL 不支持）：1");
+    EXPECT_FALSE(boxes[0].icon);
+}
+
+TEST_F(WindowTest, LaysOutTheFormAsDesignedAndKeepsItsShapeWhenResized) {
+    RECT client{};
+    GetClientRect(form->handle(), &client);
+    EXPECT_EQ(client.right, 657);
+    EXPECT_EQ(client.bottom, 486);
+    const RECT open = Bounds(form->OpenFileBtn);
+    const RECT group = Bounds(form->RadioGroup1);
+    const RECT convert = Bounds(form->Button1);
+    const RECT save = Bounds(form->Button2);
+    const RECT source = Bounds(form->Memo1);
+    const RECT result = Bounds(form->Memo2);
+    EXPECT_EQ((std::vector<LONG>{open.left, open.top, group.left, group.right, convert.left,
+                                 save.left, save.bottom}),
+              (std::vector<LONG>{16, 10, 141, 457, 479, 575, 35}));
+    EXPECT_EQ((std::vector<LONG>{source.left, source.top, source.right, result.left, result.right,
+                                 result.bottom}),
+              (std::vector<LONG>{0, 57, 321, 326, 657, 486}));
+    EXPECT_EQ(Bounds(form->RadioItems[1]).left - Bounds(form->RadioItems[0]).left, 61);
+
+    RECT frame{};
+    GetWindowRect(form->handle(), &frame);
+    SetWindowPos(form->handle(), nullptr, 0, 0, frame.right - frame.left + 100,
+                 frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(Bounds(form->Button1).left, 579);
+    EXPECT_EQ(Bounds(form->Button2).left, 675);
+    EXPECT_EQ(Bounds(form->OpenFileBtn).left, 16);
+    EXPECT_EQ(WidthOf(form->Memo1), 321);
+    EXPECT_EQ(Bounds(form->Memo2).right, 757);
+}
+
+TEST_F(WindowTest, TabGoesThroughTheControlsInTheFormsOrder) {
+    EXPECT_EQ(GetFocus(), form->Button1);
+    const HWND order[] = {form->OpenFileBtn, form->RadioItems[0], form->Button2,
+                          form->Memo1,       form->Memo2,         form->Button1};
+    HWND at = form->Button1;
+    for (const HWND next : order) {
+        at = GetNextDlgTabItem(form->handle(), at, FALSE);
+        EXPECT_EQ(at, next);
+    }
+}
+
+TEST_F(WindowTest, EnterPressesTheFocusedButton) {
+    BoxWatcher watcher;
+    SetFocus(form->Button1);
+    MSG enter{form->Button1, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(form->PreTranslate(enter));
+    // The empty source pane's error box shows the convert command ran.
+    EXPECT_EQ(watcher.boxes().size(), 1u);
+}
+
+TEST_F(WindowTest, SplitterResizesOnDropSnapsShutAndCancelsOnEsc) {
+    const struct {
+        int to;
+        bool cancel;
+        int width;
+    } cases[] = {
+        {200, false, 200}, {200, true, 321}, {30, false, 0}, {31, false, 31}, {650, false, 622},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        const int grab = 2;
+        Drag(grab, 321 - WidthOf(form->Memo1) + grab);
+        ASSERT_EQ(WidthOf(form->Memo1), 321);
+        Drag(grab, c.to - 321 + grab, c.cancel);
+        EXPECT_EQ(WidthOf(form->Memo1), c.width);
+    }
+}
+
+TEST_F(WindowTest, SourceMenuOffersTheExtendedReading) {
+    const MenuHandle menu = form->CreateSourceMenu();
+    const int count = GetMenuItemCount(menu.get());
+    wchar_t last[64] = {};
+    GetMenuStringW(menu.get(), static_cast<UINT>(count - 1), last, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(last), L"扩展读取（M3U 属性、TXT 源）");
+    EXPECT_EQ(GetMenuState(menu.get(), static_cast<UINT>(count - 1), MF_BYPOSITION) & MF_CHECKED,
+              0u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

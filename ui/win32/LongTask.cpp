@@ -1,0 +1,223 @@
+#include "win32/LongTask.h"
+
+#include <commctrl.h>
+
+#include <exception>
+#include <thread>
+
+#include "platform/Cancel.h"
+#include "win32/Application.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
+
+namespace winui {
+namespace {
+
+// Long enough that quick commands never flash a window.
+constexpr DWORD kShowAfterMilliseconds = 500;
+constexpr int kCancelId = 100;
+
+int running = 0;
+
+// The worker thread, joined on every path out; asked to stop first when the
+// caller leaves early.
+class Worker {
+  public:
+    Worker(platform::CancelToken& cancel, std::thread thread)
+        : cancel_(cancel), thread_(std::move(thread)) {}
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+    ~Worker() {
+        if (thread_.joinable()) {
+            cancel_.Cancel();
+            thread_.join();
+        }
+    }
+
+  private:
+    platform::CancelToken& cancel_;
+    std::thread thread_;
+};
+
+// What the message loop saw while it waited.
+struct Waiting {
+    bool cancelled = false;
+    bool quit = false;
+    int quitCode = 0;
+};
+
+LRESULT CALLBACK BusyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* waiting = reinterpret_cast<Waiting*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+        case WM_COMMAND:
+            if (LOWORD(wParam) == kCancelId || LOWORD(wParam) == IDCANCEL) {
+                waiting->cancelled = true;
+            }
+            return 0;
+        case WM_CLOSE:
+            waiting->cancelled = true;
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+const wchar_t* BusyClass() {
+    static const wchar_t* name = [] {
+        WNDCLASSEXW type{};
+        type.cbSize = sizeof type;
+        type.lpfnWndProc = BusyProc;
+        type.hInstance = GetModuleHandleW(nullptr);
+        type.hCursor = LoadCursorW(nullptr, IDC_WAIT);
+        type.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        type.lpszClassName = L"PlcBusyIndicator";
+        RegisterClassExW(&type);
+        return type.lpszClassName;
+    }();
+    return name;
+}
+
+// The busy indicator: the label, a moving bar and Cancel, centred on the
+// owner, which it keeps disabled while it shows.
+class BusyIndicator {
+  public:
+    BusyIndicator(HWND owner, std::u16string_view label, Waiting& waiting) : owner_(owner) {
+        const UINT dpi = GetDpiForWindow(owner);
+        const auto px = [dpi](int size) { return MulDiv(size, static_cast<int>(dpi), 96); };
+        const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        RECT frame{0, 0, px(300), px(110)};
+        AdjustWindowRectExForDpi(&frame, style, FALSE, WS_EX_DLGMODALFRAME, dpi);
+        RECT ownerRect{};
+        GetWindowRect(owner, &ownerRect);
+        const int width = frame.right - frame.left;
+        const int height = frame.bottom - frame.top;
+        window_.reset(CreateWindowExW(WS_EX_DLGMODALFRAME, BusyClass(), ApplicationTitle().c_str(),
+                                      style, (ownerRect.left + ownerRect.right - width) / 2,
+                                      (ownerRect.top + ownerRect.bottom - height) / 2, width,
+                                      height, owner, nullptr, GetModuleHandleW(nullptr), nullptr));
+        SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&waiting));
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
+        font_.reset(CreateFontIndirectW(&metrics.lfMessageFont));
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        const std::wstring text = Wide(label);
+        const std::wstring cancel = Wide(commands::kCancelCaption);
+        const HWND controls[] = {
+            CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE, px(12), px(12),
+                            px(276), px(20), window_.get(), nullptr, instance, nullptr),
+            CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | PBS_MARQUEE,
+                            px(12), px(38), px(276), px(16), window_.get(), nullptr, instance,
+                            nullptr),
+            CreateWindowExW(
+                0, L"BUTTON", cancel.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                px(213), px(72), px(75), px(25), window_.get(),
+                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancelId)), instance, nullptr)};
+        for (const HWND control : controls) {
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        }
+        SendMessageW(controls[1], PBM_SETMARQUEE, TRUE, 0);
+        EnableWindow(owner, FALSE);
+        ShowWindow(window_.get(), SW_SHOW);
+        SetFocus(controls[2]);
+    }
+    BusyIndicator(const BusyIndicator&) = delete;
+    BusyIndicator& operator=(const BusyIndicator&) = delete;
+    ~BusyIndicator() {
+        EnableWindow(owner_, TRUE);
+        window_.reset();
+    }
+
+    HWND window() const noexcept { return window_.get(); }
+
+  private:
+    HWND owner_;
+    FontHandle font_;
+    WindowHandle window_;
+};
+
+// Handles what waits in the queue; input too unless `inputWaits`.
+void Pump(Waiting& waiting, HWND dialog, bool inputWaits) {
+    const UINT filter = inputWaits ? (PM_QS_PAINT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE) : 0;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | filter)) {
+        if (message.message == WM_QUIT) {
+            waiting.quit = true;
+            waiting.quitCode = static_cast<int>(message.wParam);
+            continue;
+        }
+        if (dialog != nullptr && IsDialogMessageW(dialog, &message)) {
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// Waits for `done` or the next message of the kinds Pump handles, at most
+// `timeout` milliseconds.
+void WaitForWork(HANDLE done, DWORD timeout, bool inputWaits) {
+    const DWORD wake =
+        inputWaits ? (QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER) : QS_ALLINPUT;
+    MsgWaitForMultipleObjectsEx(1, &done, timeout, wake, inputWaits ? 0 : MWMO_INPUTAVAILABLE);
+}
+
+}  // namespace
+
+bool RunLongTask(HWND owner, std::u16string_view label, const commands::LongWork& work) {
+    platform::CancelToken cancel;
+    std::exception_ptr failure;
+    const KernelHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const auto finished = [&done] { return WaitForSingleObject(done.get(), 0) == WAIT_OBJECT_0; };
+    Waiting waiting;
+    ++running;
+    struct Leave {
+        ~Leave() { --running; }
+    } leave;
+    {
+        Worker worker(cancel, std::thread([&] {
+                          try {
+                              work(cancel);
+                          } catch (...) {
+                              failure = std::current_exception();
+                          }
+                          SetEvent(done.get());
+                      }));
+        const ULONGLONG showAt = GetTickCount64() + kShowAfterMilliseconds;
+        while (!finished() && GetTickCount64() < showAt) {
+            WaitForWork(done.get(), static_cast<DWORD>(showAt - GetTickCount64()), true);
+            Pump(waiting, nullptr, true);
+        }
+        if (!finished()) {
+            const BusyIndicator busy(owner, label, waiting);
+            while (!finished() && !waiting.cancelled) {
+                WaitForWork(done.get(), INFINITE, false);
+                Pump(waiting, busy.window(), false);
+            }
+            if (waiting.cancelled) {
+                cancel.Cancel();
+            }
+        }
+        // After a Cancel the worker stops at its next check.
+        while (!finished()) {
+            WaitForWork(done.get(), INFINITE, true);
+            Pump(waiting, nullptr, true);
+        }
+    }
+    if (waiting.quit) {
+        PostQuitMessage(waiting.quitCode);
+    }
+    if (waiting.cancelled) {
+        return false;
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return true;
+}
+
+bool LongTaskRunning() {
+    return running > 0;
+}
+
+}  // namespace winui

@@ -1,0 +1,559 @@
+#include "win32/MainF.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "commands/FormLayout.h"
+#include "text/PaneCapacity.h"
+#include "win32/Application.h"
+#include "win32/LongTask.h"
+#include "win32/Text.h"
+
+namespace winui {
+namespace {
+
+namespace layout = commands::layout;
+
+enum ControlId : int {
+    kButton1Id = 101,
+    kOpenFileBtnId,
+    kButton2Id,
+    kRadioGroupId,
+    kFirstItemId,
+    kMemo1Id = kFirstItemId + 3,
+    kMemo2Id,
+};
+
+// The source pane's own context menu entry, apart from the edit commands'.
+constexpr UINT kExtendedReadingEntry = 0x8001;
+constexpr UINT_PTR kDropRetryTimer = 1;
+constexpr UINT kDropRetryMilliseconds = 100;
+
+// A pane's next text, in UTF-8 until it is shown.
+class Utf8Text : public commands::NewText {
+  public:
+    explicit Utf8Text(std::size_t sizeHint) : sizeHint_(sizeHint) {}
+    // Room is taken on the thread that first adds, so a command's worker pays
+    // for a large text.
+    void Append(std::string_view utf8) override {
+        if (text.empty()) {
+            text.reserve(sizeHint_);
+        }
+        text.append(utf8);
+    }
+
+    std::string text;
+
+  private:
+    std::size_t sizeHint_;
+};
+
+std::string& TextOf(std::unique_ptr<commands::NewText>& text) {
+    return static_cast<Utf8Text&>(*text).text;
+}
+
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+HMENU MenuId(int id) {
+    return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
+}
+
+// The panel that holds the buttons and the format choice: a raised bevel,
+// and the buttons' notices go on to the form.
+LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORSTATIC:
+            return SendMessageW(GetParent(window), message, wParam, lParam);
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            const HDC dc = BeginPaint(window, &paint);
+            RECT rect{};
+            GetClientRect(window, &rect);
+            DrawEdge(dc, &rect, BDR_RAISEDINNER, BF_RECT);
+            EndPaint(window, &paint);
+            return 0;
+        }
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+void RegisterClasses(WNDPROC formProc) {
+    static const bool registered = [formProc] {
+        WNDCLASSEXW type{};
+        type.cbSize = sizeof type;
+        type.hInstance = GetModuleHandleW(nullptr);
+        type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        type.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        type.lpfnWndProc = PanelProc;
+        type.lpszClassName = L"PlcPanel";
+        RegisterClassExW(&type);
+        type.lpfnWndProc = formProc;
+        type.hIcon = LoadIconW(type.hInstance, MAKEINTRESOURCEW(1));
+        type.lpszClassName = L"PlcForm1";
+        RegisterClassExW(&type);
+        return true;
+    }();
+    (void)registered;
+}
+
+bool IsPushButton(HWND window) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (lstrcmpiW(name, WC_BUTTONW) != 0) {
+        return false;
+    }
+    const auto type = GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+// The edit commands of a pane's context menu, named as the system names them
+// where it lets us read its own menu.
+struct EditEntry {
+    UINT id;
+    const wchar_t* name;
+};
+constexpr EditEntry kEditEntries[] = {
+    {WM_UNDO, L"&Undo"},   {0, nullptr},           {WM_CUT, L"Cu&t"}, {WM_COPY, L"&Copy"},
+    {WM_PASTE, L"&Paste"}, {WM_CLEAR, L"&Delete"}, {0, nullptr},      {EM_SETSEL, L"Select &All"},
+};
+
+std::wstring SystemEntryName(HMENU system, UINT id, const wchar_t* fallback) {
+    wchar_t name[128] = {};
+    // The system's own edit menu names its undo entry by either message.
+    for (const UINT candidate : {id, id == WM_UNDO ? static_cast<UINT>(EM_UNDO) : id}) {
+        if (system != nullptr && GetMenuStringW(system, candidate, name, 128, MF_BYCOMMAND) > 0) {
+            return name;
+        }
+    }
+    return fallback;
+}
+
+MenuHandle SystemEditMenu() {
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    HMENU menu = LoadMenuW(user32, MAKEINTRESOURCEW(1));
+    if (menu == nullptr) {
+        menu = LoadMenuW(user32, L"EDITMENU");
+    }
+    return MenuHandle(menu);
+}
+
+}  // namespace
+
+TForm1::TForm1() {
+    RegisterClasses(Proc);
+    // Created at the primary monitor's density; sized and placed in Show().
+    form_.reset(CreateWindowExW(0, L"PlcForm1", Wide(commands::kWindowCaption).c_str(),
+                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), this));
+    CreateComponents();
+    dpi_ = GetDpiForWindow(form_.get());
+    sourceWidth_ = Px(layout::kSourceWidth);
+    ApplyDpi(dpi_);
+
+    // The client area as designed, centred on the work area of its monitor.
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(form_.get(), GWL_STYLE));
+    RECT frame{0, 0, Px(layout::kClientWidth), Px(layout::kClientHeight)};
+    AdjustWindowRectExForDpi(&frame, style, FALSE, 0, dpi_);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(form_.get(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(form_.get(), nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    // The window starts with the focus on the convert button.
+    SetFocus(Button1);
+}
+
+void TForm1::Show(int showCommand) {
+    ShowWindow(form_.get(), showCommand);
+    UpdateWindow(form_.get());
+    SetFocus(Button1);
+}
+
+// In tab order: the panel first, and in it the convert button, the open
+// button, the format choice and the save button; then the two panes. The
+// order of creation is the order of the focus.
+void TForm1::CreateComponents() {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const HWND form = form_.get();
+    const auto control = [instance](DWORD exStyle, const wchar_t* type, std::u16string_view text,
+                                    DWORD style, HWND parent, int id) {
+        return CreateWindowExW(exStyle, type, Wide(text).c_str(),
+                               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, parent,
+                               MenuId(id), instance, nullptr);
+    };
+    Panel1 = CreateWindowExW(WS_EX_CONTROLPARENT, L"PlcPanel", nullptr,
+                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, form, nullptr,
+                             instance, nullptr);
+    const DWORD button = WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON;
+    Button1 = control(0, WC_BUTTONW, commands::kConvertCaption, button, Panel1, kButton1Id);
+    OpenFileBtn = control(0, WC_BUTTONW, commands::kOpenCaption, button, Panel1, kOpenFileBtnId);
+    RadioGroup1 = control(0, WC_BUTTONW, commands::kFormatCaption, BS_GROUPBOX | WS_GROUP, Panel1,
+                          kRadioGroupId);
+    for (int i = 0; i < 3; ++i) {
+        const DWORD first = i == 0 ? WS_GROUP | WS_TABSTOP : 0;
+        RadioItems[i] = control(0, WC_BUTTONW, commands::kFormatItems[i],
+                                BS_AUTORADIOBUTTON | first, Panel1, kFirstItemId + i);
+    }
+    Button_SetCheck(RadioItems[0], BST_CHECKED);
+    Button2 = control(0, WC_BUTTONW, commands::kSaveCaption, button, Panel1, kButton2Id);
+    // Under its items, which it would paint over, and out of the focus's way.
+    SetWindowPos(RadioGroup1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    const DWORD pane = WS_TABSTOP | WS_GROUP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
+                       ES_WANTRETURN | ES_AUTOVSCROLL | ES_NOHIDESEL;
+    Memo1 = control(WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES, WC_EDITW, u"", pane, form, kMemo1Id);
+    Splitter1 = std::make_unique<Splitter>(form, Memo1, [this](int width) {
+        sourceWidth_ = width;
+        AlignControls();
+    });
+    Memo2 = control(WS_EX_CLIENTEDGE, WC_EDITW, u"", pane, form, kMemo2Id);
+    for (const HWND memo : {Memo1, Memo2}) {
+        SendMessageW(memo, EM_SETLIMITTEXT, text::kPaneCapacity, 0);
+    }
+    SetWindowSubclass(Memo1, SourceProc, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+int TForm1::Px(int designed) const noexcept {
+    return MulDiv(designed, static_cast<int>(dpi_), 96);
+}
+
+// The system's UI font, which shows the captions in any language, at the
+// form's designed height.
+void TForm1::ApplyDpi(UINT dpi) {
+    dpi_ = dpi;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
+    LOGFONTW font = metrics.lfMessageFont;
+    font.lfHeight = Px(-11);
+    font.lfWidth = 0;
+    FontHandle next(CreateFontIndirectW(&font));
+    const HWND controls[] = {Button1,       OpenFileBtn, RadioGroup1, RadioItems[0], RadioItems[1],
+                             RadioItems[2], Button2,     Memo1,       Memo2};
+    for (const HWND control : controls) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(next.get()), TRUE);
+    }
+    font_ = std::move(next);
+
+    const auto place = [this](HWND window, const layout::Box& box) {
+        MoveWindow(window, Px(box.left), Px(box.top), Px(box.width), Px(box.height), TRUE);
+    };
+    place(OpenFileBtn, layout::kOpenButton);
+    place(RadioGroup1, layout::kFormatGroup);
+    place(Button1, layout::kConvertButton);
+    place(Button2, layout::kSaveButton);
+    // The items stand in one row in the first of five equal slots, below the
+    // group's caption.
+    const layout::Box& group = layout::kFormatGroup;
+    const int slot = (group.width - layout::kSlotMargin) / layout::kFormatColumns;
+    for (int i = 0; i < 3; ++i) {
+        place(RadioItems[i],
+              {group.left + layout::kFirstSlotLeft + i * slot, group.top + 16, slot, 18});
+    }
+    AlignControls();
+}
+
+// The panel spans the top; the source pane keeps its width on the left, the
+// splitter follows it and the result pane takes the rest.
+void TForm1::AlignControls() {
+    RECT client{};
+    GetClientRect(form_.get(), &client);
+    const int width = client.right;
+    const int panelHeight = Px(layout::kPanelHeight);
+    const int paneHeight = std::max(0, static_cast<int>(client.bottom) - panelHeight);
+    MoveWindow(Panel1, 0, 0, width, panelHeight, TRUE);
+    const auto alignRight = [&](HWND button, int gap) {
+        RECT rect{};
+        GetWindowRect(button, &rect);
+        MapWindowPoints(nullptr, Panel1, reinterpret_cast<POINT*>(&rect), 2);
+        const int buttonWidth = rect.right - rect.left;
+        MoveWindow(button, width - Px(gap) - buttonWidth, rect.top, buttonWidth,
+                   rect.bottom - rect.top, TRUE);
+    };
+    alignRight(Button1, layout::kConvertRightGap);
+    alignRight(Button2, layout::kSaveRightGap);
+
+    const int splitterWidth = Px(layout::kSplitterWidth);
+    MoveWindow(Memo1, 0, panelHeight, sourceWidth_, paneHeight, TRUE);
+    MoveWindow(Splitter1->window(), sourceWidth_, panelHeight, splitterWidth, paneHeight, TRUE);
+    const int resultLeft = sourceWidth_ + splitterWidth;
+    MoveWindow(Memo2, resultLeft, panelHeight, std::max(0, width - resultLeft), paneHeight, TRUE);
+}
+
+bool TForm1::PreTranslate(MSG& message) {
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
+        IsPushButton(message.hwnd) && IsChild(form_.get(), message.hwnd)) {
+        SendMessageW(message.hwnd, BM_CLICK, 0, 0);
+        return true;
+    }
+    return IsDialogMessageW(form_.get(), &message) != FALSE;
+}
+
+LRESULT CALLBACK TForm1::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr || self->form_.get() != window) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return self->Handle(message, wParam, lParam);
+}
+
+LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND form = form_.get();
+    switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED) {
+                switch (LOWORD(wParam)) {
+                    case kOpenFileBtnId:
+                        Guarded([this] { OpenFileBtnClick(); });
+                        return 0;
+                    case kButton1Id:
+                        Guarded([this] { Button1Click(); });
+                        return 0;
+                    case kButton2Id:
+                        Guarded([this] { Button2Click(); });
+                        return 0;
+                    default:
+                        break;
+                }
+            }
+            return 0;
+        case WM_SIZE:
+            AlignControls();
+            return 0;
+        case WM_DPICHANGED: {
+            const UINT dpi = HIWORD(wParam);
+            sourceWidth_ = MulDiv(sourceWidth_, static_cast<int>(dpi), static_cast<int>(dpi_));
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            dpi_ = dpi;
+            SetWindowPos(form, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            ApplyDpi(dpi);
+            return 0;
+        }
+        case WM_TIMER:
+            if (wParam == kDropRetryTimer && !LongTaskRunning()) {
+                KillTimer(form, kDropRetryTimer);
+                OpenDroppedFile(std::exchange(pendingDrop_, {}));
+            }
+            return 0;
+        case WM_CLOSE:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcW(form, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK TForm1::SourceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                    UINT_PTR, DWORD_PTR self) {
+    auto* form = reinterpret_cast<TForm1*>(self);
+    switch (message) {
+        case WM_DROPFILES: {
+            const DropHandle drop(reinterpret_cast<HDROP>(wParam));
+            const UINT length = DragQueryFileW(drop.get(), 0, nullptr, 0);
+            std::wstring path(length + 1, L'\0');
+            DragQueryFileW(drop.get(), 0, path.data(), length + 1);
+            path.resize(length);
+            form->OpenDroppedFile(std::move(path));
+            return 0;
+        }
+        case WM_CONTEXTMENU:
+            form->ShowSourceMenu(lParam);
+            return 0;
+        default:
+            return DefSubclassProc(window, message, wParam, lParam);
+    }
+}
+
+// A drop that comes while a long command waits for its worker opens once the
+// command is over.
+void TForm1::OpenDroppedFile(std::wstring path) {
+    if (LongTaskRunning()) {
+        pendingDrop_ = std::move(path);
+        SetTimer(form_.get(), kDropRetryTimer, kDropRetryMilliseconds, nullptr);
+        return;
+    }
+    Guarded([&] { commands::OpenFile(*this, platform::Path(path)); });
+}
+
+MenuHandle TForm1::CreateSourceMenu() const {
+    const MenuHandle system = SystemEditMenu();
+    const HMENU systemEntries = system ? GetSubMenu(system.get(), 0) : nullptr;
+    MenuHandle menu(CreatePopupMenu());
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    const bool selected = start != end;
+    const bool writable = (GetWindowLongPtrW(Memo1, GWL_STYLE) & ES_READONLY) == 0;
+    for (const EditEntry& entry : kEditEntries) {
+        if (entry.name == nullptr) {
+            AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        bool enabled = true;
+        switch (entry.id) {
+            case WM_UNDO:
+                enabled = writable && SendMessageW(Memo1, EM_CANUNDO, 0, 0) != FALSE;
+                break;
+            case WM_CUT:
+            case WM_CLEAR:
+                enabled = writable && selected;
+                break;
+            case WM_COPY:
+                enabled = selected;
+                break;
+            case WM_PASTE:
+                enabled = writable && IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
+                break;
+            default:
+                enabled = GetWindowTextLengthW(Memo1) > 0;
+                break;
+        }
+        AppendMenuW(menu.get(), MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), entry.id,
+                    SystemEntryName(systemEntries, entry.id, entry.name).c_str());
+    }
+    AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu.get(), MF_STRING | (extendedReading ? MF_CHECKED : MF_UNCHECKED),
+                kExtendedReadingEntry, Wide(commands::kExtendedReadingCaption).c_str());
+    return menu;
+}
+
+void TForm1::ShowSourceMenu(LPARAM at) {
+    POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    // From the keyboard: at the caret's line, in the pane.
+    if (point.x == -1 && point.y == -1) {
+        RECT rect{};
+        GetWindowRect(Memo1, &rect);
+        point = {rect.left + Px(8), rect.top + Px(8)};
+    }
+    SetFocus(Memo1);
+    const MenuHandle menu = CreateSourceMenu();
+    const UINT chosen =
+        static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
+                                         point.x, point.y, 0, form_.get(), nullptr));
+    switch (chosen) {
+        case 0:
+            break;
+        case kExtendedReadingEntry:
+            extendedReading = !extendedReading;
+            break;
+        case EM_SETSEL:
+            SendMessageW(Memo1, EM_SETSEL, 0, -1);
+            break;
+        default:
+            SendMessageW(Memo1, chosen, 0, 0);
+            break;
+    }
+}
+
+void TForm1::OpenFileBtnClick() {
+    commands::Open(*this);
+}
+
+void TForm1::Button1Click() {
+    commands::Convert(*this);
+}
+
+void TForm1::Button2Click() {
+    commands::Save(*this);
+}
+
+std::string_view TForm1::SourceUtf8() {
+    sourceUtf8_ = Utf8FromWide(WindowText(Memo1));
+    return sourceUtf8_;
+}
+
+std::string_view TForm1::ResultUtf8() {
+    resultUtf8_ = Utf8FromWide(WindowText(Memo2));
+    return resultUtf8_;
+}
+
+std::size_t TForm1::SourceCapacity() {
+    return text::kPaneCapacity;
+}
+
+std::size_t TForm1::ResultCapacity() {
+    return text::kPaneCapacity;
+}
+
+std::unique_ptr<commands::NewText> TForm1::NewSourceText(std::size_t sizeHint) {
+    return std::make_unique<Utf8Text>(sizeHint);
+}
+
+std::unique_ptr<commands::NewText> TForm1::NewResultText(std::size_t sizeHint) {
+    return std::make_unique<Utf8Text>(sizeHint);
+}
+
+void TForm1::SetSourceText(std::unique_ptr<commands::NewText> text) {
+    const std::string& utf8 = TextOf(text);
+    if (utf8 != SourceUtf8()) {
+        SetWindowTextW(Memo1, WideFromUtf8(utf8).c_str());
+    }
+}
+
+void TForm1::SetResultText(std::unique_ptr<commands::NewText> text) {
+    SetWindowTextW(Memo2, WideFromUtf8(TextOf(text)).c_str());
+}
+
+void TForm1::ClearResult() {
+    SetWindowTextW(Memo2, L"");
+}
+
+playlist::TTargetFormat TForm1::Target() {
+    for (int i = 0; i < 3; ++i) {
+        if (Button_GetCheck(RadioItems[i]) == BST_CHECKED) {
+            return static_cast<playlist::TTargetFormat>(i);
+        }
+    }
+    return playlist::tfTxt;
+}
+
+void TForm1::ShowMessage(std::u16string_view text) {
+    ShowNotice(form_.get(), text);
+}
+
+bool TForm1::RunLongTask(std::u16string_view label, const commands::LongWork& work) {
+    return winui::RunLongTask(form_.get(), label, work);
+}
+
+std::optional<platform::Path> TForm1::ChooseSourceFile() {
+    if (std::optional<std::wstring> path = OpenDialog1.Execute(form_.get())) {
+        return platform::Path(*path);
+    }
+    return std::nullopt;
+}
+
+std::optional<platform::Path> TForm1::ChooseResultFile(std::u16string_view filter) {
+    SaveDialog1.filter = Wide(filter);
+    SaveDialog1.defaultExt = Wide(commands::kSaveDefaultExtension);
+    if (std::optional<std::wstring> path = SaveDialog1.Execute(form_.get())) {
+        return platform::Path(*path);
+    }
+    return std::nullopt;
+}
+
+}  // namespace winui

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/Commands.h"
+#include "win32/FileDialogs.h"
+#include "win32/Handles.h"
+#include "win32/Splitter.h"
+
+namespace winui {
+
+// The tool's only window, from the system's own controls: the source pane on
+// the left, the result pane on the right, and a top bar with the open
+// button, the format choice, the convert and the save buttons. The commands
+// decide what happens; the form draws and forwards the user's actions.
+class TForm1 : public commands::Window {
+  public:
+    // Created hidden, sized and centred for the monitor it will show on.
+    TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    HWND handle() const noexcept { return form_.get(); }
+    void Show(int showCommand);
+
+    // Handles the keys that make the form behave as a dialog: Tab and the
+    // arrows move the focus, Enter and Space press a focused button. False
+    // when the message is left to the caller.
+    bool PreTranslate(MSG& message);
+
+    HWND Panel1 = nullptr;
+    HWND Memo1 = nullptr;
+    HWND Memo2 = nullptr;
+    HWND Button1 = nullptr;
+    HWND OpenFileBtn = nullptr;
+    HWND RadioGroup1 = nullptr;
+    HWND RadioItems[3] = {};
+    HWND Button2 = nullptr;
+
+    void OpenFileBtnClick();
+    void Button1Click();
+    void Button2Click();
+
+    // The source pane's context menu entry for the extended reading: off at
+    // every start, never saved.
+    bool extendedReading = false;
+    // The source pane's context menu, as the pane shows it; the caller owns it.
+    MenuHandle CreateSourceMenu() const;
+
+    // commands::Window
+    std::string_view SourceUtf8() override;
+    std::string_view ResultUtf8() override;
+    std::size_t SourceCapacity() override;
+    std::size_t ResultCapacity() override;
+    std::unique_ptr<commands::NewText> NewSourceText(std::size_t sizeHint) override;
+    std::unique_ptr<commands::NewText> NewResultText(std::size_t sizeHint) override;
+    void SetSourceText(std::unique_ptr<commands::NewText> text) override;
+    void SetResultText(std::unique_ptr<commands::NewText> text) override;
+    void ClearResult() override;
+    playlist::TTargetFormat Target() override;
+    bool ExtendedReading() override { return extendedReading; }
+    void ShowMessage(std::u16string_view text) override;
+    bool RunLongTask(std::u16string_view label, const commands::LongWork& work) override;
+    std::optional<platform::Path> ChooseSourceFile() override;
+    std::optional<platform::Path> ChooseResultFile(std::u16string_view filter) override;
+
+  private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK SourceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR id, DWORD_PTR self);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateComponents();
+    void ApplyDpi(UINT dpi);
+    void AlignControls();
+    int Px(int designed) const noexcept;
+    void OpenDroppedFile(std::wstring path);
+    void ShowSourceMenu(LPARAM at);
+
+    UINT dpi_ = 96;
+    // The source pane's width in the window's pixels: the splitter sets it.
+    int sourceWidth_ = 0;
+    std::string sourceUtf8_;
+    std::string resultUtf8_;
+    std::wstring pendingDrop_;
+    FileDialog OpenDialog1{false};
+    FileDialog SaveDialog1{true};
+    FontHandle font_;
+    WindowHandle form_;
+    std::unique_ptr<Splitter> Splitter1;
+};
+
+}  // namespace winui
