@@ -107,6 +107,9 @@ std::size_t FileSource::Read(char* buffer, std::size_t size) {
     const auto want = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
     if (!::ReadFile(file_->handle, buffer, want, &got, nullptr)) {
         const DWORD error = ::GetLastError();
+        if (cancel_ != nullptr) {
+            cancel_->ThrowIfCancelled();  // the read was ended for it
+        }
         if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) {
             throw platform::FileError(platform::FileOp::kRead, path_, static_cast<int>(error));
         }
@@ -173,7 +176,11 @@ void StreamSink::Write(std::string_view bytes) {
         const auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), DWORD{1} << 20));
         DWORD written = 0;
         if (!::WriteFile(file_->handle, bytes.data(), size, &written, nullptr)) {
-            throw platform::FileError(platform::FileOp::kWrite, {}, LastError());
+            const int error = LastError();
+            if (cancel_ != nullptr) {
+                cancel_->ThrowIfCancelled();  // the write was ended for it
+            }
+            throw platform::FileError(platform::FileOp::kWrite, {}, error);
         }
         bytes.remove_prefix(written);
     }

@@ -24,7 +24,8 @@ int WriteAll(HANDLE file, std::string_view bytes) {
         const auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
         DWORD written = 0;
         if (!::WriteFile(file, bytes.data(), size, &written, nullptr)) {
-            return LastError();
+            // Ctrl+C ends a write that waits with CancelSynchronousIo.
+            return ::GetLastError() == ERROR_OPERATION_ABORTED ? ERROR_CANCELLED : LastError();
         }
         if (written == 0) {
             return ERROR_DISK_FULL;
@@ -133,6 +134,29 @@ int CreateUnique(const std::wstring& folder, const std::wstring& stem, DWORD fla
     return err;
 }
 
+// The file a symbolic link leads to, by the name the system gives it; the
+// link's own name when it leads nowhere, so that the save makes the file.
+std::wstring FinalPath(const std::wstring& link) {
+    const Handle file(::CreateFileW(link.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) {
+        return link;
+    }
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            file.Get(), name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) {
+            return link;
+        }
+        if (length < name.size()) {
+            name.resize(length);
+            return name;
+        }
+        name.resize(length);
+    }
+}
+
 // The folder for what a folder that takes no new file cannot hold.
 std::wstring SharedFolder() {
     wchar_t buffer[MAX_PATH + 1] = {};
@@ -156,7 +180,17 @@ class ReplaceFile::Impl {
     Impl(const Path& path, const CancelToken* cancel)
         : path_(path), target_(win32::LongPath(path)), cancel_(cancel) {
         buffer_.reserve(kChunk);
-        const DWORD attributes = ::GetFileAttributesW(target_.c_str());
+        DWORD attributes = ::GetFileAttributesW(target_.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            // A symbolic link stays one: the file it names is saved, in
+            // place when the system does not tell which file that is.
+            const std::wstring final = FinalPath(target_);
+            writeInPlace_ =
+                ::CompareStringOrdinal(final.c_str(), -1, target_.c_str(), -1, TRUE) == CSTR_EQUAL;
+            target_ = final;
+            attributes = ::GetFileAttributesW(target_.c_str());
+        }
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             const int err = LastError();
             if (err != ERROR_FILE_NOT_FOUND) {
@@ -169,7 +203,13 @@ class ReplaceFile::Impl {
         if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
             throw FileError(FileOp::kCreate, path_, ERROR_ACCESS_DENIED);
         }
-        oldAttributes_ = attributes;
+        // What a new file can carry; compression and the like come with
+        // the folder or are kept by ReplaceFileW.
+        oldAttributes_ = attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        if (oldAttributes_ == 0) {
+            oldAttributes_ = FILE_ATTRIBUTE_NORMAL;
+        }
         // The old file must take writing, now rather than at the end.
         oldReadable_ = true;
         old_ = Handle(::CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
@@ -190,7 +230,8 @@ class ReplaceFile::Impl {
         BY_HANDLE_FILE_INFORMATION info{};
         const bool linked =
             ::GetFileInformationByHandle(old_.Get(), &info) && info.nNumberOfLinks > 1;
-        if (!linked && CreateUnique(FolderOf(target_), L".plc-", 0, file_, temp_) == 0) {
+        if (!linked && !writeInPlace_ &&
+            CreateUnique(FolderOf(target_), L".plc-", 0, file_, temp_) == 0) {
             mode_ = Mode::kReplace;
             old_.Reset();  // ReplaceFileW needs it unopened
             return;
@@ -419,7 +460,8 @@ class ReplaceFile::Impl {
     Handle old_;   // the existing file, while it is written in place
     bool oldReadable_ = false;
     DWORD oldAttributes_ = FILE_ATTRIBUTE_NORMAL;
-    std::wstring temp_;  // the temporary file's name, while it exists
+    bool writeInPlace_ = false;  // a link whose file has no name of its own here
+    std::wstring temp_;          // the temporary file's name, while it exists
 
     Handle backupFile_;
     std::wstring backup_;  // while the backup exists

@@ -193,3 +193,21 @@ TEST(ReplaceFileWin32, OpenFailuresNameTheFile) {
         }
     }
 }
+
+TEST(ReplaceFileWin32, ASymbolicLinkStaysALink) {
+    Folder folder;
+    const fs::path file = folder / L"list.m3u";
+    const fs::path link = folder / L"link.m3u";
+    Write(file, "old");
+    // Wine 8 makes links that its own file functions do not follow.
+    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
+        GTEST_SKIP() << "Wine's symbolic links are not Windows'";
+    }
+    if (!::CreateSymbolicLinkW(link.c_str(), file.c_str(), 0)) {
+        GTEST_SKIP() << "no right to make symbolic links (error " << ::GetLastError() << ")";
+    }
+    SaveFileBytes(link, "new");
+    EXPECT_EQ(Read(file), "new");
+    EXPECT_NE(::GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(folder.Names(), (std::set<std::wstring>{L"link.m3u", L"list.m3u"}));
+}
