@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with Debian's mingw-w64, runs their tests
-# under Wine, checks that playlist-convert.exe gives the Linux program's bytes,
-# and makes the ZIP. Installs what is missing.
+# under Wine, checks that playlist-convert.exe gives the Linux program's bytes
+# and leaves nothing half-written when interrupted, and makes the ZIP.
+# Installs what is missing.
 #   scripts/windows-test.sh [BUILD_FOLDER]   (default build-win)
 # The Linux program compared with is the one in build/ (scripts/test.sh makes
 # it), or one built for the purpose in BUILD_FOLDER/linux.
@@ -43,5 +44,6 @@ WINEPREFIX=$PWD/$build/wine-window xvfb-run -a bash tests/ui/win32/wine-window.s
   ctest --test-dir "$build" --output-on-failure -R win32_window_test
 
 bash scripts/windows-compare.sh "$build/cli/playlist-convert.exe" "$linux_program"
+bash scripts/windows-interrupt.sh "$build/cli/playlist-convert.exe"
 
 (cd "$build" && cpack)
