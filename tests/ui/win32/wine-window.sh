@@ -18,6 +18,10 @@ if [[ ! -f $WINEPREFIX/.window-setup ]]; then
   reg 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768
   reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
     /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei'
+  # The frame's buttons are drawn in Wine's own symbol font (fonts-wine).
+  if [[ -f /usr/share/wine/fonts/marlett.ttf ]]; then
+    cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+  fi
   # The desktop that the setup started is not Wine's own: it goes first.
   "$wine/wineserver" -k || true
   "$wine/wineserver" -w
