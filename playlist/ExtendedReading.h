@@ -189,8 +189,63 @@ View<CharT> KeyBefore(View<CharT> text, std::size_t equals) noexcept {
     return text.substr(key, equals - key);
 }
 
-// The first comma outside double quotes, calling found(key, value) for each
-// key="value" pair on the way. Quotes left open (`open`) mean the quoting
+// The attributes the extended reading looks at.
+enum class Attribute { kOther, kName, kGroup, kLogo, kEpgId, kCatchup };
+
+// Whether the key that ends at `end` is `name`, in letters of any case.
+template <FoldedMarker name, typename CharT>
+bool IsKeyEndingAt(View<CharT> text, std::size_t end) noexcept {
+    constexpr std::size_t kSize = name.size();
+    return end >= kSize && StartsWithFolded<name>(text.substr(end - kSize)) &&
+           (end == kSize || !IsKeyChar(text[end - kSize - 1]));
+}
+
+// What the key that ends at `end` names, in letters of any case. Catch-up is
+// catchup, catchup-type, catchup-source, catchup-days and
+// catchup-correction, and the two names other lists give its days. Every
+// attribute of every entry is looked at, so a name is told by its last
+// letter and compared a word at a time, and only a key that is none of them
+// is read back a character at a time.
+template <typename CharT>
+Attribute AttributeEndingAt(View<CharT> text, std::size_t end) noexcept {
+    using enum Attribute;
+    switch (end == 0 ? 0 : text[end - 1] | 0x20) {
+        case 'd':
+            if (IsKeyEndingAt<"tvg-id">(text, end)) {
+                return kEpgId;
+            }
+            break;
+        case 'e':
+            if (IsKeyEndingAt<"tvg-name">(text, end)) {
+                return kName;
+            }
+            if (IsKeyEndingAt<"group-title">(text, end)) {
+                return kGroup;
+            }
+            break;
+        case 'o':
+            if (IsKeyEndingAt<"tvg-logo">(text, end)) {
+                return kLogo;
+            }
+            break;
+        case 'c':
+            if (IsKeyEndingAt<"tvg-rec">(text, end)) {
+                return kCatchup;
+            }
+            break;
+        case 't':
+            if (IsKeyEndingAt<"timeshift">(text, end)) {
+                return kCatchup;
+            }
+            break;
+        default:
+            break;
+    }
+    return StartsWithFolded<"catchup">(KeyBefore(text, end)) ? kCatchup : kOther;
+}
+
+// The first comma outside double quotes, calling found(attribute, value)
+// for each key="value" pair on the way. Quotes left open (`open`) mean the quoting
 // cannot be trusted, and the last comma is the better guess.
 template <typename CharT, typename Found>
 std::size_t SeparatorComma(View<CharT> text, bool& open, Found&& found) {
@@ -210,9 +265,7 @@ std::size_t SeparatorComma(View<CharT> text, bool& open, Found&& found) {
             return text.rfind(CharT(','));
         }
         if (at > 0 && units[at - 1] == CharT('=')) {
-            if (const View<CharT> key = KeyBefore(text, at - 1); !key.empty()) {
-                found(key, text.substr(at + 1, close - at - 1));
-            }
+            found(AttributeEndingAt(text, at - 1), text.substr(at + 1, close - at - 1));
         }
         at = close;
     }
@@ -220,7 +273,7 @@ std::size_t SeparatorComma(View<CharT> text, bool& open, Found&& found) {
 
 // Length of the key="value" pairs at the start of `text`, each followed by
 // blanks and an optional comma (some lists put attributes after the comma),
-// calling found(key, value) for each.
+// calling found(attribute, value) for each.
 template <typename CharT, typename Found>
 std::size_t LeadingPairs(View<CharT> text, Found&& found) {
     std::size_t end = 0;
@@ -238,43 +291,12 @@ std::size_t LeadingPairs(View<CharT> text, Found&& found) {
         if (close == View<CharT>::npos) {
             return end;
         }
-        found(text.substr(key, at - key), text.substr(at + 2, close - at - 2));
+        found(AttributeEndingAt(text, at), text.substr(at + 2, close - at - 2));
         at = text.size() - TrimStart(text.substr(close + 1)).size();
         if (at < text.size() && text[at] == CharT(',')) {
             ++at;
         }
         end = at;
-    }
-}
-
-// The attributes the extended reading looks at.
-enum class Attribute { kOther, kName, kGroup, kLogo, kEpgId, kCatchup };
-
-// What a key names, in letters of any case. Catch-up is catchup,
-// catchup-type, catchup-source, catchup-days and catchup-correction, and the
-// two names other lists give its days. Every entry has its attributes read,
-// so a key is told by its length before it is compared.
-template <typename CharT>
-constexpr Attribute AttributeOf(View<CharT> key) noexcept {
-    using enum Attribute;
-    if (StartsWithFolded<"catchup">(key)) {
-        return kCatchup;
-    }
-    switch (key.size()) {
-        case 6:
-            return StartsWithFolded<"tvg-id">(key) ? kEpgId : kOther;
-        case 7:
-            return StartsWithFolded<"tvg-rec">(key) ? kCatchup : kOther;
-        case 8:
-            return StartsWithFolded<"tvg-name">(key)   ? kName
-                   : StartsWithFolded<"tvg-logo">(key) ? kLogo
-                                                       : kOther;
-        case 9:
-            return StartsWithFolded<"timeshift">(key) ? kCatchup : kOther;
-        case 11:
-            return StartsWithFolded<"group-title">(key) ? kGroup : kOther;
-        default:
-            return kOther;
     }
 }
 
@@ -319,11 +341,11 @@ bool ReadM3uEntry(View<CharT> line, M3uEntry<CharT>& entry) {
     View<CharT> tvgName;
     bool named = false;
     bool grouped = false;
-    const auto found = [&](View<CharT> key, View<CharT> value) {
-        if (TrimStart(value).empty()) {
+    const auto found = [&](Attribute attribute, View<CharT> value) {
+        if (attribute == Attribute::kOther || TrimStart(value).empty()) {
             return;
         }
-        switch (AttributeOf(key)) {
+        switch (attribute) {
             case Attribute::kName:
                 if (!named) {
                     tvgName = Trim(value);

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +107,13 @@ Address<CharT> DplAddress(std::basic_string_view<CharT> lineBefore) noexcept {
         return {{}, address};
     }
     return DropFiveUnits(lineBefore);
+}
+
+// Whether two texts are the same, a comparison every channel of a grouped
+// list makes: as bytes, which the standard library compares wide at a time.
+template <typename CharT>
+bool SameText(std::basic_string_view<CharT> a, std::basic_string_view<CharT> b) noexcept {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(CharT)) == 0;
 }
 
 template <typename CharT>
@@ -483,19 +491,25 @@ class LineConverter {
         entryLine_ = line_;
         entryOpen_ = entry.open;
         if (entryOpen_) {
-            // Held whole, as its next line may complete it.
-            held_.assign(text);
-            extended::M3uEntry<CharT> held;
-            extended::ReadM3uEntry(View(held_), held);
-            TakeEntry(held);
+            HoldEntry(text);
         } else {
             TakeEntry(entry);
         }
     }
 
+    // An entry line with quotes left open is held whole, as its next line may
+    // complete it. Rare, and kept out of the way of the common path.
+    [[gnu::noinline]] void HoldEntry(View text) {
+        held_.assign(text);
+        extended::M3uEntry<CharT> held;
+        extended::ReadM3uEntry(View(held_), held);
+        TakeEntry(held);
+    }
+
     void TakeEntry(const extended::M3uEntry<CharT>& entry) {
         kept_ = entry.name;
-        if (!entry.group.empty() || !attributeGroup_.empty()) {
+        // Most channels are in the group of the one before.
+        if (!detail::SameText(entry.group, View(attributeGroup_))) {
             attributeGroup_.assign(entry.group);
         }
         logo_ = entry.logo;
@@ -505,7 +519,7 @@ class LineConverter {
 
     // An entry line broken inside a quoted value, often tvg-name, goes on in
     // the line that closes the quotes; read once, as one line.
-    void JoinEntry(View rest) {
+    [[gnu::noinline]] void JoinEntry(View rest) {
         std::basic_string<CharT> joined = held_;
         joined += CharT(' ');
         joined.append(rest);
@@ -586,7 +600,7 @@ class LineConverter {
     void WriteChannel(View name, detail::Address<CharT> address, View group, Sink& sink) {
         switch (target_) {
             case tfTxt:
-                if (group != View(lastGroup_)) {
+                if (!detail::SameText(group, View(lastGroup_))) {
                     sink(TxtEscape(group), group, M::kTxtHeading.View());
                     lastGroup_.assign(group);
                 }

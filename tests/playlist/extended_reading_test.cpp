@@ -510,7 +510,8 @@ TEST(ExtendedReadingTest, CountsWhatTheTargetCannotHold) {
     lines = {u"#EXTM3U",
              u"#EXTINF:-1 TVG-ID=\"a\" Tvg-Logo=\"b\" CatchUp-Days=\"7\" GROUP-TITLE=\"G\",A",
              u"http://a/1",
-             u"#EXTINF:-1 tvg-ids=\"a\" tvg_logo=\"b\" catchu=\"7\" group-titles=\"G\",B",
+             u"#EXTINF:-1 tvg-ids=\"a\" tvg_logo=\"b\" catchu=\"7\" xtvg-id=\"c\" "
+             u"group-titles=\"G\",B",
              u"http://a/2"};
     EXPECT_EQ(Extended(lines, tfDpl).report, (ReadReport{.entries = 2,
                                                          .droppedGroups = 1,
