@@ -50,6 +50,13 @@ struct ShownPane {
     ui::TMemo* memo = nullptr;
 };
 
+// Assistive technology starts or stops listening. Panes follow that from the
+// first pane made on, so one is made first.
+void Listening(bool on) {
+    const ui::TMemo first;
+    QAccessible::setActive(on);
+}
+
 void Report(benchmark::State& state, const QString& text, std::size_t channels) {
     // Bytes are the UTF-16 text's, as in convert_bench.
     const auto bytes = static_cast<std::int64_t>(text.size()) * 2;
@@ -65,7 +72,7 @@ void Report(benchmark::State& state, const QString& text, std::size_t channels) 
 void BM_SetText(benchmark::State& state) {
     const auto channels = static_cast<std::size_t>(state.range(0));
     const QString& text = M3uText(channels);
-    QAccessible::setActive(state.range(1) != 0);
+    Listening(state.range(1) != 0);
     const auto quiet = qScopeGuard([] { QAccessible::setActive(false); });
     for (auto _ : state) {
         auto pane = std::make_unique<ShownPane>();
@@ -100,7 +107,7 @@ void BM_Text(benchmark::State& state) {
 void BM_KeyAtEndOfList(benchmark::State& state) {
     const QString& text = M3uText(static_cast<std::size_t>(state.range(0)));
     const bool typing = state.range(1) != 0;
-    QAccessible::setActive(state.range(2) != 0);
+    Listening(state.range(2) != 0);
     const auto quiet = qScopeGuard([] { QAccessible::setActive(false); });
     ShownPane pane;
     pane.memo->setText(text);

@@ -449,7 +449,6 @@ class AccessibilitySwitch : public QAccessible::ActivationObserver {
     }
 
     void apply(QsciScintilla* editor) {
-        editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, PaneEvents::kEventMask);
         // The index costs a pass over the text and memory for every line, so
         // it is kept only while somebody listens.
         editor->SendScintilla(

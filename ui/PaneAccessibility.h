@@ -10,9 +10,9 @@ namespace ui {
 // editor is served by the pane's own layer instead, which keeps an index of
 // where each line starts and so converts between offsets and the editor's
 // positions within one line. While no assistive technology listens, it
-// offers a plain editable-text interface. The editor reports edits only
-// before making them, and then without their text; that also silences its
-// textChanged signal, so nothing may rely on it.
+// offers a plain editable-text interface. It hears of edits from the
+// editor's notices sent before each insertion and deletion: the pane has the
+// editor send only those.
 void followAccessibility(QsciScintilla* editor);
 
 // To be called after the editor was given another document: the line index

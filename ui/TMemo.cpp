@@ -164,6 +164,13 @@ TMemo::TMemo(QWidget* parent)
     editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
     editor_->installEventFilter(this);
     editor_->viewport()->installEventFilter(this);
+    // Edits are followed, here and by the accessibility layer, from notices
+    // sent before each insertion and deletion. Notices after them would have
+    // the editor's own accessibility count the text from its start on every
+    // keystroke; without them the editor's textChanged signal stays silent.
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
+                           static_cast<unsigned long>(QsciScintillaBase::SC_MOD_BEFOREINSERT |
+                                                      QsciScintillaBase::SC_MOD_BEFOREDELETE));
     connect(editor_, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char*, int length) {
                 editing(position, type, length);
