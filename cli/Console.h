@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 // How the program meets its caller, the part each system does its own way.
@@ -17,9 +18,15 @@ void PrepareStandardStreams();
 std::vector<std::string> Arguments(int argc, char** argv);
 
 // UTF-8 text as standard error shows it: in the locale's character set on
-// POSIX, the console's code page on Windows; what it cannot hold becomes its
-// substitute.
+// POSIX; on Windows UTF-8 for a console, which is written in UTF-16, else the
+// console's code page. What it cannot hold becomes its substitute.
 std::string ForStandardError(std::string_view utf8);
+
+// Writes what ForStandardError and NameForStandardError made.
+void WriteStandardError(std::string_view text);
+
+// The system's text for an error of the standard library's file functions.
+std::string ErrorText(const std::error_code& error);
 
 // A file's name as the user gave it, for standard error: on POSIX its bytes
 // go out as they are.

@@ -115,13 +115,13 @@ struct Options {
 
 // `text` is UTF-8.
 void Say(std::string_view text) {
-    std::cerr << kProgram << ": " << cli::ForStandardError(text) << '\n';
+    cli::WriteStandardError(std::string(kProgram) + ": " + cli::ForStandardError(text) + '\n');
 }
 
 // `name` is a file's name as the user gave it.
 void Say(std::string_view name, std::string_view text) {
-    std::cerr << kProgram << ": " << cli::NameForStandardError(name) << ": "
-              << cli::ForStandardError(text) << '\n';
+    cli::WriteStandardError(std::string(kProgram) + ": " + cli::NameForStandardError(name) + ": " +
+                            cli::ForStandardError(text) + '\n');
 }
 
 // The system's reason, and where the old content is when the file could not
@@ -475,7 +475,8 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
     } catch (const platform::CancelledError&) {
         throw;
     } catch (const cli::OutputRefused& e) {
-        std::cerr << kProgram << ": " << cli::NameForStandardError(e.what()) << '\n';
+        cli::WriteStandardError(std::string(kProgram) + ": " + cli::NameForStandardError(e.what()) +
+                                '\n');
     } catch (const platform::FileError& e) {
         const bool reading = e.Op() == platform::FileOp::kOpen || e.Op() == platform::FileOp::kRead;
         Say(reading ? inputName : output.name, ReasonOf(e));
@@ -530,7 +531,7 @@ int Run(int argc, char** argv) {
         std::error_code error;
         fs::create_directories(cli::PathOf(*options.outputDir), error);
         if (error) {
-            Say(*options.outputDir, platform::SystemErrorText(error.value()));
+            Say(*options.outputDir, cli::ErrorText(error));
             return kFailed;
         }
     }

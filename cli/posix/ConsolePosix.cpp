@@ -2,9 +2,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iostream>
 #include <stdexcept>
 
 #include "cli/Console.h"
+#include "platform/Errors.h"
 #include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
 
@@ -48,6 +50,14 @@ std::string ForStandardError(std::string_view utf8) {
 
 std::string NameForStandardError(std::string_view name) {
     return std::string(name);
+}
+
+void WriteStandardError(std::string_view text) {
+    std::cerr << text;
+}
+
+std::string ErrorText(const std::error_code& error) {
+    return platform::SystemErrorText(error.value());
 }
 
 }  // namespace cli

@@ -2,9 +2,11 @@
 #include <io.h>
 
 #include <cstdio>
+#include <iostream>
 #include <memory>
 
 #include "cli/Console.h"
+#include "platform/Errors.h"
 #include "platform/win32/Handle.h"
 
 #include <shellapi.h>
@@ -15,6 +17,16 @@ namespace {
 struct LocalFreer {
     void operator()(wchar_t** arguments) const noexcept { ::LocalFree(arguments); }
 };
+
+// A console shows every character written to it in UTF-16, whatever its
+// code page.
+bool ErrorIsConsole() {
+    static const bool console = [] {
+        DWORD mode = 0;
+        return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    }();
+    return console;
+}
 
 }  // namespace
 
@@ -44,7 +56,7 @@ std::string ForStandardError(std::string_view utf8) {
     if (page == 0) {
         page = ::GetACP();  // no console: a file or a pipe
     }
-    if (page == CP_UTF8 || utf8.empty()) {
+    if (page == CP_UTF8 || utf8.empty() || ErrorIsConsole()) {
         return std::string(utf8);
     }
     const std::wstring text = platform::win32::WideOf(utf8);
@@ -58,6 +70,27 @@ std::string ForStandardError(std::string_view utf8) {
 
 std::string NameForStandardError(std::string_view name) {
     return ForStandardError(name);
+}
+
+void WriteStandardError(std::string_view text) {
+    if (!ErrorIsConsole()) {
+        std::cerr << text;
+        return;
+    }
+    std::cerr.flush();
+    const std::wstring wide = platform::win32::WideOf(text);
+    DWORD written = 0;
+    ::WriteConsoleW(::GetStdHandle(STD_ERROR_HANDLE), wide.data(), static_cast<DWORD>(wide.size()),
+                    &written, nullptr);
+}
+
+// The library's file functions report some errors by errno and others by
+// the system's number.
+std::string ErrorText(const std::error_code& error) {
+    if (error.category() == std::system_category()) {
+        return platform::SystemErrorText(error.value());
+    }
+    return error.message();
 }
 
 }  // namespace cli
