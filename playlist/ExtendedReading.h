@@ -276,6 +276,10 @@ std::size_t SeparatorComma(View<CharT> text, bool& open, Found&& found) {
 // calling found(attribute, value) for each.
 template <typename CharT, typename Found>
 std::size_t LeadingPairs(View<CharT> text, Found&& found) {
+    // Most names hold no quote, and so no pair: told with one search.
+    if (text::FindUnits(text.data(), 0, text.size(), CharT('"')) == text.size()) {
+        return 0;
+    }
     std::size_t end = 0;
     for (;;) {
         std::size_t at = text.size() - TrimStart(text.substr(end)).size();
