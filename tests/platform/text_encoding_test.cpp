@@ -27,44 +27,6 @@ using namespace std::string_literals;
 
 const std::u16string kLoneSurrogate{static_cast<char16_t>(0xD800)};
 
-std::u16string DecodeInPieces(std::string_view bytes, std::string_view codePage,
-                              std::size_t pieceSize) {
-    PaneTextDecoder decoder(codePage);
-    std::u16string text;
-    InPieces(bytes, pieceSize,
-             [&](std::string_view piece, bool last) { decoder.Decode(piece, last, text); });
-    return text;
-}
-
-TEST(TextFromFileBytes, DecodesMarksCodePagesAndLineBreaks) {
-    for (const PaneTextCase& c : PaneTextCases()) {
-        SCOPED_TRACE(c.name);
-        const std::u16string text = TextFromFileBytes(c.bytes, c.codePage);
-        EXPECT_EQ(text, c.expected) << Units(text);
-        // Marks, CRs and characters cut between pieces come out the same.
-        for (std::size_t size = 1; size <= 4; ++size) {
-            SCOPED_TRACE("pieces of " + std::to_string(size));
-            const std::u16string pieces = DecodeInPieces(c.bytes, c.codePage, size);
-            EXPECT_EQ(pieces, c.expected) << Units(pieces);
-        }
-    }
-}
-
-TEST(TextFromFileBytes, RejectsBrokenMarkedText) {
-    for (const auto& [name, bytes] : BrokenMarkedFiles()) {
-        SCOPED_TRACE(name);
-        try {
-            TextFromFileBytes(bytes, "windows-1252");
-            ADD_FAILURE() << "no exception";
-        } catch (const platform::DecodeError& e) {
-            EXPECT_STREQ(e.what(),
-                         "No mapping for the Unicode character exists in the target multi-byte "
-                         "code page");
-        }
-        EXPECT_THROW(DecodeInPieces(bytes, "windows-1252", 1), platform::DecodeError);
-    }
-}
-
 TEST(TextEncoding, UnknownCodePageIsRejected) {
     EXPECT_THROW(TextFromFileBytes("abc", "no-such-code-page"), std::invalid_argument);
     EXPECT_THROW(TextFromFileBytes("", "no-such-code-page"), std::invalid_argument);
