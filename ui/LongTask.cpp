@@ -10,6 +10,7 @@
 #include <exception>
 #include <thread>
 
+#include "commands/Worker.h"
 #include "platform/Cancel.h"
 #include "ui/TApplication.h"
 #include "ui/TMemo.h"
@@ -20,27 +21,7 @@ namespace {
 // Long enough that quick commands never flash a window.
 constexpr int kShowAfterMilliseconds = 500;
 
-// The worker thread, joined on every path out; asked to stop first when the
-// caller leaves early.
-class Worker {
-  public:
-    Worker(platform::CancelToken& cancel, std::thread thread)
-        : cancel_(cancel), thread_(std::move(thread)) {}
-    Worker(const Worker&) = delete;
-    Worker& operator=(const Worker&) = delete;
-    ~Worker() {
-        if (thread_.joinable()) {
-            cancel_.Cancel();
-            thread_.join();
-        }
-    }
-
-    void join() { thread_.join(); }
-
-  private:
-    platform::CancelToken& cancel_;
-    std::thread thread_;
-};
+using commands::Worker;
 
 // The owner's panes take no edit and no drop until the worker is done: it may
 // be reading the text of either, and drops and input methods reach them even

@@ -5,6 +5,7 @@
 #include <exception>
 #include <thread>
 
+#include "commands/Worker.h"
 #include "platform/Cancel.h"
 #include "win32/Application.h"
 #include "win32/Handles.h"
@@ -19,25 +20,7 @@ constexpr int kCancelId = 100;
 
 int running = 0;
 
-// The worker thread, joined on every path out; asked to stop first when the
-// caller leaves early.
-class Worker {
-  public:
-    Worker(platform::CancelToken& cancel, std::thread thread)
-        : cancel_(cancel), thread_(std::move(thread)) {}
-    Worker(const Worker&) = delete;
-    Worker& operator=(const Worker&) = delete;
-    ~Worker() {
-        if (thread_.joinable()) {
-            cancel_.Cancel();
-            thread_.join();
-        }
-    }
-
-  private:
-    platform::CancelToken& cancel_;
-    std::thread thread_;
-};
+using commands::Worker;
 
 // What the message loop saw while it waited.
 struct Waiting {

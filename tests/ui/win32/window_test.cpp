@@ -1,17 +1,23 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/Cancel.h"
 #include "ui/WindowCases.h"
 #include "win32/Handles.h"
+#include "win32/LongTask.h"
 #include "win32/MainF.h"
 #include "win32/Text.h"
 
@@ -299,6 +305,65 @@ TEST_F(WindowTest, SourceMenuOffersTheExtendedReading) {
     EXPECT_EQ(std::wstring(last), L"扩展读取（M3U 属性、TXT 源）");
     EXPECT_EQ(GetMenuState(menu.get(), static_cast<UINT>(count - 1), MF_BYPOSITION) & MF_CHECKED,
               0u);
+}
+
+// A long command shows the busy indicator, whose Cancel stops the work at
+// its next check and leaves the command's result unused.
+TEST_F(WindowTest, BusyIndicatorComesUpOnLongWorkAndCancelsIt) {
+    std::atomic<bool> stopped{false};
+    std::thread user([] {
+        for (int i = 0; i < 500; ++i) {
+            if (const HWND busy = FindWindowW(L"PlcBusyIndicator", nullptr)) {
+                const HWND cancel = FindWindowExW(busy, nullptr, WC_BUTTONW, nullptr);
+                PostMessageW(busy, WM_COMMAND, GetDlgCtrlID(cancel), 0);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const bool finished =
+        RunLongTask(form->handle(), u"正在转换…", [&](const platform::CancelToken& cancel) {
+            while (!cancel.Cancelled()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            stopped = true;
+        });
+    user.join();
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(IsWindowEnabled(form->handle()));
+    EXPECT_EQ(FindWindowW(L"PlcBusyIndicator", nullptr), nullptr);
+}
+
+// A dropped file opens through the file layer, and the result saves
+// through it: the same bytes as the pane shows, in the system's code page.
+TEST_F(WindowTest, DroppedFileOpensAndTheResultSaves) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / L"plc-window-test";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path source = folder / L"源.m3u";
+    const std::filesystem::path saved = folder / L"结果.dpl";
+    std::ofstream(source, std::ios::binary) << "\xEF\xBB\xBF#EXTM3U\n#EXTINF:-1,A\nhttp://a/1\n";
+
+    const std::wstring name = source.wstring();
+    const std::size_t bytes = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::copy(name.begin(), name.end(), reinterpret_cast<wchar_t*>(drop + 1));
+    GlobalUnlock(memory);
+    SendMessageW(form->Memo1, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    EXPECT_EQ(TextOf(form->Memo1), L"#EXTM3U\r\n#EXTINF:-1,A\r\nhttp://a/1\r\n");
+
+    SendMessageW(form->RadioItems[2], BM_CLICK, 0, 0);
+    SendMessageW(form->Button1, BM_CLICK, 0, 0);
+    commands::SaveFile(*form, saved);
+    std::ifstream file(saved, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+              "DAUMPLAYLIST\r\n1*file*http://a/1\r\n1*title*A\r\n1*played*0\r\n");
+    file.close();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
