@@ -1,5 +1,7 @@
 #include "win32/Application.h"
 
+#include <commctrl.h>
+
 #include <exception>
 #include <filesystem>
 #include <vector>
@@ -57,8 +59,26 @@ void ShowException() noexcept {
     }
 }
 
+// A task dialog where the system offers one: only the common controls of
+// version 6 have it, which a program without their manifest does not get.
 void ShowNotice(HWND owner, std::u16string_view text) {
     const std::wstring wide = Wide(text);
+    using TaskDialogFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+    const auto taskDialog = reinterpret_cast<TaskDialogFunction>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"comctl32.dll"), "TaskDialogIndirect")));
+    if (taskDialog != nullptr) {
+        TASKDIALOGCONFIG config{};
+        config.cbSize = sizeof config;
+        config.hwndParent = owner;
+        // Esc and the close button dismiss it too.
+        config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+        config.dwCommonButtons = TDCBF_OK_BUTTON;
+        config.pszWindowTitle = ApplicationTitle().c_str();
+        config.pszContent = wide.c_str();
+        if (SUCCEEDED(taskDialog(&config, nullptr, nullptr, nullptr))) {
+            return;
+        }
+    }
     MessageBoxW(owner, wide.c_str(), ApplicationTitle().c_str(), MB_OK);
 }
 

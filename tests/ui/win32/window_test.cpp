@@ -1,8 +1,8 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <shlobj.h>
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <chrono>
@@ -59,6 +59,18 @@ class BoxWatcher {
         return TRUE;
     }
 
+    static BOOL CALLBACK FoundText(HWND control, LPARAM text) {
+        wchar_t type[16] = {};
+        GetClassNameW(control, type, 16);
+        if (lstrcmpiW(type, WC_STATICW) == 0 && GetWindowTextLengthW(control) > 0) {
+            std::wstring part(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+            part.resize(static_cast<std::size_t>(
+                GetWindowTextW(control, part.data(), static_cast<int>(part.size()))));
+            *reinterpret_cast<std::wstring*>(text) += part;
+        }
+        return TRUE;
+    }
+
     static BOOL CALLBACK FoundIcon(HWND control, LPARAM icon) {
         if ((GetWindowLongPtrW(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
             IsWindowVisible(control) && SendMessageW(control, STM_GETICON, 0, 0) != 0) {
@@ -71,8 +83,13 @@ class BoxWatcher {
         Box box;
         box.title.resize(256);
         box.title.resize(static_cast<std::size_t>(GetWindowTextW(window, box.title.data(), 256)));
-        box.text.resize(4096);
-        box.text.resize(GetDlgItemTextW(window, 0xFFFF, box.text.data(), 4096));
+        // A message box's text, or a task dialog's, which is its only static text.
+        if (GetDlgItem(window, 0xFFFF) != nullptr) {
+            box.text.resize(4096);
+            box.text.resize(GetDlgItemTextW(window, 0xFFFF, box.text.data(), 4096));
+        } else {
+            EnumChildWindows(window, FoundText, reinterpret_cast<LPARAM>(&box.text));
+        }
         EnumChildWindows(window, FoundIcon, reinterpret_cast<LPARAM>(&box.icon));
         box.owner = GetWindow(window, GW_OWNER);
         boxes_.push_back(std::move(box));
