@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,13 +106,6 @@ Address<CharT> DplAddress(std::basic_string_view<CharT> lineBefore) noexcept {
         return {{}, address};
     }
     return DropFiveUnits(lineBefore);
-}
-
-// Whether two texts are the same, a comparison every channel of a grouped
-// list makes: as bytes, which the standard library compares wide at a time.
-template <typename CharT>
-bool SameText(std::basic_string_view<CharT> a, std::basic_string_view<CharT> b) noexcept {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(CharT)) == 0;
 }
 
 template <typename CharT>
@@ -509,7 +501,7 @@ class LineConverter {
     void TakeEntry(const extended::M3uEntry<CharT>& entry) {
         kept_ = entry.name;
         // Most channels are in the group of the one before.
-        if (!detail::SameText(entry.group, View(attributeGroup_))) {
+        if (entry.group != View(attributeGroup_)) {
             attributeGroup_.assign(entry.group);
         }
         logo_ = entry.logo;
@@ -600,7 +592,7 @@ class LineConverter {
     void WriteChannel(View name, detail::Address<CharT> address, View group, Sink& sink) {
         switch (target_) {
             case tfTxt:
-                if (!detail::SameText(group, View(lastGroup_))) {
+                if (group != View(lastGroup_)) {
                     sink(TxtEscape(group), group, M::kTxtHeading.View());
                     lastGroup_.assign(group);
                 }
