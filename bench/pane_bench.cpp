@@ -159,27 +159,8 @@ void BM_RepaintLongLine(benchmark::State& state) {
     state.counters["line_MB"] = static_cast<double>(text.size()) * 2 / 1e6;
 }
 
-// A long line shown for the first time, laid out and painted.
-void BM_ShowLongLine(benchmark::State& state) {
-    const QString& text = LongLine(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
-        ShownPane pane;
-        const auto start = Clock::now();
-        pane.memo->setText(text);
-        pane.memo->editor()->repaint();
-        state.SetIterationTime(Seconds(start, Clock::now()));
-    }
-    state.counters["line_MB"] = static_cast<double>(text.size()) * 2 / 1e6;
-}
-
-// A page full of long lines, `range(0)` of a Mi characters each, shown for
-// the first time: every line on the page is laid out.
-void BM_ShowLongLines(benchmark::State& state) {
-    const QString& line = LongLine(1);
-    QString text;
-    for (std::int64_t i = 0; i < state.range(0); ++i) {
-        text += line + QStringLiteral("\r\n");
-    }
+// A text shown in a fresh pane, laid out and painted.
+void ShowFirstTime(benchmark::State& state, const QString& text) {
     for (auto _ : state) {
         ShownPane pane;
         const auto start = Clock::now();
@@ -188,6 +169,21 @@ void BM_ShowLongLines(benchmark::State& state) {
         state.SetIterationTime(Seconds(start, Clock::now()));
     }
     state.counters["text_MB"] = static_cast<double>(text.size()) * 2 / 1e6;
+}
+
+// A long line shown for the first time.
+void BM_ShowLongLine(benchmark::State& state) {
+    ShowFirstTime(state, LongLine(static_cast<std::size_t>(state.range(0))));
+}
+
+// A page full of long lines, `range(0)` of a Mi characters each, shown for
+// the first time: every line on the page is laid out.
+void BM_ShowLongLines(benchmark::State& state) {
+    QString text;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        text += LongLine(1) + QStringLiteral("\r\n");
+    }
+    ShowFirstTime(state, text);
 }
 
 // A character typed into a long line (second argument 1), or into a short
