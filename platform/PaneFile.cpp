@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,47 @@ void CheckCancel(const CancelToken* cancel) {
     if (cancel != nullptr) {
         cancel->ThrowIfCancelled();
     }
+}
+
+constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+
+// No code page takes more than four bytes for one UTF-16 unit, so a file past
+// this size cannot fit, whatever it holds.
+std::uint64_t ByteLimit(std::size_t maxUnits) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    const auto units = static_cast<std::uint64_t>(maxUnits);
+    return units > (kMax - 4) / 4 ? kMax : units * 4 + 4;
+}
+
+// Opens `path` for reading a pane's text and hands its bytes to
+// onBytes(piece, last) in chunks, after onSize(bytes expected, 0 when
+// unknown). Endless or growing sources stop at the same limit as a file's size.
+template <typename OnSize, typename OnBytes>
+void ReadPaneFile(const Path& path, std::size_t maxUnits, const CancelToken* cancel, OnSize onSize,
+                  OnBytes onBytes) {
+    PaneFileReader file(path, cancel);
+    const std::uint64_t byteLimit = ByteLimit(maxUnits);
+    const std::uint64_t expected = file.Size();
+    if (expected > byteLimit) {
+        throw TooLargeError();
+    }
+    onSize(expected);
+
+    const auto chunk = std::make_unique_for_overwrite<char[]>(kReadChunk);
+    std::uint64_t total = 0;
+    for (;;) {
+        CheckCancel(cancel);
+        const std::size_t got = file.Read(chunk.get(), kReadChunk);
+        if (got == 0) {
+            break;
+        }
+        total += got;
+        if (total > byteLimit) {
+            throw TooLargeError();
+        }
+        onBytes(std::string_view(chunk.get(), got), false);
+    }
+    onBytes(std::string_view(), true);
 }
 
 // UTF-8 text as a pane keeps it, from pieces of valid UTF-8: the pane's line

@@ -2,9 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <limits>
-#include <string_view>
+#include <memory>
 
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
@@ -13,29 +11,30 @@
 
 namespace platform {
 
-inline constexpr std::size_t kPaneReadChunk = std::size_t{1} << 20;
-
-// No code page takes more than four bytes for one UTF-16 unit, so a file past
-// this size cannot fit, whatever it holds.
-constexpr std::uint64_t PaneByteLimit(std::size_t maxUnits) {
-    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-    const auto units = static_cast<std::uint64_t>(maxUnits);
-    return units > (kMax - 4) / 4 ? kMax : units * 4 + 4;
-}
-
 // Room for line breaks made CR LF in a pane's text from a file of `size` bytes.
 constexpr std::uint64_t PaneSizeHint(std::uint64_t size) {
     return size + size / 16;
 }
 
-// Opens `path` for reading a pane's text and hands its bytes to
-// onBytes(piece, last) in chunks of at most kPaneReadChunk, after
-// onSize(bytes expected, 0 when unknown). Throws FileError(kOpen) when it
-// cannot be opened (a folder included), FileError(kRead), TooLargeError past
-// PaneByteLimit(maxUnits), also for endless or growing sources, and, with
-// `cancel`, CancelledError once it is cancelled.
-void ReadPaneFile(const Path& path, std::size_t maxUnits, const CancelToken* cancel,
-                  const std::function<void(std::uint64_t)>& onSize,
-                  const std::function<void(std::string_view, bool)>& onBytes);
+// A pane's file open for reading. Others may read it meanwhile; a FIFO
+// without a writer reads as empty instead of blocking.
+class PaneFileReader {
+  public:
+    // Throws FileError(kOpen), also for a folder.
+    PaneFileReader(const Path& path, const CancelToken* cancel);
+    ~PaneFileReader();
+    PaneFileReader(const PaneFileReader&) = delete;
+    PaneFileReader& operator=(const PaneFileReader&) = delete;
+
+    // The size of a regular file; 0 for anything else.
+    std::uint64_t Size() const noexcept;
+    // Up to `size` bytes, 0 at the end. Throws FileError(kRead), and with a
+    // cancel, CancelledError once it is cancelled, even while it waits.
+    std::size_t Read(char* buffer, std::size_t size);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace platform

@@ -37,8 +37,10 @@ class TextDecoder {
     // How many bytes so far did not decode and were replaced.
     std::uint64_t Replaced() const noexcept;
 
-  private:
+    // Each system's converters (TextEncodingImpl.h).
     class Impl;
+
+  private:
     std::unique_ptr<Impl> impl_;
 };
 
@@ -60,8 +62,10 @@ class TextEncoder {
     // high surrogate waiting for its pair is then substituted).
     void Encode(std::u16string_view text, bool last, std::string& out);
 
-  private:
+    // Each system's converters (TextEncodingImpl.h).
     class Impl;
+
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

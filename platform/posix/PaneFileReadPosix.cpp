@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 
 #include "platform/Fd.h"
 #include "platform/PaneFile.h"
@@ -12,11 +11,17 @@
 
 namespace platform {
 
-void ReadPaneFile(const Path& path, std::size_t maxUnits, const CancelToken* cancel,
-                  const std::function<void(std::uint64_t)>& onSize,
-                  const std::function<void(std::string_view, bool)>& onBytes) {
-    // Non-blocking so that opening a FIFO does not wait for a writer.
+struct PaneFileReader::State {
     Fd file;
+    Path path;
+    const CancelToken* cancel;
+    std::uint64_t size = 0;
+};
+
+PaneFileReader::PaneFileReader(const Path& path, const CancelToken* cancel)
+    : state_(std::make_unique<State>(Fd(), path, cancel)) {
+    // Non-blocking so that opening a FIFO does not wait for a writer.
+    Fd& file = state_->file;
     if (const int err = OpenFd(path, O_RDONLY | O_NONBLOCK, 0, file); err != 0) {
         throw FileError(FileOp::kOpen, path, err);
     }
@@ -34,46 +39,34 @@ void ReadPaneFile(const Path& path, std::size_t maxUnits, const CancelToken* can
         (cancel == nullptr && ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
         throw FileError(FileOp::kOpen, path, errno);
     }
-
-    const std::uint64_t byteLimit = PaneByteLimit(maxUnits);
-    std::uint64_t expected = 0;
     if (S_ISREG(info.st_mode)) {
-        expected = static_cast<std::uint64_t>(info.st_size);
-        if (expected > byteLimit) {
-            throw TooLargeError();
-        }
+        state_->size = static_cast<std::uint64_t>(info.st_size);
     }
-    onSize(expected);
+}
 
-    const auto chunk = std::make_unique_for_overwrite<char[]>(kPaneReadChunk);
-    std::uint64_t total = 0;
+PaneFileReader::~PaneFileReader() = default;
+
+std::uint64_t PaneFileReader::Size() const noexcept {
+    return state_->size;
+}
+
+std::size_t PaneFileReader::Read(char* buffer, std::size_t size) {
     for (;;) {
-        if (cancel != nullptr) {
-            cancel->ThrowIfCancelled();
+        const ssize_t got = ::read(state_->file.Get(), buffer, size);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
         }
-        const ssize_t got = ::read(file.Get(), chunk.get(), kPaneReadChunk);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (WaitReady(state_->file.Get(), POLLIN, state_->cancel) != 0) {
+                throw CancelledError();
             }
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (WaitReady(file.Get(), POLLIN, cancel) != 0) {
-                    throw CancelledError();
-                }
-                continue;
-            }
-            throw FileError(FileOp::kRead, path, errno);
+            continue;
         }
-        if (got == 0) {
-            break;
-        }
-        total += static_cast<std::uint64_t>(got);
-        if (total > byteLimit) {
-            throw TooLargeError();
-        }
-        onBytes(std::string_view(chunk.get(), static_cast<std::size_t>(got)), false);
+        throw FileError(FileOp::kRead, state_->path, errno);
     }
-    onBytes(std::string_view(), true);
 }
 
 std::uint64_t PaneFileSizeHint(const Path& path) noexcept {

@@ -1,3 +1,4 @@
+#include "platform/GatheredWrites.h"
 #include "platform/ReplaceFile.h"
 
 #include <fcntl.h>
@@ -25,7 +26,7 @@ namespace platform {
 
 namespace {
 
-// Pieces are gathered up to this size before they go to the file.
+// What is copied at a time.
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 // What the kernel allows when it follows links itself.
 constexpr int kMaxLinks = 40;
@@ -459,7 +460,6 @@ class ReplaceFile::Impl {
   public:
     Impl(const Path& path, const CancelToken* cancel)
         : path_(path), target_(ResolveLinks(path)), cancel_(cancel) {
-        buffer_.reserve(kChunk);
         struct stat st;
         if (::lstat(target_.c_str(), &st) != 0) {
             if (errno != ENOENT) {
@@ -507,16 +507,7 @@ class ReplaceFile::Impl {
 
     void Write(std::string_view bytes) {
         CheckOpen();
-        if (buffer_.size() + bytes.size() < kChunk) {
-            buffer_.append(bytes);
-            return;
-        }
-        Flush();
-        if (bytes.size() >= kChunk) {
-            Sink(bytes);
-        } else {
-            buffer_.append(bytes);
-        }
+        pending_.Write(bytes, [this](std::string_view piece) { Sink(piece); });
     }
 
     void Commit() {
@@ -627,10 +618,7 @@ class ReplaceFile::Impl {
     }
 
     void Flush() {
-        if (!buffer_.empty()) {
-            Sink(buffer_);
-            buffer_.clear();
-        }
+        pending_.Flush([this](std::string_view piece) { Sink(piece); });
     }
 
     void Sink(std::string_view bytes) {
@@ -834,7 +822,7 @@ class ReplaceFile::Impl {
     off_t oldSize_ = 0;
     bool touched_ = false;  // the file's own bytes may have changed
 
-    std::string buffer_;
+    GatheredWrites pending_;
     off_t offset_ = 0;
     bool done_ = false;
     int failure_ = 0;

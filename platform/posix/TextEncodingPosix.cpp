@@ -1,4 +1,5 @@
 #include "platform/TextEncoding.h"
+#include "platform/TextEncodingImpl.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -20,9 +21,6 @@ namespace platform {
 
 namespace {
 
-// Converters are called on pieces of at most this many bytes or units: ICU
-// rejects buffers past 2^30 units, and small pieces keep scratch memory small.
-constexpr std::size_t kPiece = 1 << 20;
 // Output of one converter call before it is appended to the caller's string.
 constexpr std::size_t kBlock = 16 * 1024;
 
@@ -126,20 +124,9 @@ void CountAndSubstitute(const void* context, UConverterToUnicodeArgs* args, cons
 // ---------------------------------------------------------------------------
 // Decoding
 
-class TextDecoder::Impl {
+class IcuDecoder final : public TextDecoder::Impl {
   public:
-    class Icu;
-    class Iconv;
-    virtual ~Impl() = default;
-    // `bytes` is at most kPiece long.
-    virtual void Decode(std::string_view bytes, bool last, std::u16string& out) = 0;
-
-    std::uint64_t replaced_ = 0;
-};
-
-class TextDecoder::Impl::Icu final : public TextDecoder::Impl {
-  public:
-    Icu(IcuConverter converter, bool strict) : converter_(std::move(converter)) {
+    IcuDecoder(IcuConverter converter, bool strict) : converter_(std::move(converter)) {
         UErrorCode status = U_ZERO_ERROR;
         if (strict) {
             ucnv_setToUCallBack(converter_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr,
@@ -177,9 +164,9 @@ class TextDecoder::Impl::Icu final : public TextDecoder::Impl {
     IcuConverter converter_;
 };
 
-class TextDecoder::Impl::Iconv final : public TextDecoder::Impl {
+class IconvDecoder final : public TextDecoder::Impl {
   public:
-    Iconv(std::unique_ptr<IconvHandle> handle, bool strict)
+    IconvDecoder(std::unique_ptr<IconvHandle> handle, bool strict)
         : handle_(std::move(handle)), strict_(strict) {}
 
     void Decode(std::string_view bytes, bool last, std::u16string& out) override {
@@ -247,46 +234,20 @@ class TextDecoder::Impl::Iconv final : public TextDecoder::Impl {
     std::string pending_;
 };
 
-TextDecoder::TextDecoder(std::string_view codePage, OnInvalid onInvalid) {
-    const bool strict = onInvalid == OnInvalid::kThrow;
+std::unique_ptr<TextDecoder::Impl> TextDecoder::Impl::Open(std::string_view codePage, bool strict) {
     const std::string name = CodePageName(codePage);
     if (IcuConverter converter = OpenIcu(name)) {
-        impl_ = std::make_unique<Impl::Icu>(std::move(converter), strict);
-    } else {
-        impl_ = std::make_unique<Impl::Iconv>(OpenIconv("UTF-16LE", name.c_str(), name), strict);
+        return std::make_unique<IcuDecoder>(std::move(converter), strict);
     }
-}
-
-TextDecoder::~TextDecoder() = default;
-
-std::uint64_t TextDecoder::Replaced() const noexcept {
-    return impl_->replaced_;
-}
-
-void TextDecoder::Decode(std::string_view bytes, bool last, std::u16string& out) {
-    do {
-        const std::string_view piece = bytes.substr(0, kPiece);
-        bytes.remove_prefix(piece.size());
-        impl_->Decode(piece, last && bytes.empty(), out);
-    } while (!bytes.empty());
+    return std::make_unique<IconvDecoder>(OpenIconv("UTF-16LE", name.c_str(), name), strict);
 }
 
 // ---------------------------------------------------------------------------
 // Encoding
 
-class TextEncoder::Impl {
+class IcuEncoder final : public TextEncoder::Impl {
   public:
-    class Icu;
-    class Iconv;
-    virtual ~Impl() = default;
-    virtual std::string_view Mark() const noexcept = 0;
-    // `text` is at most kPiece long.
-    virtual void Encode(std::u16string_view text, bool last, std::string& out) = 0;
-};
-
-class TextEncoder::Impl::Icu final : public TextEncoder::Impl {
-  public:
-    explicit Icu(IcuConverter converter) : converter_(std::move(converter)) {
+    explicit IcuEncoder(IcuConverter converter) : converter_(std::move(converter)) {
         UErrorCode status = U_ZERO_ERROR;
         ucnv_setFromUCallBack(converter_.get(), SubstituteEverything, nullptr, nullptr, nullptr,
                               &status);
@@ -334,9 +295,9 @@ class TextEncoder::Impl::Icu final : public TextEncoder::Impl {
     std::string_view mark_;
 };
 
-class TextEncoder::Impl::Iconv final : public TextEncoder::Impl {
+class IconvEncoder final : public TextEncoder::Impl {
   public:
-    explicit Iconv(std::unique_ptr<IconvHandle> handle) : handle_(std::move(handle)) {}
+    explicit IconvEncoder(std::unique_ptr<IconvHandle> handle) : handle_(std::move(handle)) {}
 
     std::string_view Mark() const noexcept override { return {}; }
 
@@ -415,27 +376,12 @@ class TextEncoder::Impl::Iconv final : public TextEncoder::Impl {
     char16_t held_ = 0;
 };
 
-TextEncoder::TextEncoder(std::string_view codePage) {
+std::unique_ptr<TextEncoder::Impl> TextEncoder::Impl::Open(std::string_view codePage) {
     const std::string name = CodePageName(codePage);
     if (IcuConverter converter = OpenIcu(name)) {
-        impl_ = std::make_unique<Impl::Icu>(std::move(converter));
-    } else {
-        impl_ = std::make_unique<Impl::Iconv>(OpenIconv(name.c_str(), "UTF-16LE", name));
+        return std::make_unique<IcuEncoder>(std::move(converter));
     }
-}
-
-TextEncoder::~TextEncoder() = default;
-
-std::string_view TextEncoder::Mark() const noexcept {
-    return impl_->Mark();
-}
-
-void TextEncoder::Encode(std::u16string_view text, bool last, std::string& out) {
-    do {
-        const std::u16string_view piece = text.substr(0, kPiece);
-        text.remove_prefix(piece.size());
-        impl_->Encode(piece, last && text.empty(), out);
-    } while (!text.empty());
+    return std::make_unique<IconvEncoder>(OpenIconv(name.c_str(), "UTF-16LE", name));
 }
 
 namespace {

@@ -1,4 +1,4 @@
-#include <memory>
+#include <algorithm>
 
 #include "platform/PaneFile.h"
 #include "platform/PaneFileRead.h"
@@ -6,51 +6,45 @@
 
 namespace platform {
 
-void ReadPaneFile(const Path& path, std::size_t maxUnits, const CancelToken* cancel,
-                  const std::function<void(std::uint64_t)>& onSize,
-                  const std::function<void(std::string_view, bool)>& onBytes) {
+struct PaneFileReader::State {
+    win32::Handle file;
+    Path path;
+    std::uint64_t size = 0;
+};
+
+PaneFileReader::PaneFileReader(const Path& path, const CancelToken*)
+    : state_(std::make_unique<State>()) {
+    state_->path = path;
     // Others may read the file meanwhile, but not write it.
-    const win32::Handle file(::CreateFileW(win32::LongPath(path).c_str(), GENERIC_READ,
-                                           FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) {
+    state_->file =
+        win32::Handle(::CreateFileW(win32::LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!state_->file) {
         throw FileError(FileOp::kOpen, path, win32::LastError());
     }
-    const std::uint64_t byteLimit = PaneByteLimit(maxUnits);
-    std::uint64_t expected = 0;
     LARGE_INTEGER size{};
-    if (::GetFileType(file.Get()) == FILE_TYPE_DISK && ::GetFileSizeEx(file.Get(), &size)) {
-        expected = static_cast<std::uint64_t>(size.QuadPart);
-        if (expected > byteLimit) {
-            throw TooLargeError();
-        }
+    if (::GetFileType(state_->file.Get()) == FILE_TYPE_DISK &&
+        ::GetFileSizeEx(state_->file.Get(), &size)) {
+        state_->size = static_cast<std::uint64_t>(size.QuadPart);
     }
-    onSize(expected);
+}
 
-    const auto chunk = std::make_unique_for_overwrite<char[]>(kPaneReadChunk);
-    std::uint64_t total = 0;
-    for (;;) {
-        if (cancel != nullptr) {
-            cancel->ThrowIfCancelled();
+PaneFileReader::~PaneFileReader() = default;
+
+std::uint64_t PaneFileReader::Size() const noexcept {
+    return state_->size;
+}
+
+std::size_t PaneFileReader::Read(char* buffer, std::size_t size) {
+    DWORD got = 0;
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
+    if (!::ReadFile(state_->file.Get(), buffer, want, &got, nullptr)) {
+        if (::GetLastError() == ERROR_BROKEN_PIPE) {
+            return 0;  // the writer is gone: the end
         }
-        DWORD got = 0;
-        if (!::ReadFile(file.Get(), chunk.get(), static_cast<DWORD>(kPaneReadChunk), &got,
-                        nullptr)) {
-            if (::GetLastError() == ERROR_BROKEN_PIPE) {
-                break;  // the writer is gone: the end
-            }
-            throw FileError(FileOp::kRead, path, win32::LastError());
-        }
-        if (got == 0) {
-            break;
-        }
-        total += got;
-        if (total > byteLimit) {
-            throw TooLargeError();
-        }
-        onBytes(std::string_view(chunk.get(), got), false);
+        throw FileError(FileOp::kRead, state_->path, win32::LastError());
     }
-    onBytes(std::string_view(), true);
+    return got;
 }
 
 std::uint64_t PaneFileSizeHint(const Path& path) noexcept {
@@ -63,8 +57,7 @@ std::uint64_t PaneFileSizeHint(const Path& path) noexcept {
     } catch (...) {
         return 0;
     }
-    const std::uint64_t size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-    return PaneSizeHint(size);
+    return PaneSizeHint((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/GatheredWrites.h"
 #include "platform/ReplaceFile.h"
 #include "platform/win32/Handle.h"
 
@@ -13,7 +14,7 @@ namespace {
 using win32::Handle;
 using win32::LastError;
 
-// Pieces are gathered up to this size before they go to the file.
+// What is copied at a time.
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -179,7 +180,6 @@ class ReplaceFile::Impl {
   public:
     Impl(const Path& path, const CancelToken* cancel)
         : path_(path), target_(win32::LongPath(path)), cancel_(cancel) {
-        buffer_.reserve(kChunk);
         DWORD attributes = ::GetFileAttributesW(target_.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -249,16 +249,7 @@ class ReplaceFile::Impl {
 
     void Write(std::string_view bytes) {
         CheckOpen();
-        if (buffer_.size() + bytes.size() < kChunk) {
-            buffer_.append(bytes);
-            return;
-        }
-        Flush();
-        if (bytes.size() >= kChunk) {
-            Sink(bytes);
-        } else {
-            buffer_.append(bytes);
-        }
+        pending_.Write(bytes, [this](std::string_view piece) { Sink(piece); });
     }
 
     void Commit() {
@@ -323,10 +314,7 @@ class ReplaceFile::Impl {
     }
 
     void Flush() {
-        if (!buffer_.empty()) {
-            Sink(buffer_);
-            buffer_.clear();
-        }
+        pending_.Flush([this](std::string_view piece) { Sink(piece); });
     }
 
     void Sink(std::string_view bytes) {
@@ -468,7 +456,7 @@ class ReplaceFile::Impl {
     std::uint64_t oldSize_ = 0;
     bool touched_ = false;  // the file's own bytes may have changed
 
-    std::string buffer_;
+    GatheredWrites pending_;
     std::uint64_t size_ = 0;
     bool done_ = false;
     int failure_ = 0;

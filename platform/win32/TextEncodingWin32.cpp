@@ -2,12 +2,14 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/ByteOrderMark.h"
 #include "platform/Errors.h"
 #include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
+#include "platform/TextEncodingImpl.h"
 #include "platform/Utf8Text.h"
 #include "platform/win32/Handle.h"
 
@@ -24,8 +26,6 @@ constexpr UINT kUtf16Le = 1200;
 constexpr UINT kUtf16Be = 1201;
 constexpr UINT kGb18030 = 54936;
 constexpr char16_t kReplacement = u'\uFFFD';
-// Converter calls take at most this many bytes or units, well inside an int.
-constexpr std::size_t kPiece = std::size_t{1} << 20;
 
 // Lower case, without the separators names are written with in different
 // places ("UTF-8", "utf8", "Shift_JIS", "ISO-8859-5").
@@ -129,16 +129,16 @@ void AppendDecoded(UINT page, DWORD flags, std::string_view bytes, std::u16strin
 // ---------------------------------------------------------------------------
 // Decoding
 
-class TextDecoder::Impl {
+class SystemDecoder final : public TextDecoder::Impl {
   public:
-    Impl(UINT page, bool strict) : page_(page), strict_(strict), utf8_(strict) {
+    SystemDecoder(UINT page, bool strict) : page_(page), strict_(strict), utf8_(strict) {
         CPINFO info{};
         if (page_ != kUtf16Le && page_ != kUtf16Be && ::GetCPInfo(page_, &info)) {
             maxCharSize_ = info.MaxCharSize;
         }
     }
 
-    void Decode(std::string_view bytes, bool last, std::u16string& out) {
+    void Decode(std::string_view bytes, bool last, std::u16string& out) override {
         if (page_ == CP_UTF8) {
             checked_.clear();
             utf8_.Decode(bytes, last, checked_);
@@ -150,8 +150,6 @@ class TextDecoder::Impl {
             DecodeCodePage(bytes, last, out);
         }
     }
-
-    std::uint64_t replaced_ = 0;
 
   private:
     // Unpaired surrogates are replaced and counted, as other systems' UTF-16
@@ -290,29 +288,16 @@ class TextDecoder::Impl {
     std::string held_;
 };
 
-TextDecoder::TextDecoder(std::string_view codePage, OnInvalid onInvalid)
-    : impl_(std::make_unique<Impl>(CodePageNumber(codePage), onInvalid == OnInvalid::kThrow)) {}
-
-TextDecoder::~TextDecoder() = default;
-
-std::uint64_t TextDecoder::Replaced() const noexcept {
-    return impl_->replaced_;
-}
-
-void TextDecoder::Decode(std::string_view bytes, bool last, std::u16string& out) {
-    do {
-        const std::string_view piece = bytes.substr(0, kPiece);
-        bytes.remove_prefix(piece.size());
-        impl_->Decode(piece, last && bytes.empty(), out);
-    } while (!bytes.empty());
+std::unique_ptr<TextDecoder::Impl> TextDecoder::Impl::Open(std::string_view codePage, bool strict) {
+    return std::make_unique<SystemDecoder>(CodePageNumber(codePage), strict);
 }
 
 // ---------------------------------------------------------------------------
 // Encoding
 
-class TextEncoder::Impl {
+class SystemEncoder final : public TextEncoder::Impl {
   public:
-    explicit Impl(UINT page) : page_(page) {
+    explicit SystemEncoder(UINT page) : page_(page) {
         if (page == CP_UTF8) {
             mark_ = kUtf8Mark;
         } else if (page == kUtf16Le) {
@@ -322,9 +307,9 @@ class TextEncoder::Impl {
         }
     }
 
-    std::string_view Mark() const noexcept { return mark_; }
+    std::string_view Mark() const noexcept override { return mark_; }
 
-    void Encode(std::u16string_view text, bool last, std::string& out) {
+    void Encode(std::u16string_view text, bool last, std::string& out) override {
         std::u16string joined;
         if (held_ != 0) {
             joined.push_back(held_);
@@ -383,21 +368,8 @@ class TextEncoder::Impl {
     char16_t held_ = 0;
 };
 
-TextEncoder::TextEncoder(std::string_view codePage)
-    : impl_(std::make_unique<Impl>(CodePageNumber(codePage))) {}
-
-TextEncoder::~TextEncoder() = default;
-
-std::string_view TextEncoder::Mark() const noexcept {
-    return impl_->Mark();
-}
-
-void TextEncoder::Encode(std::u16string_view text, bool last, std::string& out) {
-    do {
-        const std::u16string_view piece = text.substr(0, kPiece);
-        text.remove_prefix(piece.size());
-        impl_->Encode(piece, last && text.empty(), out);
-    } while (!text.empty());
+std::unique_ptr<TextEncoder::Impl> TextEncoder::Impl::Open(std::string_view codePage) {
+    return std::make_unique<SystemEncoder>(CodePageNumber(codePage));
 }
 
 // The system's ANSI code page, by a name the converters above take.

@@ -12,6 +12,7 @@
 #include "playlist/ConvertPlaylist.h"
 #include "support/MemoryStreams.h"
 #include "support/StreamOutcome.h"
+#include "support/SystemConverts.h"
 
 using namespace playlist;
 
@@ -38,16 +39,6 @@ bool ResetPeakMemory() {
 }
 
 using Outcome = StreamOutcome;
-
-// Whether this system converts `codePage`: Wine 8 has no GB18030.
-bool Converts(const std::string& codePage) {
-    try {
-        platform::TextEncoder encoder(codePage);
-        return true;
-    } catch (const std::invalid_argument&) {
-        return false;
-    }
-}
 
 std::string Utf16Le(std::u16string_view text) {
     std::string bytes;
@@ -112,7 +103,7 @@ TEST(StreamConvertTest, GivesTheWindowsBytesForEveryEncodingAndSplit) {
     };
     for (const auto& f : files) {
         for (const cli::Encodings& e : encodings) {
-            if (!Converts(e.input) || !Converts(e.output)) {
+            if (!SystemConverts(e.input) || !SystemConverts(e.output)) {
                 continue;
             }
             for (const int target : {tfTxt, tfM3u, tfDpl}) {
@@ -146,7 +137,7 @@ TEST(StreamConvertTest, ExtendedReadingGivesTheWindowsBytes) {
     const cli::Encodings encodings[] = {{"UTF-8", "UTF-8"}, {"GB18030", "UTF-16LE"}};
     for (const std::string& file : files) {
         for (const cli::Encodings& e : encodings) {
-            if (!Converts(e.input) || !Converts(e.output)) {
+            if (!SystemConverts(e.input) || !SystemConverts(e.output)) {
                 continue;
             }
             for (const TTargetFormat target : {tfTxt, tfM3u, tfDpl}) {
@@ -176,7 +167,7 @@ const std::string kUtf8Names = "湖南卫视,新闻频道";
 // reads it in GB18030, however the reads and buffers cut it; anything else
 // reads as UTF-8.
 TEST(StreamConvertTest, GuessesGb18030FromTheFirstBytesThatAreNotAscii) {
-    if (!Converts("GB18030")) {
+    if (!SystemConverts("GB18030")) {
         GTEST_SKIP() << "no GB18030 converter on this system";
     }
     const std::string ascii(300, 'a');
@@ -263,7 +254,7 @@ TEST(StreamConvertTest, ALongLineIsHeldOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!Converts(c.encodings.output)) {
+        if (!SystemConverts(c.encodings.output)) {
             continue;
         }
         const std::string file = c.before + std::string(length, 'a') + c.after;

@@ -9,6 +9,7 @@
 #include "platform/TextEncoding.h"
 #include "support/InPieces.h"
 #include "support/PaneTextCases.h"
+#include "support/SystemConverts.h"
 
 // A file's bytes as a pane's text: the same rules on every system.
 
@@ -16,15 +17,6 @@ using platform::PaneTextDecoder;
 using platform::TextFromFileBytes;
 
 namespace {
-
-bool Converts(const std::string& codePage) {
-    try {
-        platform::TextEncoder encoder(codePage);
-        return true;
-    } catch (const std::invalid_argument&) {
-        return false;
-    }
-}
 
 std::u16string DecodeInPieces(std::string_view bytes, std::string_view codePage,
                               std::size_t pieceSize) {
@@ -41,7 +33,7 @@ TEST(TextFromFileBytes, DecodesMarksCodePagesAndLineBreaks) {
     for (const PaneTextCase& c : PaneTextCases()) {
         SCOPED_TRACE(c.name);
         const bool marked = platform::MarkOf(c.bytes) != platform::ByteOrderMark::kNone;
-        if (!marked && !Converts(c.codePage)) {
+        if (!marked && !SystemConverts(c.codePage)) {
             continue;  // a code page only some systems have (GB18030 is not in Wine 8)
         }
         if (!replacesWithFffd && !marked && c.expected.find(u'\uFFFD') != std::u16string::npos) {

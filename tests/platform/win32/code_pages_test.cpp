@@ -8,6 +8,7 @@
 #include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
 #include "support/InPieces.h"
+#include "support/SystemConverts.h"
 
 using platform::FileBytesFromText;
 using platform::TextDecoder;
@@ -15,15 +16,6 @@ using platform::TextEncoder;
 using platform::TextFromFileBytes;
 
 namespace {
-
-bool Converts(const std::string& codePage) {
-    try {
-        TextEncoder encoder(codePage);
-        return true;
-    } catch (const std::invalid_argument&) {
-        return false;
-    }
-}
 
 std::u16string DecodeInPieces(std::string_view bytes, const std::string& codePage,
                               std::size_t piece, std::uint64_t* replaced = nullptr) {
@@ -62,7 +54,7 @@ TEST(CodePages, NamesReachTheSystemsCodePages) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!Converts(c.name)) {
+        if (!SystemConverts(c.name)) {
             EXPECT_EQ(std::string_view(c.name), "GB18030") << "only Wine lacks a code page";
             continue;
         }
@@ -125,7 +117,7 @@ TEST(CodePages, PiecesDecodeAsTheWholeAndCountWhatIsReplaced) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.codePage) + " " + c.bytes);
-        if (!Converts(c.codePage)) {
+        if (!SystemConverts(c.codePage)) {
             continue;
         }
         std::uint64_t replaced = 0;
