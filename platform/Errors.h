@@ -56,8 +56,9 @@ using text::TooLargeError;
 // control characters or periods.
 std::string SystemErrorText(int errnum);
 
-// A path as a user reads it, in UTF-8: its bytes as they are when they are
-// UTF-8, otherwise decoded from the locale's character set.
+// A path as a user reads it, in UTF-8: on POSIX its bytes as they are when
+// they are UTF-8, otherwise decoded from the locale's character set; on
+// Windows its UTF-16 name.
 std::string DisplayPath(const Path& path);
 
 }  // namespace platform

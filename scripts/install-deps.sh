@@ -23,7 +23,8 @@ packages=(
 if [[ ${1:-} == --packaging ]]; then
   packages+=(dpkg-dev lintian appstream desktop-file-utils)
 elif [[ ${1:-} == --windows ]]; then
-  packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
+  # procps: pgrep, to interrupt the program under Wine
+  packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest procps)
 fi
 
 missing=()
