@@ -9,6 +9,7 @@
 
 #include "platform/Errors.h"
 #include "platform/PaneFile.h"
+#include "platform/win32/Handle.h"
 
 namespace fs = std::filesystem;
 
@@ -68,9 +69,9 @@ TEST(PaneFileWin32, SavesAndLoadsAPanesText) {
 // Others may read a file being loaded, but not write it.
 TEST(PaneFileWin32, AFileOthersWriteIsNotOpened) {
     const fs::path file = TempFile(L"open.m3u");
-    const HANDLE writer = ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                        CREATE_NEW, 0, nullptr);
-    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    platform::win32::Handle writer(::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                                 nullptr, CREATE_NEW, 0, nullptr));
+    ASSERT_TRUE(writer);
     try {
         platform::LoadPaneText(file, "UTF-8", 1 << 20);
         ADD_FAILURE() << "opened a file another program writes";
@@ -78,6 +79,6 @@ TEST(PaneFileWin32, AFileOthersWriteIsNotOpened) {
         EXPECT_EQ(e.Op(), platform::FileOp::kOpen);
         EXPECT_EQ(e.Errnum(), ERROR_SHARING_VIOLATION);
     }
-    ::CloseHandle(writer);
+    writer.Reset();
     fs::remove(file);
 }

@@ -11,6 +11,7 @@
 #include "platform/Errors.h"
 #include "platform/PaneFile.h"
 #include "platform/ReplaceFile.h"
+#include "platform/win32/Handle.h"
 
 namespace fs = std::filesystem;
 using platform::FileError;
@@ -58,11 +59,10 @@ void Write(const fs::path& path, std::string_view bytes) {
 }
 
 std::uint64_t FileIndex(const fs::path& path) {
-    const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
+    const platform::win32::Handle file(::CreateFileW(
+        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
-    ::GetFileInformationByHandle(file, &info);
-    ::CloseHandle(file);
+    ::GetFileInformationByHandle(file.Get(), &info);
     return (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
 }
 
