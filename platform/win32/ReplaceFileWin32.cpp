@@ -342,9 +342,35 @@ class ReplaceFile::Impl {
                    !::ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr,
                                    REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
                                    nullptr, nullptr)) {
-            Fail(LastError());
+            const int err = LastError();
+            // A program that holds the old file open without letting it go
+            // (a player with the list open) still lets it be written into.
+            if (oldReadable_ && (err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED ||
+                                 err == ERROR_UNABLE_TO_REMOVE_REPLACED)) {
+                FallBackInPlace(err);
+                return;
+            }
+            Fail(err);
         }
         temp_.clear();
+    }
+
+    // The new content is in the temporary file, which goes once it is closed;
+    // it is copied into the old file.
+    void FallBackInPlace(int err) {
+        file_ = Handle(::CreateFileW(temp_.c_str(), GENERIC_READ | DELETE, 0, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (!file_) {
+            Fail(err);
+        }
+        temp_.clear();
+        mode_ = Mode::kInPlace;
+        old_ = Handle(::CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!old_) {
+            Fail(err);
+        }
+        CommitInPlace();
     }
 
     // Backup first, then room for the new size, then the new bytes over the

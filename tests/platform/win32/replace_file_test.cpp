@@ -49,6 +49,10 @@ class Folder {
     fs::path path_;
 };
 
+bool UnderWine() {
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -109,6 +113,24 @@ TEST(ReplaceFileWin32, SavesAndLeavesNothingBeside) {
         EXPECT_EQ(folder.Names(), names);
         EXPECT_EQ(::GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     }
+}
+
+// A player that holds the list open without letting it be deleted keeps it
+// from being replaced; it is written into instead.
+TEST(ReplaceFileWin32, AFileHeldOpenIsWrittenInPlace) {
+    Folder folder;
+    const fs::path file = folder / L"list.dpl";
+    Write(file, "old content");
+    const platform::win32::Handle player(::CreateFileW(file.c_str(), GENERIC_READ,
+                                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                       OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(player);
+    if (UnderWine()) {
+        GTEST_SKIP() << "Wine renames a file held open, and leaves a file of its own beside it";
+    }
+    SaveFileBytes(file, "new");
+    EXPECT_EQ(Read(file), "new");
+    EXPECT_EQ(folder.Names(), std::set<std::wstring>{L"list.dpl"});
 }
 
 TEST(ReplaceFileWin32, KeepsTheReplacedFilesAttributes) {
@@ -200,7 +222,7 @@ TEST(ReplaceFileWin32, ASymbolicLinkStaysALink) {
     const fs::path link = folder / L"link.m3u";
     Write(file, "old");
     // Wine 8 makes links that its own file functions do not follow.
-    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
+    if (UnderWine()) {
         GTEST_SKIP() << "Wine's symbolic links are not Windows'";
     }
     if (!::CreateSymbolicLinkW(link.c_str(), file.c_str(), 0)) {
