@@ -53,8 +53,10 @@ class ReplaceFile {
     // the old file is then whole.
     void Commit();
 
-  private:
+    // Each system's save (ReplaceFileImpl.h).
     class Impl;
+
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

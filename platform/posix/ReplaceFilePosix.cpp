@@ -1,5 +1,5 @@
-#include "platform/GatheredWrites.h"
 #include "platform/ReplaceFile.h"
+#include "platform/ReplaceFileImpl.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -456,10 +456,10 @@ void SyncFolder(const Path& folder) {
 
 }  // namespace
 
-class ReplaceFile::Impl {
+class PosixReplaceFile final : public ReplaceFile::Impl {
   public:
-    Impl(const Path& path, const CancelToken* cancel)
-        : path_(path), target_(ResolveLinks(path)), cancel_(cancel) {
+    PosixReplaceFile(const Path& path, const CancelToken* cancel)
+        : Impl(path, ECANCELED), target_(ResolveLinks(path)), cancel_(cancel) {
         struct stat st;
         if (::lstat(target_.c_str(), &st) != 0) {
             if (errno != ENOENT) {
@@ -499,20 +499,13 @@ class ReplaceFile::Impl {
         }
     }
 
-    ~Impl() {
+    ~PosixReplaceFile() override {
         if (!done_) {
             Abandon();
         }
     }
 
-    void Write(std::string_view bytes) {
-        CheckOpen();
-        pending_.Write(bytes, [this](std::string_view piece) { Sink(piece); });
-    }
-
-    void Commit() {
-        CheckOpen();
-        Flush();
+    void CommitWritten() override {
         switch (mode_) {
             case Mode::kRename:
                 CommitRename();
@@ -525,7 +518,6 @@ class ReplaceFile::Impl {
                 CommitDirect();
                 break;
         }
-        done_ = true;
     }
 
   private:
@@ -535,15 +527,6 @@ class ReplaceFile::Impl {
         kCreated,  // into a new file made under the name itself
         kStream,   // into a FIFO or a device, as it comes
     };
-
-    void CheckOpen() const {
-        if (failure_ != 0) {
-            throw FileError(FileOp::kWrite, path_, failure_);
-        }
-        if (done_) {
-            throw std::logic_error("ReplaceFile used after Commit");
-        }
-    }
 
     // Opens the file as an editor would, without truncating it, and lets the
     // kernel follow the links so its guards for shared folders apply. A FIFO
@@ -617,11 +600,7 @@ class ReplaceFile::Impl {
         return CreateScratch(FolderOf(target_), fd_);
     }
 
-    void Flush() {
-        pending_.Flush([this](std::string_view piece) { Sink(piece); });
-    }
-
-    void Sink(std::string_view bytes) {
+    void Sink(std::string_view bytes) override {
         std::size_t done = 0;
         const bool positioned = mode_ != Mode::kStream;
         const int err = WriteAll(fd_.Get(), bytes, positioned ? offset_ : -1, done, cancel_);
@@ -762,18 +741,9 @@ class ReplaceFile::Impl {
         }
     }
 
-    [[noreturn]] void Fail(int errnum) {
-        const bool whole = Abandon();
-        failure_ = errnum;
-        if (errnum == ECANCELED && whole) {
-            throw CancelledError();
-        }
-        throw FileError(FileOp::kWrite, path_, errnum, whole ? Path() : backup_);
-    }
+    Path Backup() const override { return backup_; }
 
-    // Leaves the file as it was; false when an in-place write could not be
-    // undone, and the backup is then kept. Never throws.
-    bool Abandon() noexcept {
+    bool Abandon() noexcept override {
         done_ = true;
         bool whole = true;
         RemoveTemporary();
@@ -806,7 +776,6 @@ class ReplaceFile::Impl {
         }
     }
 
-    Path path_;    // as the caller named it, for messages
     Path target_;  // the file itself, links followed
     const CancelToken* cancel_;
     Mode mode_ = Mode::kInPlace;
@@ -822,23 +791,12 @@ class ReplaceFile::Impl {
     off_t oldSize_ = 0;
     bool touched_ = false;  // the file's own bytes may have changed
 
-    GatheredWrites pending_;
     off_t offset_ = 0;
-    bool done_ = false;
-    int failure_ = 0;
 };
 
-ReplaceFile::ReplaceFile(const Path& path, const CancelToken* cancel)
-    : impl_(std::make_unique<Impl>(path, cancel)) {}
-
-ReplaceFile::~ReplaceFile() = default;
-
-void ReplaceFile::Write(std::string_view bytes) {
-    impl_->Write(bytes);
-}
-
-void ReplaceFile::Commit() {
-    impl_->Commit();
+std::unique_ptr<ReplaceFile::Impl> ReplaceFile::Impl::Open(const Path& path,
+                                                           const CancelToken* cancel) {
+    return std::make_unique<PosixReplaceFile>(path, cancel);
 }
 
 }  // namespace platform

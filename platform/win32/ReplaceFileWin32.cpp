@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/GatheredWrites.h"
 #include "platform/ReplaceFile.h"
+#include "platform/ReplaceFileImpl.h"
 #include "platform/win32/Handle.h"
 
 namespace platform {
@@ -176,10 +176,10 @@ std::wstring SharedFolder() {
 // streams (MoveFileExW for a new name). A file with more than one link is
 // written in place once its old content is safe in a backup, by the same
 // rule as elsewhere. Devices and pipes are written as they are.
-class ReplaceFile::Impl {
+class Win32ReplaceFile final : public ReplaceFile::Impl {
   public:
-    Impl(const Path& path, const CancelToken* cancel)
-        : path_(path), target_(win32::LongPath(path)), cancel_(cancel) {
+    Win32ReplaceFile(const Path& path, const CancelToken* cancel)
+        : Impl(path, ERROR_CANCELLED), target_(win32::LongPath(path)), cancel_(cancel) {
         DWORD attributes = ::GetFileAttributesW(target_.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -241,20 +241,13 @@ class ReplaceFile::Impl {
         }
     }
 
-    ~Impl() {
+    ~Win32ReplaceFile() override {
         if (!done_) {
             Abandon();
         }
     }
 
-    void Write(std::string_view bytes) {
-        CheckOpen();
-        pending_.Write(bytes, [this](std::string_view piece) { Sink(piece); });
-    }
-
-    void Commit() {
-        CheckOpen();
-        Flush();
+    void CommitWritten() override {
         switch (mode_) {
             case Mode::kCreate:
             case Mode::kReplace:
@@ -271,7 +264,6 @@ class ReplaceFile::Impl {
                 file_.Reset();
                 break;
         }
-        done_ = true;
     }
 
   private:
@@ -281,15 +273,6 @@ class ReplaceFile::Impl {
         kInPlace,  // into a scratch file, copied into the existing one at commit
         kStream,   // into a device or a pipe, as it comes
     };
-
-    void CheckOpen() const {
-        if (failure_ != 0) {
-            throw FileError(FileOp::kWrite, path_, failure_);
-        }
-        if (done_) {
-            throw std::logic_error("ReplaceFile used after Commit");
-        }
-    }
 
     void StartTemporary() {
         mode_ = Mode::kCreate;
@@ -313,11 +296,7 @@ class ReplaceFile::Impl {
         return err;
     }
 
-    void Flush() {
-        pending_.Flush([this](std::string_view piece) { Sink(piece); });
-    }
-
-    void Sink(std::string_view bytes) {
+    void Sink(std::string_view bytes) override {
         if (cancel_ != nullptr && cancel_->Cancelled()) {
             Fail(ERROR_CANCELLED);
         }
@@ -436,18 +415,9 @@ class ReplaceFile::Impl {
                 SameContent(old_.Get(), backupFile_.Get()));
     }
 
-    [[noreturn]] void Fail(int err) {
-        const bool whole = Abandon();
-        failure_ = err;
-        if (err == ERROR_CANCELLED && whole) {
-            throw CancelledError();
-        }
-        throw FileError(FileOp::kWrite, path_, err, whole ? Path() : Path(backup_));
-    }
+    Path Backup() const override { return Path(backup_); }
 
-    // Leaves the file as it was; false when an in-place write could not be
-    // undone, and the backup is then kept. Never throws.
-    bool Abandon() noexcept {
+    bool Abandon() noexcept override {
         done_ = true;
         bool whole = true;
         file_.Reset();
@@ -466,7 +436,6 @@ class ReplaceFile::Impl {
         return whole;
     }
 
-    Path path_;            // as the caller named it, for messages
     std::wstring target_;  // the name the system takes
     const CancelToken* cancel_;
     Mode mode_ = Mode::kCreate;
@@ -482,23 +451,12 @@ class ReplaceFile::Impl {
     std::uint64_t oldSize_ = 0;
     bool touched_ = false;  // the file's own bytes may have changed
 
-    GatheredWrites pending_;
     std::uint64_t size_ = 0;
-    bool done_ = false;
-    int failure_ = 0;
 };
 
-ReplaceFile::ReplaceFile(const Path& path, const CancelToken* cancel)
-    : impl_(std::make_unique<Impl>(path, cancel)) {}
-
-ReplaceFile::~ReplaceFile() = default;
-
-void ReplaceFile::Write(std::string_view bytes) {
-    impl_->Write(bytes);
-}
-
-void ReplaceFile::Commit() {
-    impl_->Commit();
+std::unique_ptr<ReplaceFile::Impl> ReplaceFile::Impl::Open(const Path& path,
+                                                           const CancelToken* cancel) {
+    return std::make_unique<Win32ReplaceFile>(path, cancel);
 }
 
 }  // namespace platform
