@@ -51,7 +51,7 @@ void WaitUntilReady(int fd, short events, const platform::CancelToken& cancel) {
 
 struct OpenFile {
     platform::Fd owned;  // none for standard input and output
-    int fd;
+    int fd = -1;
 };
 
 platform::Path PathOf(std::string_view name) {
@@ -92,7 +92,8 @@ FileSource::FileSource(const platform::Path& path, const platform::CancelToken* 
 }
 
 FileSource::FileSource(const platform::CancelToken* cancel)
-    : file_(std::make_unique<OpenFile>(platform::Fd(), STDIN_FILENO)), cancel_(cancel) {
+    : file_(std::make_unique<OpenFile>()), cancel_(cancel) {
+    file_->fd = STDIN_FILENO;
     const int fd = file_->fd;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
@@ -148,7 +149,8 @@ OutputKind KindOfOutput(std::string_view name) {
 }
 
 StreamSink::StreamSink(const platform::CancelToken* cancel, int fd)
-    : file_(std::make_unique<OpenFile>(platform::Fd(), fd)), cancel_(cancel) {
+    : file_(std::make_unique<OpenFile>()), cancel_(cancel) {
+    file_->fd = fd;
     Examine();
 }
 

@@ -14,12 +14,14 @@ namespace platform {
 struct PaneFileReader::State {
     Fd file;
     Path path;
-    const CancelToken* cancel;
+    const CancelToken* cancel = nullptr;
     std::uint64_t size = 0;
 };
 
 PaneFileReader::PaneFileReader(const Path& path, const CancelToken* cancel)
-    : state_(std::make_unique<State>(Fd(), path, cancel)) {
+    : state_(std::make_unique<State>()) {
+    state_->path = path;
+    state_->cancel = cancel;
     // Non-blocking so that opening a FIFO does not wait for a writer.
     Fd& file = state_->file;
     if (const int err = OpenFd(path, O_RDONLY | O_NONBLOCK, 0, file); err != 0) {
