@@ -1,14 +1,35 @@
 #include "platform/win32/Handle.h"
 
+#include <cwctype>
 #include <filesystem>
 #include <system_error>
 
 namespace platform::win32 {
 
+namespace {
+
+// CON, NUL, COM1 and the like name devices in any folder, also with an
+// extension; the \\?\ prefix would make them names of files instead.
+bool IsDeviceName(const Path& path) {
+    std::wstring stem = path.filename().native();
+    stem = stem.substr(0, stem.find(L'.'));
+    for (wchar_t& c : stem) {
+        c = static_cast<wchar_t>(std::towupper(c));
+    }
+    if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL" || stem == L"CONIN$" ||
+        stem == L"CONOUT$") {
+        return true;
+    }
+    return stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) &&
+           stem[3] >= L'1' && stem[3] <= L'9';
+}
+
+}  // namespace
+
 std::wstring LongPath(const Path& path) {
     std::wstring name = path.native();
-    if (name.starts_with(L"\\\\?\\") || name.starts_with(L"\\\\.\\")) {
-        return name;  // already a name the system takes as it is
+    if (name.starts_with(L"\\\\?\\") || name.starts_with(L"\\\\.\\") || IsDeviceName(path)) {
+        return name;  // a name the system takes as it is
     }
     std::error_code error;
     const Path full = std::filesystem::absolute(path, error);

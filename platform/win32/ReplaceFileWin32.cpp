@@ -257,10 +257,8 @@ class Win32ReplaceFile final : public ReplaceFile::Impl {
                 CommitInPlace();
                 break;
             case Mode::kStream:
-                if (!::FlushFileBuffers(file_.Get()) && ::GetLastError() != ERROR_INVALID_HANDLE &&
-                    ::GetLastError() != ERROR_INVALID_FUNCTION) {
-                    Fail(LastError());
-                }
+                // A device or pipe has nothing to flush to a disk, and a
+                // pipe's flush would wait for its reader.
                 file_.Reset();
                 break;
         }

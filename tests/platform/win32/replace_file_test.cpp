@@ -133,6 +133,15 @@ TEST(ReplaceFileWin32, AFileHeldOpenIsWrittenInPlace) {
     EXPECT_EQ(folder.Names(), std::set<std::wstring>{L"list.dpl"});
 }
 
+// NUL and its kind are devices in any folder: written to, never made files.
+TEST(ReplaceFileWin32, DevicesAreWrittenAsTheyAre) {
+    Folder folder;
+    for (const wchar_t* device : {L"NUL", L"nul.txt"}) {
+        EXPECT_NO_THROW(SaveFileBytes(folder / device, "DAUMPLAYLIST\r\n")) << device;
+    }
+    EXPECT_EQ(folder.Names(), std::set<std::wstring>{});
+}
+
 TEST(ReplaceFileWin32, KeepsTheReplacedFilesAttributes) {
     Folder folder;
     const fs::path file = folder / L"list.m3u";
