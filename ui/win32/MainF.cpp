@@ -227,7 +227,9 @@ void TForm1::CreateComponents() {
     for (const HWND memo : {Memo1, Memo2}) {
         SendMessageW(memo, EM_SETLIMITTEXT, text::kPaneCapacity, 0);
     }
-    SetWindowSubclass(Memo1, SourceProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    for (const HWND memo : {Memo1, Memo2}) {
+        SetWindowSubclass(memo, PaneProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    }
 }
 
 int TForm1::Px(int designed) const noexcept {
@@ -359,6 +361,14 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 OpenDroppedFile(std::exchange(pendingDrop_, {}));
             }
             return 0;
+        // A pane hands Tab on as a control of a dialog does.
+        case WM_NEXTDLGCTL: {
+            const HWND next = LOWORD(lParam) != 0
+                                  ? reinterpret_cast<HWND>(wParam)
+                                  : GetNextDlgTabItem(form, GetFocus(), wParam != 0);
+            SetFocus(next);
+            return 0;
+        }
         case WM_CLOSE:
             PostQuitMessage(0);
             return 0;
@@ -367,11 +377,23 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-LRESULT CALLBACK TForm1::SourceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                    UINT_PTR, DWORD_PTR self) {
+LRESULT CALLBACK TForm1::PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR self) {
     auto* form = reinterpret_cast<TForm1*>(self);
+    const bool source = window == form->Memo1;
     switch (message) {
+        // A multi-line edit closes the window it sits in on Esc; a pane does
+        // nothing with it.
+        case WM_KEYDOWN:
+        case WM_CHAR:
+            if (wParam == VK_ESCAPE) {
+                return 0;
+            }
+            break;
         case WM_DROPFILES: {
+            if (!source) {
+                break;
+            }
             const DropHandle drop(reinterpret_cast<HDROP>(wParam));
             const UINT length = DragQueryFileW(drop.get(), 0, nullptr, 0);
             std::wstring path(length + 1, L'\0');
@@ -381,11 +403,15 @@ LRESULT CALLBACK TForm1::SourceProc(HWND window, UINT message, WPARAM wParam, LP
             return 0;
         }
         case WM_CONTEXTMENU:
+            if (!source) {
+                break;
+            }
             form->ShowSourceMenu(lParam);
             return 0;
         default:
-            return DefSubclassProc(window, message, wParam, lParam);
+            break;
     }
+    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 // A drop that comes while a long command waits for its worker opens once the

@@ -296,6 +296,44 @@ TEST_F(WindowTest, EnterPressesTheFocusedButton) {
     EXPECT_EQ(watcher.boxes().size(), 1u);
 }
 
+// Keys as the message loop hands them over, WM_CHAR included.
+void Press(TForm1& form, HWND to, WPARAM key) {
+    MSG down{to, WM_KEYDOWN, key, MAKELPARAM(1, MapVirtualKeyW(static_cast<UINT>(key), 0)), 0, {}};
+    if (!form.PreTranslate(down)) {
+        TranslateMessage(&down);
+        DispatchMessageW(&down);
+    }
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            ADD_FAILURE() << "the key ended the program";
+            continue;
+        }
+        if (!form.PreTranslate(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+TEST_F(WindowTest, PanesTakeEnterPassTabOnAndIgnoreEsc) {
+    const struct {
+        WPARAM key;
+        const wchar_t* text;
+        bool focusMoves;
+    } cases[] = {{VK_RETURN, L"ab\r\n", false}, {VK_TAB, L"ab", true}, {VK_ESCAPE, L"ab", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        SetWindowTextW(form->Memo1, L"ab");
+        SetFocus(form->Memo1);
+        SendMessageW(form->Memo1, EM_SETSEL, 2, 2);
+        Press(*form, form->Memo1, c.key);
+        EXPECT_EQ(TextOf(form->Memo1), c.text);
+        EXPECT_EQ(GetFocus(), c.focusMoves ? form->Memo2 : form->Memo1);
+        EXPECT_TRUE(IsWindowVisible(form->handle()));
+    }
+}
+
 TEST_F(WindowTest, SplitterResizesOnDropSnapsShutAndCancelsOnEsc) {
     const struct {
         int to;
@@ -330,8 +368,11 @@ TEST_F(WindowTest, BusyIndicatorComesUpOnLongWorkAndCancelsIt) {
     std::atomic<bool> stopped{false};
     std::thread user([] {
         for (int i = 0; i < 500; ++i) {
-            if (const HWND busy = FindWindowW(L"PlcBusyIndicator", nullptr)) {
-                const HWND cancel = FindWindowExW(busy, nullptr, WC_BUTTONW, nullptr);
+            // Once it shows, with its button.
+            const HWND busy = FindWindowW(L"PlcBusyIndicator", nullptr);
+            const HWND cancel =
+                busy != nullptr ? FindWindowExW(busy, nullptr, WC_BUTTONW, nullptr) : nullptr;
+            if (cancel != nullptr && IsWindowVisible(busy)) {
                 PostMessageW(busy, WM_COMMAND, GetDlgCtrlID(cancel), 0);
                 return;
             }
@@ -340,10 +381,11 @@ TEST_F(WindowTest, BusyIndicatorComesUpOnLongWorkAndCancelsIt) {
     });
     const bool finished =
         RunLongTask(form->handle(), u"正在转换…", [&](const platform::CancelToken& cancel) {
-            while (!cancel.Cancelled()) {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!cancel.Cancelled() && std::chrono::steady_clock::now() < giveUp) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            stopped = true;
+            stopped = cancel.Cancelled();
         });
     user.join();
     EXPECT_FALSE(finished);
