@@ -31,6 +31,7 @@ fi
 trap '"$wine/wineserver" -k || true' EXIT
 # The desktop is started here, away from the command's output: a desktop
 # that a test started would keep the test's output open after it ends.
+# It takes a second or two to come up, longer on a busy machine.
 "$wine/wine64" explorer /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 &
-sleep 2
+sleep 5
 "$@"
