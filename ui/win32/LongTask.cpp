@@ -10,6 +10,7 @@
 #include "win32/Application.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
+#include "win32/WindowClass.h"
 
 namespace winui {
 namespace {
@@ -45,21 +46,6 @@ LRESULT CALLBACK BusyProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
-const wchar_t* BusyClass() {
-    static const wchar_t* name = [] {
-        WNDCLASSEXW type{};
-        type.cbSize = sizeof type;
-        type.lpfnWndProc = BusyProc;
-        type.hInstance = GetModuleHandleW(nullptr);
-        type.hCursor = LoadCursorW(nullptr, IDC_WAIT);
-        type.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        type.lpszClassName = L"PlcBusyIndicator";
-        RegisterClassExW(&type);
-        return type.lpszClassName;
-    }();
-    return name;
-}
-
 // The busy indicator: the label, a moving bar and Cancel, centred on the
 // owner, which it keeps disabled while it shows.
 class BusyIndicator {
@@ -74,8 +60,10 @@ class BusyIndicator {
         GetWindowRect(owner, &ownerRect);
         const int width = frame.right - frame.left;
         const int height = frame.bottom - frame.top;
-        window_.reset(CreateWindowExW(WS_EX_DLGMODALFRAME, BusyClass(), ApplicationTitle().c_str(),
-                                      style, (ownerRect.left + ownerRect.right - width) / 2,
+        static const wchar_t* const type =
+            RegisterWindowClass(L"PlcBusyIndicator", BusyProc, IDC_WAIT);
+        window_.reset(CreateWindowExW(WS_EX_DLGMODALFRAME, type, ApplicationTitle().c_str(), style,
+                                      (ownerRect.left + ownerRect.right - width) / 2,
                                       (ownerRect.top + ownerRect.bottom - height) / 2, width,
                                       height, owner, nullptr, GetModuleHandleW(nullptr), nullptr));
         SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&waiting));

@@ -12,6 +12,7 @@
 #include "win32/Application.h"
 #include "win32/LongTask.h"
 #include "win32/Text.h"
+#include "win32/WindowClass.h"
 
 namespace winui {
 namespace {
@@ -89,25 +90,6 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
-void RegisterClasses(WNDPROC formProc) {
-    static const bool registered = [formProc] {
-        WNDCLASSEXW type{};
-        type.cbSize = sizeof type;
-        type.hInstance = GetModuleHandleW(nullptr);
-        type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        type.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        type.lpfnWndProc = PanelProc;
-        type.lpszClassName = L"PlcPanel";
-        RegisterClassExW(&type);
-        type.lpfnWndProc = formProc;
-        type.hIcon = LoadIconW(type.hInstance, MAKEINTRESOURCEW(1));
-        type.lpszClassName = L"PlcForm1";
-        RegisterClassExW(&type);
-        return true;
-    }();
-    (void)registered;
-}
-
 bool IsPushButton(HWND window) {
     wchar_t name[16] = {};
     GetClassNameW(window, name, 16);
@@ -152,7 +134,13 @@ MenuHandle SystemEditMenu() {
 }  // namespace
 
 TForm1::TForm1() {
-    RegisterClasses(Proc);
+    static const bool registered = [] {
+        RegisterWindowClass(L"PlcPanel", PanelProc);
+        RegisterWindowClass(L"PlcForm1", ObjectProc<TForm1>, IDC_ARROW,
+                            LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1)));
+        return true;
+    }();
+    (void)registered;
     // Created at the primary monitor's density; sized and placed in Show().
     form_.reset(CreateWindowExW(0, L"PlcForm1", Wide(commands::kWindowCaption).c_str(),
                                 WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -294,7 +282,7 @@ void TForm1::AlignControls() {
 
     const int splitterWidth = Px(layout::kSplitterWidth);
     MoveWindow(Memo1, 0, panelHeight, sourceWidth_, paneHeight, TRUE);
-    MoveWindow(Splitter1->window(), sourceWidth_, panelHeight, splitterWidth, paneHeight, TRUE);
+    MoveWindow(Splitter1->handle(), sourceWidth_, panelHeight, splitterWidth, paneHeight, TRUE);
     const int resultLeft = sourceWidth_ + splitterWidth;
     MoveWindow(Memo2, resultLeft, panelHeight, std::max(0, width - resultLeft), paneHeight, TRUE);
 }
@@ -306,19 +294,6 @@ bool TForm1::PreTranslate(MSG& message) {
         return true;
     }
     return IsDialogMessageW(form_.get(), &message) != FALSE;
-}
-
-LRESULT CALLBACK TForm1::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr || self->form_.get() != window) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return self->Handle(message, wParam, lParam);
 }
 
 LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -71,7 +71,8 @@ class TForm1 : public commands::Window {
     std::optional<platform::Path> ChooseResultFile(std::u16string_view filter) override;
 
   private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    template <typename T>
+    friend LRESULT CALLBACK ObjectProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR id, DWORD_PTR self);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);

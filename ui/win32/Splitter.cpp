@@ -3,24 +3,10 @@
 #include <windowsx.h>
 
 #include "commands/FormLayout.h"
+#include "win32/WindowClass.h"
 
 namespace winui {
 namespace {
-
-const wchar_t* SplitterClass(WNDPROC proc) {
-    static const wchar_t* name = [proc] {
-        WNDCLASSEXW type{};
-        type.cbSize = sizeof type;
-        type.lpfnWndProc = proc;
-        type.hInstance = GetModuleHandleW(nullptr);
-        type.hCursor = LoadCursorW(nullptr, IDC_SIZEWE);
-        type.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        type.lpszClassName = L"PlcSplitter";
-        RegisterClassExW(&type);
-        return type.lpszClassName;
-    }();
-    return name;
-}
 
 int Width(HWND window) {
     RECT rect{};
@@ -36,22 +22,10 @@ Splitter::Splitter(HWND form, HWND resized, std::function<void(int)> dropped)
     static const WORD kDots[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
     hatch_.reset(CreateBitmap(8, 8, 1, 1, kDots));
     brush_.reset(CreatePatternBrush(hatch_.get()));
-    window_.reset(CreateWindowExW(0, SplitterClass(Proc), nullptr,
-                                  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, form,
-                                  nullptr, GetModuleHandleW(nullptr), this));
-}
-
-LRESULT CALLBACK Splitter::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<Splitter*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr || self->window_.get() != window) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return self->Handle(message, wParam, lParam);
+    static const wchar_t* const type =
+        RegisterWindowClass(L"PlcSplitter", ObjectProc<Splitter>, IDC_SIZEWE);
+    window_.reset(CreateWindowExW(0, type, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
+                                  0, 0, form, nullptr, GetModuleHandleW(nullptr), this));
 }
 
 // The splitter's position as the pane's width; the form's own rule keeps

@@ -15,10 +15,11 @@ class Splitter {
     // `dropped` gets the pane's new width, in the form's pixels.
     Splitter(HWND form, HWND resized, std::function<void(int)> dropped);
 
-    HWND window() const noexcept { return window_.get(); }
+    HWND handle() const noexcept { return window_.get(); }
 
   private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    template <typename T>
+    friend LRESULT CALLBACK ObjectProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     int ProposedWidth(LPARAM lParam) const;
     void DrawLine(int paneWidth) const;
