@@ -141,12 +141,16 @@ View<CharT> TrimStart(View<CharT> text) noexcept {
 }
 
 template <typename CharT>
-View<CharT> Trim(View<CharT> text) noexcept {
-    text = TrimStart(text);
+View<CharT> TrimEnd(View<CharT> text) noexcept {
     for (std::size_t n; (n = BlankAtEnd(text)) != 0;) {
         text.remove_suffix(n);
     }
     return text;
+}
+
+template <typename CharT>
+View<CharT> Trim(View<CharT> text) noexcept {
+    return TrimEnd(TrimStart(text));
 }
 
 // Classes of ASCII characters, looked up in a table: every attribute's key
@@ -493,20 +497,21 @@ bool StartsWithHostAndPort(View<CharT> text) noexcept {
 
 // A TXT channel: name, comma, then an address that starts with "scheme://",
 // or is an IPv4 address and a port, either in double quotes or not. The
-// comma is the last one before the address, so names may hold commas.
+// comma is the last one before the address, so names may hold commas. The
+// line comes trimmed.
 template <typename CharT>
 bool ReadTxtChannel(View<CharT> line, View<CharT>& name, View<CharT>& address) noexcept {
     const auto split = [&](std::size_t at) {
-        View<CharT> before = Trim(line.substr(0, at));
+        View<CharT> before = TrimEnd(line.substr(0, at));
         if (!before.empty() && before.back() == CharT('"')) {
-            at = static_cast<std::size_t>(before.data() - line.data()) + before.size() - 1;
-            before = Trim(before.substr(0, before.size() - 1));
+            at = before.size() - 1;
+            before = TrimEnd(before.substr(0, at));
         }
         if (before.empty() || before.back() != CharT(',')) {
             return false;
         }
-        name = Trim(before.substr(0, before.size() - 1));
-        address = Unquoted(Trim(line.substr(at)));
+        name = TrimEnd(before.substr(0, before.size() - 1));
+        address = Unquoted(line.substr(at));
         return true;
     };
     for (std::size_t at = 0;
