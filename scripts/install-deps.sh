@@ -23,8 +23,10 @@ packages=(
 if [[ ${1:-} == --packaging ]]; then
   packages+=(dpkg-dev lintian appstream desktop-file-utils)
 elif [[ ${1:-} == --windows ]]; then
-  # procps: pgrep, to interrupt the program under Wine
-  packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest procps)
+  # procps: pgrep, to interrupt the program under Wine; a virtual X server
+  # and a CJK font for the window's test
+  packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest procps
+            xvfb xauth fonts-wqy-microhei fonts-wine)
 fi
 
 missing=()

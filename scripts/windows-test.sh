@@ -37,9 +37,6 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E win32_window_test
 
 # The window's test needs a display: Wine's own desktop in a virtual X
 # server, with a prefix of its own.
-if ! command -v xvfb-run >/dev/null; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends xvfb xauth
-fi
 WINEPREFIX=$PWD/$build/wine-window xvfb-run -a bash tests/ui/win32/wine-window.sh \
   ctest --test-dir "$build" --output-on-failure -R win32_window_test
 
