@@ -67,7 +67,11 @@ class ListeningBridgePlugin : public QAccessibleBridgePlugin {
     Q_PLUGIN_METADATA(IID QAccessibleBridgeFactoryInterface_iid FILE "listening_bridge.json")
 
   public:
-    QAccessibleBridge* create(const QString&) override { return new ListeningBridge; }
+    // Qt keeps the bridges it is given to the end and never deletes them.
+    QAccessibleBridge* create(const QString&) override {
+        static ListeningBridge bridge;
+        return &bridge;
+    }
 };
 
 // Characters outside the BMP and a multi-line text: offsets count UTF-16
