@@ -5,7 +5,9 @@
 // name,address lines; DPL files without titles. Each function looks at one
 // line and works the same over UTF-8 (char) and UTF-16 (char16_t) text.
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <string_view>
 #include <type_traits>
@@ -59,6 +61,16 @@ namespace extended {
 template <typename CharT>
 using View = std::basic_string_view<CharT>;
 
+// text.substr(from, count) for a position known to be in the text: the
+// lines of a list pass through these functions, which leave out substr()'s
+// range check and its exception.
+template <typename CharT>
+constexpr View<CharT> Part(View<CharT> text, std::size_t from,
+                           std::size_t count = View<CharT>::npos) noexcept {
+    assert(from <= text.size());
+    return {text.data() + from, std::min(count, text.size() - from)};
+}
+
 template <typename CharT>
 constexpr bool IsDigit(CharT c) noexcept {
     return c >= CharT('0') && c <= CharT('9');
@@ -87,7 +99,7 @@ inline std::size_t BlankAtStart(View<char16_t> text) noexcept {
 }
 
 inline std::size_t BlankAtEnd(View<char16_t> text) noexcept {
-    return text.empty() ? 0 : BlankAtStart(text.substr(text.size() - 1));
+    return text.empty() ? 0 : BlankAtStart(Part(text, text.size() - 1));
 }
 
 inline constexpr std::string_view kWideBlanks[] = {"\xC2\xA0", "\xE3\x80\x80", "\xEF\xBB\xBF"};
@@ -190,7 +202,7 @@ View<CharT> KeyBefore(View<CharT> text, std::size_t equals) noexcept {
     while (key > 0 && IsKeyChar(text[key - 1])) {
         --key;
     }
-    return text.substr(key, equals - key);
+    return Part(text, key, equals - key);
 }
 
 // The attributes the extended reading looks at.
@@ -200,7 +212,7 @@ enum class Attribute { kOther, kName, kGroup, kLogo, kEpgId, kCatchup };
 template <FoldedMarker name, typename CharT>
 bool IsKeyEndingAt(View<CharT> text, std::size_t end) noexcept {
     constexpr std::size_t kSize = name.size();
-    return end >= kSize && StartsWithFolded<name>(text.substr(end - kSize)) &&
+    return end >= kSize && StartsWithFolded<name>(Part(text, end - kSize)) &&
            (end == kSize || !IsKeyChar(text[end - kSize - 1]));
 }
 
@@ -269,7 +281,7 @@ std::size_t SeparatorComma(View<CharT> text, bool& open, Found&& found) {
             return text.rfind(CharT(','));
         }
         if (at > 0 && units[at - 1] == CharT('=')) {
-            found(AttributeEndingAt(text, at - 1), text.substr(at + 1, close - at - 1));
+            found(AttributeEndingAt(text, at - 1), Part(text, at + 1, close - at - 1));
         }
         at = close;
     }
@@ -286,7 +298,7 @@ std::size_t LeadingPairs(View<CharT> text, Found&& found) {
     }
     std::size_t end = 0;
     for (;;) {
-        std::size_t at = text.size() - TrimStart(text.substr(end)).size();
+        std::size_t at = text.size() - TrimStart(Part(text, end)).size();
         const std::size_t key = at;
         while (at < text.size() && IsKeyChar(text[at])) {
             ++at;
@@ -299,8 +311,8 @@ std::size_t LeadingPairs(View<CharT> text, Found&& found) {
         if (close == View<CharT>::npos) {
             return end;
         }
-        found(AttributeEndingAt(text, at), text.substr(at + 2, close - at - 2));
-        at = text.size() - TrimStart(text.substr(close + 1)).size();
+        found(AttributeEndingAt(text, at), Part(text, at + 2, close - at - 2));
+        at = text.size() - TrimStart(Part(text, close + 1)).size();
         if (at < text.size() && text[at] == CharT(',')) {
             ++at;
         }
@@ -329,7 +341,7 @@ bool ReadM3uEntry(View<CharT> line, M3uEntry<CharT>& entry) {
     if (!StartsWithFolded<kEntry>(line)) {
         return false;
     }
-    View<CharT> rest = TrimStart(line.substr(kEntry.size()));
+    View<CharT> rest = TrimStart(Part(line, kEntry.size()));
     std::size_t at = 0;
     if (at < rest.size() && (rest[at] == CharT('-') || rest[at] == CharT('+'))) {
         ++at;
@@ -382,9 +394,9 @@ bool ReadM3uEntry(View<CharT> line, M3uEntry<CharT>& entry) {
     View<CharT> tail = rest;
     if (const std::size_t comma = SeparatorComma(rest, entry.open, found);
         comma != View<CharT>::npos) {
-        tail = rest.substr(comma + 1);
+        tail = Part(rest, comma + 1);
     }
-    entry.name = Trim(tail.substr(LeadingPairs(tail, found)));
+    entry.name = Trim(Part(tail, LeadingPairs(tail, found)));
     if (entry.name.empty()) {
         entry.name = tvgName;
     }
@@ -398,7 +410,7 @@ bool ReadM3uGroup(View<CharT> line, View<CharT>& group) noexcept {
     if (!StartsWithFolded<kGroup>(line)) {
         return false;
     }
-    group = Trim(line.substr(kGroup.size()));
+    group = Trim(Part(line, kGroup.size()));
     return true;
 }
 
@@ -410,7 +422,7 @@ bool IsRequestHeaderLine(View<CharT> line) noexcept {
     if (!StartsWithFolded<kOption>(line)) {
         return false;
     }
-    const View<CharT> option = TrimStart(line.substr(kOption.size()));
+    const View<CharT> option = TrimStart(Part(line, kOption.size()));
     return StartsWithFolded<"http-user-agent">(option) ||
            StartsWithFolded<"http-referrer">(option) || StartsWithFolded<"http-referer">(option) ||
            StartsWithFolded<"http-origin">(option);
@@ -423,7 +435,7 @@ View<CharT> Unquoted(View<CharT> text) noexcept {
     if (text.size() < 2 || text.front() != CharT('"') || text.back() != CharT('"')) {
         return text;
     }
-    const View<CharT> inside = text.substr(1, text.size() - 2);
+    const View<CharT> inside = Part(text, 1, text.size() - 2);
     return inside.find(CharT('"')) == View<CharT>::npos ? Trim(inside) : text;
 }
 
@@ -502,16 +514,16 @@ bool StartsWithHostAndPort(View<CharT> text) noexcept {
 template <typename CharT>
 bool ReadTxtChannel(View<CharT> line, View<CharT>& name, View<CharT>& address) noexcept {
     const auto split = [&](std::size_t at) {
-        View<CharT> before = TrimEnd(line.substr(0, at));
+        View<CharT> before = TrimEnd(Part(line, 0, at));
         if (!before.empty() && before.back() == CharT('"')) {
             at = before.size() - 1;
-            before = TrimEnd(before.substr(0, at));
+            before = TrimEnd(Part(before, 0, at));
         }
         if (before.empty() || before.back() != CharT(',')) {
             return false;
         }
-        name = TrimEnd(before.substr(0, before.size() - 1));
-        address = Unquoted(line.substr(at));
+        name = TrimEnd(Part(before, 0, before.size() - 1));
+        address = Unquoted(Part(line, at));
         return true;
     };
     for (std::size_t at = 0;
@@ -523,7 +535,7 @@ bool ReadTxtChannel(View<CharT> line, View<CharT>& name, View<CharT>& address) n
         while (scheme > 0 && IsSchemeChar(line[scheme - 1])) {
             --scheme;
         }
-        if (StartsWithScheme(line.substr(scheme)) && split(scheme)) {
+        if (StartsWithScheme(Part(line, scheme)) && split(scheme)) {
             return true;
         }
     }
@@ -531,7 +543,7 @@ bool ReadTxtChannel(View<CharT> line, View<CharT>& name, View<CharT>& address) n
     if (comma == View<CharT>::npos) {
         return false;
     }
-    const View<CharT> after = TrimStart(line.substr(comma + 1));
+    const View<CharT> after = TrimStart(Part(line, comma + 1));
     const std::size_t at = line.size() - after.size();
     return StartsWithHostAndPort(Unquoted(Trim(after))) && split(at);
 }
@@ -551,7 +563,7 @@ bool ReadTxtHeading(View<CharT> line, View<CharT>& group) noexcept {
     if (at == View<CharT>::npos) {
         return false;
     }
-    group = Trim(line.substr(0, at));
+    group = Trim(Part(line, 0, at));
     return true;
 }
 
@@ -580,7 +592,7 @@ View<CharT> LastPathSegment(View<CharT> address) noexcept {
     View<CharT> path = address;
     for (std::size_t i = 0; i < path.size(); ++i) {
         if (path[i] == CharT('?') || path[i] == CharT('#')) {
-            path = path.substr(0, i);
+            path = Part(path, 0, i);
             break;
         }
     }
@@ -592,7 +604,7 @@ View<CharT> LastPathSegment(View<CharT> address) noexcept {
     while (start > 0 && !isSlash(path[start - 1])) {
         --start;
     }
-    const View<CharT> segment = Trim(path.substr(start));
+    const View<CharT> segment = Trim(Part(path, start));
     return segment.empty() ? Trim(address) : segment;
 }
 

@@ -61,7 +61,8 @@ bool TextAfter(std::basic_string_view<CharT> line, std::basic_string_view<CharT>
     if (at == line.npos) {
         return false;
     }
-    rest = line.substr(at + marker.size());
+    rest = line;
+    rest.remove_prefix(at + marker.size());
     return true;
 }
 

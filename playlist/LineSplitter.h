@@ -47,7 +47,7 @@ class LineSplitter {
                 return false;
             }
         }
-        line = View(text_).substr(pos_, end - pos_);
+        line = View(text_.data() + pos_, end - pos_);
         pos_ = scan_ = end + 1;
         if (text_[end] == CharT('\r')) {
             if (pos_ == text_.size()) {
@@ -69,7 +69,7 @@ class LineSplitter {
         if (pos_ >= text_.size()) {
             return false;
         }
-        line = View(text_).substr(pos_);
+        line = View(text_.data() + pos_, text_.size() - pos_);
         return true;
     }
 

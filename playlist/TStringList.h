@@ -45,10 +45,10 @@ class BasicLineReader {
             if (end == pos_) {
                 return false;
             }
-            line = text_.substr(pos_, end - pos_);
+            line = View(text_.data() + pos_, end - pos_);
             return true;
         }
-        line = text_.substr(pos_, end - pos_);
+        line = View(text_.data() + pos_, end - pos_);
         pos_ = end + 1;
         if (text_[end] == CharT('\r') && pos_ < text_.size() && text_[pos_] == CharT('\n')) {
             ++pos_;
