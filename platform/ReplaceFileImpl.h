@@ -49,6 +49,14 @@ class ReplaceFile::Impl {
         throw FileError(FileOp::kWrite, path_, errnum, whole ? Path() : Backup());
     }
 
+    // Called just before the first change a cancel could not undo; from
+    // there on a cancel is refused and the save runs to its end.
+    void PassPointOfNoReturn(const CancelToken* cancel) {
+        if (cancel != nullptr && !cancel->PassPointOfNoReturn()) {
+            Fail(cancelled_);
+        }
+    }
+
     // Takes the next gathered piece of the new content.
     virtual void Sink(std::string_view bytes) = 0;
     // Makes the new content the file's, durably; fails through Fail().

@@ -15,8 +15,8 @@ packages=(
   fonts-wqy-microhei qt6-translations-l10n
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # a copy-on-write file system for the save tests
-  btrfs-progs
+  # the file systems the save tests fill up: copy-on-write ones among them
+  btrfs-progs xfsprogs e2fsprogs
   # the command-line converter's manual page and its side-by-side benchmark
   gzip mawk python3 time
 )

@@ -2,8 +2,10 @@
 #include "platform/ReplaceFileImpl.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -164,12 +166,19 @@ int NameUnnamed(int fd, const Path& folder, Path& name) {
 // survives a reboot.
 const Path kSharedFolder = "/var/tmp";
 
-// A file nobody else sees for content on its way: beside the target when its
-// folder allows, otherwise in the shared folder.
+// A full disk or quota: nothing can be saved there without touching the
+// file first, so the save stops while it is whole.
+bool OutOfRoom(int err) {
+    return err == ENOSPC || err == EDQUOT;
+}
+
+// A file nobody else sees for content on its way: beside the target, on its
+// own file system, so that a full disk stops the save before the file is
+// touched; in the shared folder only when the folder takes no new file.
 int CreateScratch(const Path& folder, Fd& out) {
     Path name;
     int err = CreateTemporary(folder, 0600, out, name);
-    if (err != 0) {
+    if (err != 0 && !OutOfRoom(err)) {
         err = CreateTemporary(kSharedFolder, 0600, out, name);
     }
     if (err == 0 && !name.empty()) {
@@ -195,22 +204,15 @@ std::string BackupLeaf(const std::string& leaf, int attempt) {
     return leaf.substr(0, keep) + suffix;
 }
 
-// A new file, only its maker's to read, that names whose backup it is:
-// beside the target when its folder takes new files, otherwise in the shared
-// folder. An earlier backup that was kept is never written over.
-int CreateBackup(const Path& target, Fd& out, Path& name) {
-    int err = 0;
-    for (const Path& folder : {FolderOf(target), kSharedFolder}) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const Path candidate = folder / BackupLeaf(target.filename().string(), attempt);
-            err = OpenFd(candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, out);
-            if (err == 0) {
-                name = candidate;
-                return 0;
-            }
-            if (err != EEXIST) {
-                break;
-            }
+// A new file in `folder`, only its maker's to read, that names whose backup
+// it is. An earlier backup that was kept is never written over.
+int CreateBackup(const Path& target, const Path& folder, Fd& out, Path& name) {
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+        const Path candidate = folder / BackupLeaf(target.filename().string(), attempt);
+        err = OpenFd(candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, out);
+        if (err == 0) {
+            name = candidate;
         }
     }
     return err;
@@ -299,7 +301,7 @@ int CopyBytes(int from, int to, off_t offset, off_t length, bool& kernelCopy, st
 // Copies the first `size` bytes of `from` into `to` at the same places. Holes
 // are skipped, so `to` must hold none of its own data there: a sparse file of
 // gigabytes copies in what it holds.
-int CopyContent(int from, int to, off_t size, const CancelToken* cancel) {
+int CopySparse(int from, int to, off_t size, const CancelToken* cancel) {
     constexpr off_t kStep = off_t{8} << 20;  // between looks for a cancel
     bool kernelCopy = true;
     std::string buffer;
@@ -354,8 +356,66 @@ bool SameContent(int a, int b) noexcept {
     }
 }
 
-int TruncateAndSync(int fd, off_t size) {
-    return ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0 ? 0 : errno;
+// Makes `to` share `from`'s blocks over [0, length), or to `from`'s end when
+// `length` is 0, without copying a byte: a copy-on-write file system then
+// needs no room for it, even when full.
+int CloneRange(int from, int to, off_t length) {
+    file_clone_range range{};
+    range.src_fd = from;
+    range.src_length = static_cast<__u64>(length);
+    int rc;
+    do {
+        rc = ::ioctl(to, FICLONERANGE, &range);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
+// Whether a failed clone only says the file system or the range does not
+// allow one, nothing having changed.
+bool CloneRefused(int err) {
+    return err == EOPNOTSUPP || err == ENOTTY || err == EXDEV || err == EINVAL || err == ENOSYS ||
+           err == EPERM || err == ETXTBSY;
+}
+
+// Makes `to` hold exactly the first `size` bytes of `from` (which holds no
+// more) over its own, without emptying it first, so that nothing beyond what
+// changes is lost on the way. Blocks are shared where `cloning`, else (or
+// once a clone is refused, which then clears it) copied.
+int PutContent(int from, int to, off_t size, bool& cloning) {
+    struct stat st;
+    if (::fstat(to, &st) != 0) {
+        return errno;
+    }
+    off_t done = 0;
+    if (cloning && size > 0) {
+        // A range that ends inside a block must end where both files end.
+        const off_t block = st.st_blksize > 0 ? st.st_blksize : 4096;
+        const off_t whole = size >= st.st_size ? size : size / block * block;
+        if (whole > 0) {
+            const int err = CloneRange(from, to, whole == size ? 0 : whole);
+            if (err == 0) {
+                done = whole;
+            } else if (CloneRefused(err)) {
+                cloning = false;
+            } else {
+                return err;
+            }
+        }
+    }
+    if (done < size) {
+        bool kernelCopy = true;
+        std::string buffer;
+        if (const int err = CopyBytes(from, to, done, size - done, kernelCopy, buffer); err != 0) {
+            return err;
+        }
+    }
+    if (::fstat(to, &st) != 0) {
+        return errno;
+    }
+    if (st.st_size != size && ::ftruncate(to, size) != 0) {
+        return errno;
+    }
+    return 0;
 }
 
 bool ListXattrs(int fd, std::vector<std::string>& names) {
@@ -486,13 +546,18 @@ class PosixReplaceFile final : public ReplaceFile::Impl {
         }
         oldFd_ = std::move(fd);
         oldReadable_ = readable;
-        if (CanRename() && CreateTemporary(FolderOf(target_), 0600, fd_, temp_) == 0) {
-            if (CarryOver(oldFd_.Get(), old_, fd_.Get())) {
+        if (CanRename()) {
+            const int err = CreateTemporary(FolderOf(target_), 0600, fd_, temp_);
+            if (err == 0 && CarryOver(oldFd_.Get(), old_, fd_.Get())) {
                 mode_ = Mode::kRename;
                 return;
             }
             fd_.Reset();
             RemoveTemporary();
+            if (OutOfRoom(err)) {
+                noRoom_ = err;
+                return;
+            }
         }
         if (const int err = StartInPlace(); err != 0) {
             throw FileError(FileOp::kCreate, path_, err);
@@ -506,6 +571,7 @@ class PosixReplaceFile final : public ReplaceFile::Impl {
     }
 
     void CommitWritten() override {
+        CheckRoom();
         switch (mode_) {
             case Mode::kRename:
                 CommitRename();
@@ -597,10 +663,23 @@ class PosixReplaceFile final : public ReplaceFile::Impl {
             return EACCES;
         }
         mode_ = Mode::kInPlace;
-        return CreateScratch(FolderOf(target_), fd_);
+        const int err = CreateScratch(FolderOf(target_), fd_);
+        if (OutOfRoom(err)) {
+            noRoom_ = err;
+            return 0;
+        }
+        return err;
+    }
+
+    // The save fails as a write would, with the old file whole.
+    void CheckRoom() {
+        if (noRoom_ != 0) {
+            Fail(noRoom_);
+        }
     }
 
     void Sink(std::string_view bytes) override {
+        CheckRoom();
         std::size_t done = 0;
         const bool positioned = mode_ != Mode::kStream;
         const int err = WriteAll(fd_.Get(), bytes, positioned ? offset_ : -1, done, cancel_);
@@ -635,6 +714,7 @@ class PosixReplaceFile final : public ReplaceFile::Impl {
                 Fail(err);
             }
         }
+        PassPointOfNoReturn(cancel_);
         if (::rename(temp_.c_str(), target_.c_str()) != 0) {
             // A file mounted over another cannot be renamed over; it can
             // still be written into.
@@ -666,45 +746,84 @@ class PosixReplaceFile final : public ReplaceFile::Impl {
     }
 
     // Backup first, then room for the new size, then the new bytes over the
-    // old ones; any failure after the first changed byte puts the backup back.
+    // old ones; a failure after the first changed byte puts the backup back,
+    // and a file that then holds the new content whole counts as saved.
     void CommitInPlace() {
         const off_t size = offset_;
         if (int err = LockFile(oldFd_.Get(), cancel_); err != 0 || (err = MakeBackup()) != 0) {
             Fail(err);
         }
-        if (const int err = Reserve(oldFd_.Get(), size); err != 0) {
-            Fail(err);
+        // Shared blocks need no room; copied ones are reserved first.
+        cloning_ = backupCloned_ && SameFileSystem(fd_.Get(), oldFd_.Get());
+        if (!cloning_) {
+            if (const int err = Reserve(oldFd_.Get(), size); err != 0) {
+                Fail(err);
+            }
         }
+        PassPointOfNoReturn(cancel_);
         touched_ = true;
-        if (int err = CopyContent(fd_.Get(), oldFd_.Get(), size, cancel_);
-            err != 0 || (err = TruncateAndSync(oldFd_.Get(), size)) != 0) {
-            Fail(err);
+        int err = PutContent(fd_.Get(), oldFd_.Get(), size, cloning_);
+        if (err == 0) {
+            err = SyncFd(oldFd_.Get());
+        }
+        if (err != 0) {
+            if (Restore()) {
+                touched_ = false;
+                Fail(err);
+            }
+            if (!SameContent(oldFd_.Get(), fd_.Get()) || SyncFd(oldFd_.Get()) != 0) {
+                Fail(err);
+            }
         }
         touched_ = false;
         DropBackup();
         fd_.Reset();
-        if (const int err = oldFd_.Close(); err != 0) {
-            Fail(err);
+        if (const int closed = oldFd_.Close(); closed != 0) {
+            Fail(closed);
         }
     }
 
-    // The old content, whole and synced, in a file of its own.
+    static bool SameFileSystem(int a, int b) {
+        struct stat sa;
+        struct stat sb;
+        return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev;
+    }
+
+    // The old content, whole and synced, in a file of its own: beside the
+    // file, sharing its blocks where the file system can, so that it costs no
+    // room; in the shared folder when the file's folder takes no new file or
+    // has no room for a copy.
     int MakeBackup() {
         struct stat now;
         if (::fstat(oldFd_.Get(), &now) != 0) {
             return errno;
         }
         oldSize_ = now.st_size;
-        if (const int err = CreateBackup(target_, backupFd_, backup_); err != 0) {
-            return err;
-        }
-        if (int err = CopyContent(oldFd_.Get(), backupFd_.Get(), oldSize_, cancel_);
-            err != 0 || (err = TruncateAndSync(backupFd_.Get(), oldSize_)) != 0) {
+        int err = 0;
+        for (const Path& folder : {FolderOf(target_), kSharedFolder}) {
+            if ((err = CreateBackup(target_, folder, backupFd_, backup_)) != 0) {
+                continue;
+            }
+            backupCloned_ = oldSize_ > 0 && CloneRange(oldFd_.Get(), backupFd_.Get(), 0) == 0;
+            if (!backupCloned_) {
+                err = CopySparse(oldFd_.Get(), backupFd_.Get(), oldSize_, cancel_);
+                if (err == 0 && ::ftruncate(backupFd_.Get(), oldSize_) != 0) {
+                    err = errno;
+                }
+            }
+            if (err == 0) {
+                err = SyncFd(backupFd_.Get());
+            }
+            if (err == 0) {
+                SyncFolder(FolderOf(backup_));
+                return 0;
+            }
             DropBackup();
-            return err;
+            if (!OutOfRoom(err)) {
+                break;
+            }
         }
-        SyncFolder(FolderOf(backup_));
-        return 0;
+        return err;
     }
 
     void DropBackup() noexcept {
@@ -721,13 +840,15 @@ class PosixReplaceFile final : public ReplaceFile::Impl {
         if (SameContent(oldFd_.Get(), backupFd_.Get())) {
             return true;
         }
-        return ::ftruncate(oldFd_.Get(), 0) == 0 &&
-               CopyContent(backupFd_.Get(), oldFd_.Get(), oldSize_, nullptr) == 0 &&
-               TruncateAndSync(oldFd_.Get(), oldSize_) == 0 &&
-               SameContent(oldFd_.Get(), backupFd_.Get());
+        bool cloning = backupCloned_;
+        return PutContent(backupFd_.Get(), oldFd_.Get(), oldSize_, cloning) == 0 &&
+               SyncFd(oldFd_.Get()) == 0 && SameContent(oldFd_.Get(), backupFd_.Get());
     }
 
     void CommitDirect() {
+        if (mode_ == Mode::kCreated) {
+            PassPointOfNoReturn(cancel_);
+        }
         if (mode_ == Mode::kCreated && ::ftruncate(fd_.Get(), offset_) != 0) {
             Fail(errno);
         }
@@ -789,7 +910,10 @@ class PosixReplaceFile final : public ReplaceFile::Impl {
     Fd backupFd_;
     Path backup_;  // while the backup exists
     off_t oldSize_ = 0;
-    bool touched_ = false;  // the file's own bytes may have changed
+    bool backupCloned_ = false;  // shares the file's blocks
+    bool cloning_ = false;       // the new content goes in by sharing blocks
+    bool touched_ = false;       // the file's own bytes may have changed
+    int noRoom_ = 0;             // the error a full disk gave before any write
 
     off_t offset_ = 0;
 };

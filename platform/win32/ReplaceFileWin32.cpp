@@ -311,6 +311,7 @@ class Win32ReplaceFile final : public ReplaceFile::Impl {
         if (const DWORD err = file_.Close(); err != 0) {
             Fail(static_cast<int>(err));
         }
+        PassPointOfNoReturn(cancel_);
         if (mode_ == Mode::kCreate) {
             if (!::MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
                 Fail(LastError());
@@ -371,8 +372,9 @@ class Win32ReplaceFile final : public ReplaceFile::Impl {
                 Fail(err);
             }
         }
+        PassPointOfNoReturn(cancel_);
         touched_ = true;
-        if (const int err = CopyContent(file_.Get(), old_.Get(), size_, cancel_); err != 0) {
+        if (const int err = CopyContent(file_.Get(), old_.Get(), size_, nullptr); err != 0) {
             Fail(err);
         }
         touched_ = false;

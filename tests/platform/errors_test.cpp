@@ -80,6 +80,7 @@ TEST(DisplayPath, DecodesThePathInTheSystemCodePage) {
                 platform::SystemCodePage() == "ISO-8859-2" &&
                 platform::DisplayPath("Mal\xE1 \xE8\xED\x73la.txt") == "Malá čísla.txt" &&
                 platform::DisplayPath("Café.txt") == "Café.txt";
+            czech.RemoveFiles();
             // No exit handlers: the leak checker would count the test's objects.
             std::_Exit(czechPath ? 0 : 1);
         },

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -359,43 +360,83 @@ TEST(ReplaceFile, FullFileSystemLeavesOldFileWhole) {
     }
 }
 
-// On a copy-on-write file system an overwrite in place needs room too.
-TEST(ReplaceFile, FullCopyOnWriteFileSystemLeavesOldOrNewFile) {
+// Fills the file system under `mount` but for about `free` bytes.
+void FillLeaving(const fs::path& mount, std::size_t free) {
+    const fs::path slack = mount / "slack";
+    if (free != 0) {
+        WriteFile(slack, std::string(free, 's'));
+    }
+    const int fd = ::open((mount / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    struct statvfs vfs {};
+    if (::fstatvfs(fd, &vfs) == 0) {
+        const off_t bulk = static_cast<off_t>(vfs.f_bavail * vfs.f_frsize) - (off_t{16} << 20);
+        if (bulk > 0) {
+            ::fallocate(fd, 0, 0, bulk);
+            ::lseek(fd, 0, SEEK_END);
+        }
+    }
+    for (const std::size_t block : {std::size_t{1} << 20, std::size_t{4096}}) {
+        const std::string bytes(block, 'f');
+        while (::write(fd, bytes.data(), bytes.size()) > 0) {
+        }
+    }
+    ::fsync(fd);
+    ::close(fd);
+    if (free != 0) {
+        fs::remove(slack);
+    }
+    ::sync();
+}
+
+// On a full or nearly full disk of any kind, a save, renamed or written in
+// place, leaves the file old or new whole and says which; on a copy-on-write
+// file system even an overwrite in place needs room.
+TEST(ReplaceFile, FullDiskLeavesOldOrNewFile) {
     if (!IsRoot()) {
         GTEST_SKIP() << "mounting needs root";
     }
     const TempDir dir;
     const std::string skipped = RunInChild([&] {
         EnterPrivateMountNamespace();
-        const fs::path mount = dir / "mnt";
-        fs::create_directory(mount);
-        MountBtrfs(dir / "btrfs.img", mount, "32M");
-        const fs::path path = mount / "list.dpl";
-        const std::string old = Pattern(4 << 20);
-        WriteFile(path, old);
-        fs::create_hard_link(path, mount / "link.dpl");
-        {
-            const int fd = ::open((mount / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
-            const std::string block(1 << 16, 'f');
-            while (::write(fd, block.data(), block.size()) > 0) {
+        int n = 0;
+        for (const char* kind : {"tmpfs", "ext4", "xfs", "btrfs", "btrfs-mixed"}) {
+            for (const std::size_t free : {std::size_t{0}, std::size_t{1} << 20,
+                                           std::size_t{5} << 20, std::size_t{12} << 20}) {
+                SCOPED_TRACE(std::string(kind) + ", " + std::to_string(free >> 20) + " MiB free");
+                const fs::path mount = dir / std::to_string(n++);
+                fs::create_directory(mount);
+                MountFileSystem(kind, mount.string() + ".img", mount);
+                const fs::path linked = mount / "list.dpl";
+                const fs::path single = mount / "single.dpl";
+                for (const fs::path& path : {linked, single}) {
+                    WriteFile(path, Pattern(4 << 20));
+                }
+                fs::create_hard_link(linked, mount / "link.dpl");
+                FillLeaving(mount, free);
+                const auto names = Names(mount);
+                for (const fs::path& path : {linked, single}) {
+                    std::string current = Pattern(4 << 20);
+                    for (const std::size_t size :
+                         {std::size_t{1} << 10, std::size_t{3} << 20, std::size_t{8} << 20}) {
+                        SCOPED_TRACE(path.filename().string() + ", " + std::to_string(size + 1) +
+                                     " bytes");
+                        const std::string bytes = Pattern(size + 1).replace(0, 1, 1, char(n));
+                        const std::string error = Save(path, bytes);
+                        const std::string now = ReadAll(path);
+                        if (error.empty()) {
+                            EXPECT_TRUE(now == bytes) << "saved, but the file is not new";
+                            current = bytes;
+                        } else {
+                            EXPECT_EQ(error, kWriteError);
+                            EXPECT_TRUE(now == current) << "failed, and the file is not old";
+                        }
+                        EXPECT_EQ(Names(mount), names);
+                    }
+                }
+                ::umount2(mount.c_str(), MNT_DETACH);
+                fs::remove(mount.string() + ".img");
             }
-            ::fsync(fd);
-            ::close(fd);
-        }
-        const auto names = Names(mount);
-        for (const std::size_t size :
-             {std::size_t{1} << 10, std::size_t{3} << 20, std::size_t{8} << 20}) {
-            SCOPED_TRACE(std::to_string(size) + " bytes");
-            const std::string bytes = Pattern(size + 1);
-            const std::string error = Save(path, bytes);
-            const std::string now = ReadAll(path);
-            if (error.empty()) {
-                EXPECT_TRUE(now == bytes);
-            } else {
-                EXPECT_EQ(error, kWriteError);
-                EXPECT_TRUE(now == old);
-            }
-            EXPECT_EQ(Names(mount), names);
         }
     });
     if (!skipped.empty()) {
@@ -690,7 +731,8 @@ void KillPartWay(const std::function<void()>& save, KillWhen when, const fs::pat
 }
 
 // Whatever moment ends a save: the file is old or new whole, or the old
-// bytes are in the named backup; no temporary file is ever left.
+// bytes are in the named backup; no temporary file is ever left. As root, on
+// copy-on-write file systems too, with a shared folder of the test's own.
 TEST(ReplaceFile, KilledSaveLeavesOldOrNewBytesOrANamedBackup) {
     const struct {
         const char* name;
@@ -705,98 +747,163 @@ TEST(ReplaceFile, KilledSaveLeavesOldOrNewBytesOrANamedBackup) {
          KillWhen::kFileChanges},
     };
     NewBig();  // made once, before the children start
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.asOtherUser && !IsRoot()) {
-            continue;
-        }
-        const TempDir dir;
-        // A name of its own, as the backup may go to the shared folder.
-        const std::string leaf = dir.path().filename().string() + ".dpl";
-        const fs::path path = dir / leaf;
-        WriteFile(path, OldBig());
-        if (c.hardLinked) {
-            fs::create_hard_link(path, dir / "link.dpl");
-        }
-        if (c.asOtherUser) {
-            ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
-            ::chmod(dir.path().c_str(), 0755);
-        }
-        const auto names = Names(dir.path());
-        const fs::path backup =
-            (c.asOtherUser ? fs::path("/var/tmp") : dir.path()) / (leaf + ".plc-backup");
+    const auto killSaves = [&](const fs::path& root) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(root.string() + ": " + c.name);
+            if (c.asOtherUser && !IsRoot()) {
+                continue;
+            }
+            const TempDir dir(root);
+            const std::string leaf = "list.dpl";
+            const fs::path path = dir / leaf;
+            WriteFile(path, OldBig());
+            if (c.hardLinked) {
+                fs::create_hard_link(path, dir / "link.dpl");
+            }
+            if (c.asOtherUser) {
+                ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+                ::chmod(dir.path().c_str(), 0755);
+            }
+            const auto names = Names(dir.path());
+            const fs::path backup =
+                (c.asOtherUser ? fs::path("/var/tmp") : dir.path()) / (leaf + ".plc-backup");
 
-        KillPartWay(
-            [&] {
-                if (c.asOtherUser && ::setresuid(kNobody, kNobody, kNobody) != 0) {
-                    ::_exit(1);
-                }
-                ReplaceFile file(path);
-                if (c.when == KillWhen::kWriting) {
-                    SignalReady();
-                }
-                file.Write(NewBig());
-                if (c.when == KillWhen::kFileChanges) {
-                    SignalReady();
-                }
-                file.Commit();
-            },
-            c.when, path);
+            KillPartWay(
+                [&] {
+                    if (c.asOtherUser && ::setresuid(kNobody, kNobody, kNobody) != 0) {
+                        ::_exit(1);
+                    }
+                    ReplaceFile file(path);
+                    if (c.when == KillWhen::kWriting) {
+                        SignalReady();
+                    }
+                    file.Write(NewBig());
+                    if (c.when == KillWhen::kFileChanges) {
+                        SignalReady();
+                    }
+                    file.Commit();
+                },
+                c.when, path);
 
-        const std::string now = ReadAll(path);
-        if (now != OldBig() && now != NewBig()) {
-            ASSERT_TRUE(fs::exists(backup)) << "the file is mixed and no backup is left";
-            EXPECT_TRUE(ReadAll(backup) == OldBig());
+            const std::string now = ReadAll(path);
+            if (now != OldBig() && now != NewBig()) {
+                ASSERT_TRUE(fs::exists(backup)) << "the file is mixed and no backup is left";
+                EXPECT_TRUE(ReadAll(backup) == OldBig());
+            }
+            auto left = Names(dir.path());
+            left.erase(backup.filename().string());
+            EXPECT_EQ(left, names) << "a temporary file left behind";
+            fs::remove(backup);
         }
-        auto left = Names(dir.path());
-        left.erase(backup.filename().string());
-        EXPECT_EQ(left, names) << "a temporary file left behind";
-        fs::remove(backup);
+    };
+    if (!IsRoot()) {
+        killSaves(fs::temp_directory_path());
+        return;
+    }
+    const TempDir images;
+    ::chmod(images.path().c_str(), 0755);  // for the other user's saves
+    const std::string skipped = RunInChild([&] {
+        EnterPrivateMountNamespace();
+        MountTmpfs("/var/tmp", "256m");
+        killSaves(fs::temp_directory_path());
+        for (const char* kind : {"xfs", "btrfs"}) {
+            const fs::path mount = images / kind;
+            fs::create_directory(mount);
+            MountFileSystem(kind, mount.string() + ".img", mount, "512M");
+            killSaves(mount);
+        }
+    });
+    if (!skipped.empty()) {
+        GTEST_SKIP() << skipped;
     }
 }
 
-// A save cancelled while it overwrites a file in place puts the old bytes
-// back and leaves no backup.
-TEST(ReplaceFile, CancelledInPlaceSaveLeavesOldFileWhole) {
-    bool overwriting = false;
-    for (int attempt = 0; attempt < 5 && !overwriting; ++attempt) {
-        const TempDir dir;
-        const fs::path path = dir / "list.dpl";
-        WriteFile(path, OldBig());
-        fs::create_hard_link(path, dir / "link.dpl");
-        const auto names = Names(dir.path());
-        platform::CancelToken cancel;
-        std::atomic<bool> committing = false;
-        std::thread watcher([&] {
-            while (!committing) {
+// A save in place cancelled while it backs the file up leaves it whole and
+// no backup; once the file itself has begun to change, a cancel is refused
+// and the save ends with the new content.
+TEST(ReplaceFile, CancelledInPlaceSaveStopsOnlyBeforeTheFileChanges) {
+    const struct {
+        const char* name;
+        bool whileOverwriting;
+    } cases[] = {
+        {"cancelled while backing up", false},
+        {"cancelled while overwriting", true},
+    };
+    std::string missed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool caught = false;
+        for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+            const TempDir dir;
+            const fs::path path = dir / "list.dpl";
+            WriteFile(path, OldBig());
+            fs::create_hard_link(path, dir / "link.dpl");
+            const auto names = Names(dir.path());
+            platform::CancelToken cancel;
+            std::atomic<bool> committing = false;
+            bool refused = false;
+            std::thread watcher([&] {
+                while (!committing) {
+                }
+                const std::string before = Head(path);
+                while (committing &&
+                       (c.whileOverwriting ? Head(path) == before
+                                           : !fs::exists(path.string() + ".plc-backup"))) {
+                }
+                caught = committing;
+                refused = !cancel.Cancel();
+            });
+            bool cancelled = false;
+            try {
+                ReplaceFile file(path, &cancel);
+                file.Write(NewBig());
+                committing = true;
+                file.Commit();
+            } catch (const platform::CancelledError&) {
+                cancelled = true;
             }
-            const std::string before = Head(path);
-            while (Head(path) == before && committing) {
+            committing = false;
+            watcher.join();
+            if (!caught) {
+                continue;
             }
-            overwriting = committing;
-            cancel.Cancel();
-        });
-        bool cancelled = false;
-        try {
-            ReplaceFile file(path, &cancel);
-            file.Write(NewBig());
-            committing = true;
-            file.Commit();
-        } catch (const platform::CancelledError&) {
-            cancelled = true;
-        }
-        committing = false;
-        watcher.join();
-        if (cancelled) {
-            EXPECT_TRUE(ReadAll(path) == OldBig());
+            EXPECT_EQ(cancelled, !c.whileOverwriting);
+            EXPECT_EQ(refused, c.whileOverwriting);
+            EXPECT_TRUE(ReadAll(path) == (cancelled ? OldBig() : NewBig()));
             EXPECT_EQ(Names(dir.path()), names) << "a backup or temporary file left behind";
-        } else {
-            EXPECT_TRUE(ReadAll(path) == NewBig());
+        }
+        if (!caught) {
+            missed += std::string(missed.empty() ? "" : ", ") + c.name;
         }
     }
-    if (!overwriting) {
-        GTEST_SKIP() << "every save ended before it could be cancelled";
+    if (!missed.empty()) {
+        GTEST_SKIP() << "every save ended before it could be " << missed;
     }
+}
+
+// A cancel before a save renames its new file over the old one leaves the
+// old one; after it, the cancel is refused.
+TEST(ReplaceFile, CancelRacesTheRename) {
+    const TempDir dir;
+    const fs::path path = dir / "list.dpl";
+    WriteFile(path, kOld);
+    const auto names = Names(dir.path());
+    {
+        platform::CancelToken cancel;
+        ReplaceFile file(path, &cancel);
+        file.Write("new");
+        EXPECT_TRUE(cancel.Cancel());
+        EXPECT_THROW(file.Commit(), platform::CancelledError);
+    }
+    EXPECT_EQ(ReadAll(path), kOld);
+    EXPECT_EQ(Names(dir.path()), names);
+    platform::CancelToken cancel;
+    ReplaceFile file(path, &cancel);
+    file.Write("new");
+    file.Commit();
+    EXPECT_TRUE(cancel.PastPointOfNoReturn());
+    EXPECT_FALSE(cancel.Cancel());
+    EXPECT_EQ(ReadAll(path), "new");
 }
 
 // Two saves of one hard-linked file at once follow one another.

@@ -38,16 +38,41 @@ inline void BindMount(const std::string& from, const std::string& onto) {
     }
 }
 
-// A btrfs of `size` bytes, made in the image file `image` and loop-mounted on
-// `dir`: a copy-on-write file system, where even an overwrite needs new room.
-inline void MountBtrfs(const std::string& image, const std::string& dir, const std::string& size) {
-    const std::string make = "truncate -s " + size + " '" + image + "' && mkfs.btrfs -q --mixed '" +
-                             image + "' >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0) {
-        SkipChild("cannot make a btrfs (is btrfs-progs installed?)");
+// A file system of `kind` ("tmpfs", "ext4", "xfs", "btrfs", or "btrfs-mixed":
+// data and metadata in one pool, as on small btrfs volumes) on `dir`, made in
+// the image file `image` when it needs one, of `size` ("512M") or else small.
+inline void MountFileSystem(const std::string& kind, const std::string& image,
+                            const std::string& dir, const std::string& size = {}) {
+    if (kind == "tmpfs") {
+        MountTmpfs(dir, size.empty() ? "64m" : size);
+        return;
     }
-    const std::string mount = "mount -o loop '" + image + "' '" + dir + "' 2>/dev/null";
-    if (std::system(mount.c_str()) != 0) {
-        SkipChild("cannot loop-mount a btrfs here");
+    struct Maker {
+        const char* kind;
+        const char* size;
+        const char* command;
+    };
+    static const Maker kMakers[] = {
+        {"ext4", "64M", "mkfs.ext4 -q -F"},
+        {"xfs", "320M", "mkfs.xfs -q -f"},  // xfs takes nothing smaller
+        {"btrfs", "128M", "mkfs.btrfs -q -f"},
+        {"btrfs-mixed", "48M", "mkfs.btrfs -q -f --mixed"},
+    };
+    for (const Maker& m : kMakers) {
+        if (kind != m.kind) {
+            continue;
+        }
+        const std::string make = "truncate -s " + (size.empty() ? std::string(m.size) : size) +
+                                 " '" + image + "' && " + m.command + " '" + image +
+                                 "' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) {
+            SkipChild("cannot make a " + kind + " file system (are its tools installed?)");
+        }
+        const std::string mount = "mount -o loop '" + image + "' '" + dir + "' 2>/dev/null";
+        if (std::system(mount.c_str()) != 0) {
+            SkipChild("cannot loop-mount a " + kind + " file system here");
+        }
+        return;
     }
+    SkipChild("no such file system kind: " + kind);
 }

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -53,6 +54,11 @@ class ScopedLocale {
     }
 
     const std::string& SkipReason() const { return skipReason_; }
+    // For a process that ends without destructors: the locale stays loaded.
+    void RemoveFiles() const {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_.path(), ignored);
+    }
     const std::string& Name() const { return name_; }
 
   private:
