@@ -450,10 +450,17 @@ class AccessibilitySwitch : public QAccessible::ActivationObserver {
 
     void apply(QsciScintilla* editor) {
         // The index costs a pass over the text and memory for every line, so
-        // it is kept only while somebody listens.
-        editor->SendScintilla(
-            listening_ ? Sci::SCI_ALLOCATELINECHARACTERINDEX : Sci::SCI_RELEASELINECHARACTERINDEX,
-            Offsets::kUtf16);
+        // it is kept only while somebody listens. The editor counts what it
+        // is asked for: releasing a document's index that was never made
+        // leaves the next one made dead, not kept up through edits, and its
+        // lines wrong once the text changes. So each document is asked once.
+        const bool indexed =
+            (editor->SendScintilla(Sci::SCI_GETLINECHARACTERINDEX) & Offsets::kUtf16) != 0;
+        if (indexed != listening_) {
+            editor->SendScintilla(listening_ ? Sci::SCI_ALLOCATELINECHARACTERINDEX
+                                             : Sci::SCI_RELEASELINECHARACTERINDEX,
+                                  Offsets::kUtf16);
+        }
         const auto f = std::find_if(followed_.begin(), followed_.end(),
                                     [editor](const Followed& f) { return f.editor == editor; });
         if (f != followed_.end() && !f->events.isNull()) {

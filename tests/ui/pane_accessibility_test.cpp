@@ -1,8 +1,11 @@
 // The bridge below is built into this test as a static plugin.
 #define QT_STATICPLUGIN
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleBridge>
+#include <QApplication>
+#include <QClipboard>
 #include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
@@ -77,6 +80,38 @@ class ListeningBridgePlugin : public QAccessibleBridgePlugin {
 // Characters outside the BMP and a multi-line text: offsets count UTF-16
 // code units, the editor bytes.
 const QString kText = QStringLiteral("#EXTM3U\r\n#EXTINF:-1,央视 😀 一\r\nhttp://a/1");
+
+// Pasted with the line breaks of the web; the pane makes them CR LF.
+const QString kFiveLines = QStringLiteral("一,http://a/1\n😀,http://a/2\nc,3\nd,4\ne,5\n");
+const QString kOtherLines = QStringLiteral("新,http://b/1\n😀\n");
+
+QString withCrLf(QString text) {
+    return text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
+
+// What the screen reader's copy of the text becomes from `text` with what
+// it heard applied; a removal of text other than the one there fails.
+QString replayed(QString text, const std::vector<Heard>& events) {
+    for (const Heard& e : events) {
+        if (e.type == QAccessible::TextInserted) {
+            text.insert(e.offset, e.text);
+        } else if (e.type == QAccessible::TextRemoved) {
+            if (text.mid(e.offset, e.text.size()) != e.text) {
+                return QStringLiteral("<removed %1 at %2, not there>").arg(e.text).arg(e.offset);
+            }
+            text.remove(e.offset, e.text.size());
+        }
+    }
+    return text;
+}
+
+// Where the screen reader last heard the caret go, from `caret`.
+int heardCaret(int caret, const std::vector<Heard>& events) {
+    for (const Heard& e : events) {
+        caret = e.type == QAccessible::TextCaretMoved ? e.offset : caret;
+    }
+    return caret;
+}
 
 }  // namespace
 
@@ -167,6 +202,92 @@ class PaneAccessibilityTest : public QObject {
         editable->insertText(afterEmoji, QStringLiteral("ß"));
         QCOMPARE(memo->text(), QString(kText).insert(afterEmoji, QStringLiteral("ß")));
         QCOMPARE(t->text(afterEmoji - 2, afterEmoji + 1), QStringLiteral("😀ß"));
+    }
+
+    // Edits that take the text away whole or put many lines in at once, in a
+    // pane that was made before the screen reader came, as at start-up, and
+    // given its first text by a paste. What the screen reader hears adds up
+    // to the pane's text, its caret ends where the pane's is, and every line
+    // is found where it is.
+    void followsEditsOfTheWholeText_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("result");
+        QString many;
+        for (int i = 0; i < 3000; ++i) {
+            many += QStringLiteral("频道 😀 %1,http://live.example.net/%1\n").arg(i);
+        }
+        const QString five = withCrLf(kFiveLines);
+        const QString other = withCrLf(kOtherLines);
+        QTest::newRow("paste over all") << "select all, paste" << other;
+        QTest::newRow("typing over all") << "select all, type"
+                                         << "x";
+        QTest::newRow("delete all") << "select all, delete"
+                                    << "";
+        QTest::newRow("undo of a paste over all") << "select all, paste, undo" << five;
+        QTest::newRow("redo of a paste over all") << "select all, paste, undo, redo" << other;
+        QTest::newRow("long paste at the end") << "end, paste " + many << five + withCrLf(many);
+    }
+    void followsEditsOfTheWholeText() {
+        QFETCH(QString, edit);
+        QFETCH(QString, result);
+        QAccessible::setActive(false);
+        auto* pane = new TMemo(window.get());
+        window->layout()->addWidget(pane);
+        QAccessible::setActive(true);
+        QWidget* editor = pane->editor();
+        const auto paste = [editor](const QString& text) {
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        };
+        editor->setFocus();
+        paste(kFiveLines);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(static_cast<QAbstractScrollArea*>(editor)->viewport(), Qt::LeftButton, {},
+                          QPoint(5, 5));
+        QCoreApplication::processEvents();
+        const QString before = pane->text();
+        QCOMPARE(before, withCrLf(kFiveLines));
+        QAccessibleTextInterface* t =
+            QAccessible::queryAccessibleInterface(editor)->textInterface();
+        QVERIFY(t != nullptr);
+        const int caretBefore = t->cursorPosition();
+        heard().clear();
+
+        for (const QString& step : edit.split(QStringLiteral(", "))) {
+            if (step == "select all") {
+                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            } else if (step == "paste") {
+                paste(kOtherLines);
+            } else if (step.startsWith("paste ")) {
+                paste(step.mid(6));
+            } else if (step == "type") {
+                QTest::keyClicks(editor, QStringLiteral("x"));
+            } else if (step == "delete") {
+                QTest::keyClick(editor, Qt::Key_Delete);
+            } else if (step == "undo") {
+                QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+            } else if (step == "redo") {
+                QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+            } else if (step == "end") {
+                QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+            }
+            QCoreApplication::processEvents();
+        }
+
+        QCOMPARE(pane->text(), result);
+        QCOMPARE(t->characterCount(), result.size());
+        QCOMPARE(t->text(0, t->characterCount()), result);
+        QCOMPARE(replayed(before, heard()), result);
+        QCOMPARE(heardCaret(caretBefore, heard()), t->cursorPosition());
+        int at = 0;
+        while (at < result.size()) {
+            const qsizetype next = result.indexOf(u'\n', at);
+            const QString line = result.mid(at, next < 0 ? -1 : next + 1 - at);
+            int start = 0;
+            int end = 0;
+            QCOMPARE(t->textAtOffset(at, QAccessible::LineBoundary, &start, &end), line);
+            at += int(line.size());
+        }
     }
 
     // A new text, opened or converted, is read right from its first
