@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
@@ -62,5 +63,15 @@ class ReplaceFile {
 
 // ReplaceFile for one buffer.
 void SaveFileBytes(const Path& path, std::string_view bytes);
+
+// The backups earlier saves of `path` left when they were killed or could not
+// put the file back: "NAME.plc-backup" or "NAME.plc-backup-N" beside it, and
+// those the shared folder holds for it. Empty when there are none or they
+// cannot be looked for.
+std::vector<Path> LeftBackups(const Path& path);
+
+// Makes a left backup's content the file's again, by a save of its own, and
+// then removes the backup. Throws FileError.
+void RestoreBackup(const Path& backup, const Path& path);
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -204,15 +205,24 @@ std::string BackupLeaf(const std::string& leaf, int attempt) {
     return leaf.substr(0, keep) + suffix;
 }
 
+constexpr int kBackupNames = 100;
+
+// Where a backup tells whose it is, so that one in the shared folder is not
+// taken for another file's of the same name.
+constexpr char kBackupOf[] = "user.plc.backup-of";
+
 // A new file in `folder`, only its maker's to read, that names whose backup
 // it is. An earlier backup that was kept is never written over.
 int CreateBackup(const Path& target, const Path& folder, Fd& out, Path& name) {
     int err = EEXIST;
-    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+    for (int attempt = 0; attempt < kBackupNames && err == EEXIST; ++attempt) {
         const Path candidate = folder / BackupLeaf(target.filename().string(), attempt);
         err = OpenFd(candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, out);
         if (err == 0) {
             name = candidate;
+            std::error_code ignored;
+            const std::string owner = std::filesystem::absolute(target, ignored).string();
+            ::fsetxattr(out.Get(), kBackupOf, owner.data(), owner.size(), 0);
         }
     }
     return err;
@@ -917,6 +927,33 @@ class PosixReplaceFile final : public ReplaceFile::Impl {
 
     off_t offset_ = 0;
 };
+
+std::vector<Path> LeftBackups(const Path& path) {
+    std::vector<Path> found;
+    try {
+        const Path target = ResolveLinks(path);
+        std::error_code ignored;
+        const std::string owner = std::filesystem::absolute(target, ignored).string();
+        const Path beside = FolderOf(target);
+        for (const Path& folder : {beside, kSharedFolder}) {
+            for (int attempt = 0; attempt < kBackupNames; ++attempt) {
+                const Path candidate = folder / BackupLeaf(target.filename().string(), attempt);
+                struct stat st;
+                if (::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                    continue;
+                }
+                std::string tag(owner.size() + 1, '\0');
+                const ssize_t n = ::lgetxattr(candidate.c_str(), kBackupOf, tag.data(), tag.size());
+                if (folder == beside ||
+                    (n >= 0 && tag.substr(0, static_cast<std::size_t>(n)) == owner)) {
+                    found.push_back(candidate);
+                }
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return found;
+}
 
 std::unique_ptr<ReplaceFile::Impl> ReplaceFile::Impl::Open(const Path& path,
                                                            const CancelToken* cancel) {

@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "platform/ReplaceFile.h"
 #include "platform/ReplaceFileImpl.h"
@@ -453,6 +456,23 @@ class Win32ReplaceFile final : public ReplaceFile::Impl {
 
     std::uint64_t size_ = 0;
 };
+
+// Only those beside the file: one in the temporary folder does not say whose
+// it is.
+std::vector<Path> LeftBackups(const Path& path) {
+    std::vector<Path> found;
+    std::error_code error;
+    const Path folder = path.has_parent_path() ? path.parent_path() : Path(L".");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Path candidate = folder / path.filename();
+        candidate += attempt == 0 ? std::wstring(L".plc-backup")
+                                  : L".plc-backup-" + std::to_wstring(attempt);
+        if (std::filesystem::is_regular_file(candidate, error)) {
+            found.push_back(candidate);
+        }
+    }
+    return found;
+}
 
 std::unique_ptr<ReplaceFile::Impl> ReplaceFile::Impl::Open(const Path& path,
                                                            const CancelToken* cancel) {

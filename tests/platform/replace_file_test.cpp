@@ -793,7 +793,15 @@ TEST(ReplaceFile, KilledSaveLeavesOldOrNewBytesOrANamedBackup) {
             auto left = Names(dir.path());
             left.erase(backup.filename().string());
             EXPECT_EQ(left, names) << "a temporary file left behind";
-            fs::remove(backup);
+            // The next save or open is told, and can put the old bytes back.
+            if (fs::exists(backup)) {
+                EXPECT_EQ(platform::LeftBackups(path), std::vector<fs::path>{backup});
+                platform::RestoreBackup(backup, path);
+                EXPECT_TRUE(ReadAll(path) == OldBig());
+                EXPECT_FALSE(fs::exists(backup));
+            } else {
+                EXPECT_TRUE(platform::LeftBackups(path).empty());
+            }
         }
     };
     if (!IsRoot()) {
@@ -812,6 +820,36 @@ TEST(ReplaceFile, KilledSaveLeavesOldOrNewBytesOrANamedBackup) {
             MountFileSystem(kind, mount.string() + ".img", mount, "512M");
             killSaves(mount);
         }
+    });
+    if (!skipped.empty()) {
+        GTEST_SKIP() << skipped;
+    }
+}
+
+// Backups in the shared folder count as a file's only when made for it.
+TEST(ReplaceFile, LeftBackupsAreTheFilesOwn) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "a shared folder of the test's own needs root";
+    }
+    const TempDir dir;
+    const std::string skipped = RunInChild([&] {
+        EnterPrivateMountNamespace();
+        MountTmpfs("/var/tmp", "16m");
+        const fs::path path = dir / "list.dpl";
+        WriteFile(path, kOld);
+        WriteFile(dir / "list.dpl.plc-backup-3", kOld);
+        const auto tagged = [](const char* backup, const std::string& owner) {
+            WriteFile(backup, kOld);
+            if (::setxattr(backup, "user.plc.backup-of", owner.data(), owner.size(), 0) != 0) {
+                SkipChild("no extended attributes on a tmpfs here");
+            }
+        };
+        tagged("/var/tmp/list.dpl.plc-backup", "/elsewhere/list.dpl");
+        tagged("/var/tmp/list.dpl.plc-backup-1", path.string());
+        WriteFile("/var/tmp/list.dpl.plc-backup-2", kOld);
+        EXPECT_EQ(platform::LeftBackups(path),
+                  (std::vector<fs::path>{dir / "list.dpl.plc-backup-3",
+                                         "/var/tmp/list.dpl.plc-backup-1"}));
     });
     if (!skipped.empty()) {
         GTEST_SKIP() << skipped;
