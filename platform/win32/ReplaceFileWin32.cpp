@@ -291,7 +291,8 @@ class Win32ReplaceFile final : public ReplaceFile::Impl {
         mode_ = Mode::kInPlace;
         std::wstring name;
         int err = CreateUnique(FolderOf(target_), L".plc-", FILE_FLAG_DELETE_ON_CLOSE, file_, name);
-        if (err != 0) {
+        // A full disk stops the save here, before the file is touched.
+        if (err != 0 && err != ERROR_DISK_FULL && err != ERROR_HANDLE_DISK_FULL) {
             err = CreateUnique(SharedFolder(), L".plc-", FILE_FLAG_DELETE_ON_CLOSE, file_, name);
         }
         return err;
