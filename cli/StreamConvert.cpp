@@ -4,7 +4,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "cli/Gb18030Guess.h"
 #include "platform/Errors.h"
@@ -169,19 +172,12 @@ StreamOutcome WithLineWriter(ByteSink& sink, platform::TextEncoder* encoder, std
     return run(writer);
 }
 
-// Bytes, decoded piece by piece, split into lines and fed to the engine.
-// Once the engine needs no more lines the rest is still decoded when the
-// decoding is strict: the window refuses the whole file if any of it fails.
+// Decodes, splits and feeds the whole input, or as much as the converter wants.
 template <typename CharT, typename Writer>
-StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::string_view bytes,
-                   bool ended, const DecodeFn<CharT>& decode, bool strict, Writer& writer,
-                   playlist::TTargetFormat target, playlist::TReading reading) {
-    LineConverter<CharT> converter(target, reading);
-    LineSplitter<CharT> lines;
-    // The most units `capacity` bytes decode to: a U+FFFD's three UTF-8 bytes
-    // for each invalid byte, with what an earlier piece left unfinished.
-    const std::size_t need = 3 * capacity + 16;
-    bool longLineLast = false;
+void ReadAll(ByteSource& source, char* raw, std::size_t capacity, std::string_view bytes,
+             bool ended, const DecodeFn<CharT>& decode, bool strict, Writer& writer,
+             LineConverter<CharT>& converter, LineSplitter<CharT>& lines, std::size_t need,
+             bool& longLineLast) {
     for (;;) {
         std::basic_string<CharT>& buffer = lines.Buffer();
         if (!converter.WantsLines() || lines.Ended()) {
@@ -209,18 +205,60 @@ StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::str
         bytes = std::string_view(raw, source.Read(raw, capacity));
         ended = bytes.empty();
     }
+}
+
+// Bytes, decoded piece by piece, split into lines and fed to the engine.
+// Once the engine needs no more lines the rest is still decoded when the
+// decoding is strict: the window refuses the whole file if any of it fails.
+template <typename CharT, typename Writer>
+StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::string_view bytes,
+                   bool ended, const DecodeFn<CharT>& decode, bool strict, Writer& writer,
+                   playlist::TTargetFormat target, playlist::TReading reading,
+                   const Checks& checks) {
+    LineConverter<CharT> converter(target, reading, checks.from);
+    LineSplitter<CharT> lines;
+    // The most units `capacity` bytes decode to: a U+FFFD's three UTF-8 bytes
+    // for each invalid byte, with what an earlier piece left unfinished.
+    const std::size_t need = 3 * capacity + 16;
+    bool longLineLast = false;
+    try {
+        ReadAll(source, raw, capacity, bytes, ended, decode, strict, writer, converter, lines, need,
+                longLineLast);
+    } catch (const std::bad_alloc&) {
+        throw NotEnoughMemory("not enough memory to read line " +
+                              std::to_string(lines.Taken() + 1));
+    }
 
     StreamOutcome outcome;
     outcome.kind = converter.SourceKind();
+    outcome.otherKind = converter.OtherKind();
+    outcome.lines = lines.Taken();
+    outcome.nulLine = lines.NulLine();
     outcome.skippedEntryLines = converter.SkippedEntryLines();
     try {
         outcome.notice = converter.Finish(writer);
-    } catch (const playlist::EStringListError&) {
+    } catch (const playlist::EStringListError& e) {
+        if (checks.listsOnly && outcome.lines == 0) {
+            outcome.list = false;
+            return outcome;
+        }
         writer.Flush(true);
+        // The NUL made the last line an entry line without its address.
+        if (checks.listsOnly && outcome.nulLine != 0 &&
+            e.Index() == static_cast<std::ptrdiff_t>(outcome.lines)) {
+            throw std::runtime_error(NulByteText(outcome.nulLine) +
+                                     "; the entry before it has no address line");
+        }
         throw;
     }
-    writer.Flush(true);
     outcome.report = converter.Report();
+    outcome.list = outcome.notice || converter.HeaderSeen() || outcome.report.entries > 0;
+    // The writer holds no more than a header, far shorter than its buffer:
+    // the sink has had nothing.
+    if (checks.listsOnly && (!outcome.list || outcome.otherKind)) {
+        return outcome;
+    }
+    writer.Flush(true);
     return outcome;
 }
 
@@ -234,6 +272,16 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTargetFormat target,
                             const Encodings& encodings, playlist::TReading reading,
                             std::size_t bufferSize) {
+    return ConvertStream(source, sink, target, encodings, reading, Checks{}, bufferSize);
+}
+
+std::string NulByteText(std::size_t line) {
+    return "line " + std::to_string(line) + " holds a NUL byte, which ends the text there";
+}
+
+StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTargetFormat target,
+                            const Encodings& encodings, playlist::TReading reading,
+                            const Checks& checks, std::size_t bufferSize) {
     bufferSize = std::max<std::size_t>(bufferSize, 4);
     // Both code pages are checked before the first byte is read.
     platform::TextEncoder encoder(encodings.output);
@@ -252,6 +300,8 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
     const ByteOrderMark mark = platform::MarkOf(std::string_view(raw.get(), rawSize));
     const std::string_view first(raw.get() + platform::MarkSize(mark),
                                  rawSize - platform::MarkSize(mark));
+    const ByteOrderMark unmarkedUtf16 =
+        mark == ByteOrderMark::kNone ? platform::UnmarkedUtf16Of(first) : ByteOrderMark::kNone;
 
     const bool utf8In = mark == ByteOrderMark::kUtf8 ||
                         (mark == ByteOrderMark::kNone && platform::IsUtf8(encodings.input));
@@ -286,7 +336,7 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
         };
         outcome = WithLineWriter<char>(sink, nullptr, bufferSize, encodings, [&](auto& writer) {
             return Pump<char>(input, raw.get(), bufferSize, first, ended, decode,
-                              mark == ByteOrderMark::kUtf8, writer, target, reading);
+                              mark == ByteOrderMark::kUtf8, writer, target, reading, checks);
         });
         outcome.replacedBytes = gbDecoder ? gbDecoder->Replaced() : decoder.Replaced();
     } else {
@@ -312,11 +362,16 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
         outcome =
             WithLineWriter<char16_t>(sink, &encoder, bufferSize, encodings, [&](auto& writer) {
                 return Pump<char16_t>(input, raw.get(), bufferSize, first, ended, decode,
-                                      mark == ByteOrderMark::kUtf8, writer, target, reading);
+                                      mark == ByteOrderMark::kUtf8, writer, target, reading,
+                                      checks);
             });
         outcome.replacedBytes = utf16 ? 0 : pageDecoder->Replaced();
     }
     outcome.guessedGb18030 = gb18030.value_or(false);
+    // Read in an encoding that is not UTF-16, its NULs end the text at once.
+    if (outcome.nulLine == 1) {
+        outcome.unmarkedUtf16 = unmarkedUtf16;
+    }
     switch (mark) {
         case ByteOrderMark::kUtf8:
             outcome.inputEncoding = "UTF-8";

@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "platform/ByteOrderMark.h"
 #include "playlist/ConvertPlaylist.h"
 
 namespace cli {
@@ -41,14 +44,47 @@ struct Encodings {
     bool crlf = true;
 };
 
+// What the command line asks of an input beyond the window's rules.
+struct Checks {
+    // The kind the input is said to be, skNone when nothing is said: the
+    // extended reading reads it as that kind, the exact one converts nothing
+    // when the first line says otherwise (skTxt: when it is a header).
+    playlist::TSourceKind from = playlist::skNone;
+    // Nothing is written for an input that holds no list (StreamOutcome::
+    // list), and one without lines raises no index error; a failure that
+    // comes of a NUL cutting the text short names the NUL's line instead.
+    bool listsOnly = false;
+};
+
 struct StreamOutcome {
     playlist::TSourceKind kind = playlist::skNone;
     bool notice = false;
+    // Whether the input is a list: its first line (the first non-blank one
+    // when extended) is a header of the kind read, or a channel was read.
+    bool list = true;
+    bool otherKind = false;   // the first line contradicts Checks::from
+    std::size_t lines = 0;    // lines read
+    std::size_t nulLine = 0;  // the 1-based line whose NUL ended the text, 0 for none
+    // The unmarked input's first bytes look like UTF-16 (kUtf16Le or kUtf16Be).
+    platform::ByteOrderMark unmarkedUtf16 = platform::ByteOrderMark::kNone;
     std::size_t skippedEntryLines = 0;
     playlist::ReadReport report;
     std::string inputEncoding;        // what the input was read as, its mark's when marked
     bool guessedGb18030 = false;      // read as GB18030 for not being UTF-8
     std::uint64_t replacedBytes = 0;  // bytes that did not decode and became U+FFFD
+};
+
+// What a user is told of the NUL that ended the text on `line`.
+std::string NulByteText(std::size_t line);
+
+// Raised for memory that ran out while a list was converted; says where.
+class NotEnoughMemory : public std::bad_alloc {
+  public:
+    explicit NotEnoughMemory(std::string what) : what_(std::move(what)) {}
+    const char* what() const noexcept override { return what_.c_str(); }
+
+  private:
+    std::string what_;
 };
 
 // Converts the list that `source` gives into `target`, handing the result's
@@ -60,8 +96,8 @@ struct StreamOutcome {
 //
 // Throws playlist::EStringListError once the sink has the result made before
 // the failing read; platform::DecodeError when marked input does not decode
-// (nothing after the failing piece is written); what source and sink throw;
-// std::invalid_argument for an unknown code page.
+// (nothing after the failing piece is written); NotEnoughMemory; what source
+// and sink throw; std::invalid_argument for an unknown code page.
 // `bufferSize` bounds each read and each write; tests make it small to cut
 // lines and characters at every place.
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTargetFormat target,
@@ -72,5 +108,10 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTargetFormat target,
                             const Encodings& encodings, playlist::TReading reading,
                             std::size_t bufferSize = 1 << 20);
+
+// The same with the command line's checks.
+StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTargetFormat target,
+                            const Encodings& encodings, playlist::TReading reading,
+                            const Checks& checks, std::size_t bufferSize = 1 << 20);
 
 }  // namespace cli

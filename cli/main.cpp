@@ -36,12 +36,14 @@ enum ExitStatus : int { kSuccess = 0, kFailed = 1, kUsage = 2, kNotice = 3 };
 
 constexpr std::string_view kProgram = "playlist-convert";
 
-constexpr std::string_view kHelp = R"(Usage: playlist-convert [--to txt|m3u|dpl] [-o OUT] [IN]
+constexpr std::string_view kHelp =
+    R"(Usage: playlist-convert [--to txt|m3u|dpl] [--from txt|m3u|dpl] [-o OUT] [IN]
        playlist-convert --to txt|m3u|dpl [--output-dir DIR] [--force] IN...
 
 Converts TV channel lists between a TXT list (name,address lines), an
 extended M3U playlist and a DPL playlist, by the same rules as the
-Playlist-converter window. The source kind comes from the first line.
+Playlist-converter window. The source kind comes from the first line; an
+input that holds no list fails, and nothing is written for it.
 
 With one input (a file, or standard input when IN is missing or "-") the
 result goes to standard output, or replaces OUT whole. An OUT that is "-",
@@ -49,7 +51,8 @@ standard output by any name, a pipe, a terminal or another device is written
 to as a stream, never replaced. With several inputs, or with --output-dir,
 each result goes beside its input (or into DIR, made when missing) under the
 target's extension, and an existing file is kept unless --force is given; a
-result never replaces another result or an input of the same run.
+result never replaces another result or an input of the same run. An input
+that cannot be opened fails the run before anything is written.
 
 Interrupted by SIGINT, SIGTERM or SIGHUP, the program leaves its output file
 as it was and ends by that signal.
@@ -69,10 +72,13 @@ Options:
   -t, --to FORMAT            target format: txt, m3u or dpl; with -o OUT it
                              may be left to OUT's extension (.txt or .tv,
                              .m3u or .m3u8, .dpl)
+  -f, --from FORMAT          the source's kind: txt, m3u or dpl; an input whose
+                             first line says otherwise fails, but with
+                             --extended it is read as that kind
   -o, --output OUT           write the result to OUT instead of standard output
                              ("-": standard output)
   -d, --output-dir DIR       write each result into DIR, made when missing
-  -f, --force                replace existing files with --output-dir or
+      --force                replace existing files with --output-dir or
                              several inputs
   -x, --extended             read real-world M3U, TXT and DPL lists, not only
                              the exact forms
@@ -92,14 +98,16 @@ Options:
 
 Exit status:
   0  every input was converted
-  1  an input failed: a conversion, decoding or file error, or an output
-     that exists, is the input itself, or another input or result of the run
+  1  an input failed: a conversion, decoding or file error, an input that
+     holds no list (or not of the --from kind), or an output that exists, is
+     the input itself, or another input or result of the run
   2  usage error: bad option or unknown encoding
   3  every input is already in the target format: nothing written
 )";
 
 struct Options {
     std::optional<TTargetFormat> target;
+    playlist::TSourceKind from = playlist::skNone;
     std::optional<std::string> output;
     std::optional<std::string> outputDir;
     bool force = false;
@@ -135,17 +143,33 @@ std::string ReasonOf(const platform::FileError& error) {
     return reason;
 }
 
-std::optional<TTargetFormat> TargetNamed(std::string_view name) {
-    if (name == "txt") {
-        return playlist::tfTxt;
+// The formats as options name them, as targets and as kinds of source.
+constexpr struct Format {
+    std::string_view name;
+    TTargetFormat target;
+    playlist::TSourceKind kind;
+} kFormats[] = {
+    {"txt", playlist::tfTxt, playlist::skTxt},
+    {"m3u", playlist::tfM3u, playlist::skM3u},
+    {"dpl", playlist::tfDpl, playlist::skDpl},
+};
+
+const Format* FormatNamed(std::string_view name) {
+    for (const Format& format : kFormats) {
+        if (format.name == name) {
+            return &format;
+        }
     }
-    if (name == "m3u") {
-        return playlist::tfM3u;
+    return nullptr;
+}
+
+std::string_view NameOf(playlist::TSourceKind kind) {
+    for (const Format& format : kFormats) {
+        if (format.kind == kind) {
+            return format.name;
+        }
     }
-    if (name == "dpl") {
-        return playlist::tfDpl;
-    }
-    return std::nullopt;
+    return "";
 }
 
 // The target an output's name asks for by its extension, as the save
@@ -178,6 +202,13 @@ std::string_view ExtensionOf(TTargetFormat target) {
     return "";
 }
 
+std::string Upper(std::string_view name) {
+    std::string upper(name);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper;
+}
+
 // An option that takes one of two words: `value` is whether it is `yes`.
 // False, after saying what the option takes, for any other word.
 bool ChooseWord(std::string_view option, std::string_view word, std::string_view yes,
@@ -193,12 +224,14 @@ bool ChooseWord(std::string_view option, std::string_view word, std::string_view
 
 // Returns the exit status to stop with, or nothing to go on.
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
-    enum { kInputEncoding = 256, kOutputEncoding, kEol, kBom };
+    enum { kInputEncoding = 256, kOutputEncoding, kEol, kBom, kForce };
     const option longOptions[] = {
         {"to", required_argument, nullptr, 't'},
+        {"from", required_argument, nullptr, 'f'},
         {"output", required_argument, nullptr, 'o'},
         {"output-dir", required_argument, nullptr, 'd'},
-        {"force", no_argument, nullptr, 'f'},
+        // No short name: -f once was it, and "-f m3u" would make m3u an input.
+        {"force", no_argument, nullptr, kForce},
         {"extended", no_argument, nullptr, 'x'},
         {"input-encoding", required_argument, nullptr, kInputEncoding},
         {"output-encoding", required_argument, nullptr, kOutputEncoding},
@@ -211,25 +244,33 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     };
     const std::string usageHint = "Try 'playlist-convert --help' for more information.";
     for (;;) {
-        const int option = getopt_long(argc, argv, "t:o:d:fxqhV", longOptions, nullptr);
+        const int option = getopt_long(argc, argv, "t:f:o:d:xqhV", longOptions, nullptr);
         if (option == -1) {
             break;
         }
         switch (option) {
             case 't':
-                options.target = TargetNamed(optarg);
-                if (!options.target) {
-                    Say("unknown target format \"" + std::string(optarg) + "\" (txt, m3u or dpl)");
+            case 'f': {
+                const Format* format = FormatNamed(optarg);
+                if (format == nullptr) {
+                    Say(std::string(option == 't' ? "unknown target" : "unknown source") +
+                        " format \"" + optarg + "\" (txt, m3u or dpl)");
                     return kUsage;
                 }
+                if (option == 't') {
+                    options.target = format->target;
+                } else {
+                    options.from = format->kind;
+                }
                 break;
+            }
             case 'o':
                 options.output = optarg;
                 break;
             case 'd':
                 options.outputDir = optarg;
                 break;
-            case 'f':
+            case kForce:
                 options.force = true;
                 break;
             case 'x':
@@ -343,9 +384,7 @@ void ReportLeftOut(std::string_view shown, const playlist::ReadReport& report,
         Say(shown, Counted(report.extraAddresses, "extra address line", "extra address lines") +
                        " ignored (backup sources; no channel lost)");
     }
-    std::string format(ExtensionOf(target).substr(1));
-    std::transform(format.begin(), format.end(), format.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string format = Upper(ExtensionOf(target).substr(1));
     // The M3U writer carries groups only, though the format could hold more.
     const std::string why =
         target == playlist::tfM3u ? "not written to M3U" : format + " holds none";
@@ -379,22 +418,29 @@ void ReportDecoding(std::string_view shown, const cli::StreamOutcome& outcome) {
     }
 }
 
-void Report(std::string_view shown, const cli::StreamOutcome& outcome, TTargetFormat target,
-            playlist::TReading reading) {
+struct Job {
+    TTargetFormat target;
+    playlist::TSourceKind from;
+    cli::Encodings encodings;
+    playlist::TReading reading;
+    bool quiet;
+};
+
+void Report(std::string_view shown, const cli::StreamOutcome& outcome, const Job& job) {
     if (outcome.notice) {
         std::string notice;
         platform::TextEncoder("UTF-8").Encode(playlist::kNoConversionNotice, true, notice);
-        Say(shown, notice + " (already " + std::string(ExtensionOf(target).substr(1)) +
+        Say(shown, notice + " (already " + std::string(ExtensionOf(job.target).substr(1)) +
                        "; nothing written)");
         return;
     }
     ReportDecoding(shown, outcome);
-    if (reading == playlist::rdExtended) {
-        ReportLeftOut(shown, outcome.report, target);
-        return;
+    if (outcome.nulLine != 0) {
+        Say(shown, cli::NulByteText(outcome.nulLine) + "; what follows is not read");
     }
-    if (outcome.kind == playlist::skNone) {
-        Say(shown, "the first line is neither an M3U nor a DPL header; the result is empty");
+    if (job.reading == playlist::rdExtended) {
+        ReportLeftOut(shown, outcome.report, job.target);
+        return;
     }
     if (outcome.skippedEntryLines != 0) {
         Say(shown, std::to_string(outcome.skippedEntryLines) +
@@ -402,12 +448,45 @@ void Report(std::string_view shown, const cli::StreamOutcome& outcome, TTargetFo
     }
 }
 
-struct Job {
-    TTargetFormat target;
-    cli::Encodings encodings;
-    playlist::TReading reading;
-    bool quiet;
-};
+std::string HeaderName(playlist::TSourceKind kind) {
+    return kind == playlist::skM3u ? "an M3U header" : "a DPL header";
+}
+
+// Why an input that converted gets no result: it holds no list, or not of
+// the kind --from names. Empty when it gets one.
+std::string Refusal(const cli::StreamOutcome& outcome, const Job& job) {
+    if (outcome.otherKind) {
+        const std::string from = "--from " + std::string(NameOf(job.from));
+        return job.from == playlist::skTxt
+                   ? from + ", but the first line is " + HeaderName(outcome.kind)
+                   : from + ", but the first line is not " + HeaderName(job.from);
+    }
+    if (outcome.list) {
+        return {};
+    }
+    if (outcome.unmarkedUtf16 == platform::ByteOrderMark::kUtf16Le) {
+        return "looks like UTF-16 LE without a byte-order mark; use --input-encoding UTF-16LE";
+    }
+    if (outcome.unmarkedUtf16 == platform::ByteOrderMark::kUtf16Be) {
+        return "looks like UTF-16 BE without a byte-order mark; use --input-encoding UTF-16BE";
+    }
+    if (outcome.nulLine != 0) {
+        return cli::NulByteText(outcome.nulLine) + "; no list before it";
+    }
+    if (outcome.lines == 0) {
+        return "the input is empty";
+    }
+    if (job.reading == playlist::rdExact) {
+        return "the first line is neither an M3U nor a DPL header; a TXT list needs --extended";
+    }
+    if (outcome.kind == playlist::skNone) {
+        return "the input holds only blank lines";
+    }
+    if (job.from != playlist::skNone) {
+        return "holds no channel read as " + Upper(NameOf(job.from));
+    }
+    return "holds no channel, and its first line is no M3U or DPL header";
+}
 
 struct Output {
     cli::OutputKind kind;
@@ -442,13 +521,18 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
         } else {
             source.emplace(cli::PathOf(input), cancel);
         }
+        const cli::Checks checks{job.from, true};
         cli::StreamOutcome outcome;
+        std::string refusal;
         if (output.kind == cli::OutputKind::kFile) {
             guard.input = source->Id();
             guard.inputName = input;
             cli::FileSink sink(output.path, output.name, guard, cancel);
-            outcome = cli::ConvertStream(*source, sink, job.target, job.encodings, job.reading);
-            if (!outcome.notice) {
+            outcome =
+                cli::ConvertStream(*source, sink, job.target, job.encodings, job.reading, checks);
+            refusal = Refusal(outcome, job);
+            // Left uncommitted, the output stays as it was.
+            if (!outcome.notice && refusal.empty()) {
                 sink.Commit();
                 if (const std::optional<cli::FileId> made = cli::RegularFileId(output.path)) {
                     guard.justCreated.push_back(*made);
@@ -466,10 +550,16 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
             if (source->Id() && source->Id() == sink->Id()) {
                 throw cli::OutputRefused(output.name + ": is the input itself; not written");
             }
-            outcome = cli::ConvertStream(*source, *sink, job.target, job.encodings, job.reading);
+            outcome =
+                cli::ConvertStream(*source, *sink, job.target, job.encodings, job.reading, checks);
+            refusal = Refusal(outcome, job);
+        }
+        if (!refusal.empty()) {
+            Say(inputName, refusal);
+            return Result::kFailed;
         }
         if (!job.quiet) {
-            Report(inputName, outcome, job.target, job.reading);
+            Report(inputName, outcome, job);
         }
         return outcome.notice ? Result::kNotice : Result::kConverted;
     } catch (const platform::CancelledError&) {
@@ -480,10 +570,37 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
     } catch (const platform::FileError& e) {
         const bool reading = e.Op() == platform::FileOp::kOpen || e.Op() == platform::FileOp::kRead;
         Say(reading ? inputName : output.name, ReasonOf(e));
+    } catch (const cli::NotEnoughMemory& e) {
+        Say(inputName, e.what());
+    } catch (const std::bad_alloc&) {
+        Say(inputName, "not enough memory");
     } catch (const std::exception& e) {
         Say(inputName, e.what());
     }
     return Result::kFailed;
+}
+
+// Whether every input of a batch can be read, said for each that cannot:
+// looked at before the first result is written. A pipe or device is only
+// looked up, as opening it could wait for a writer or take its data.
+bool InputsOpen(const std::vector<std::string>& inputs) {
+    bool open = true;
+    for (const std::string& input : inputs) {
+        std::error_code error;
+        const fs::file_status status = fs::status(cli::PathOf(input), error);
+        if (error) {
+            Say(input, cli::ErrorText(error));
+            open = false;
+        } else if (fs::is_regular_file(status) || fs::is_directory(status)) {
+            try {
+                cli::FileSource source(cli::PathOf(input));
+            } catch (const platform::FileError& e) {
+                Say(input, ReasonOf(e));
+                open = false;
+            }
+        }
+    }
+    return open;
 }
 
 int Run(int argc, char** argv) {
@@ -511,7 +628,7 @@ int Run(int argc, char** argv) {
         return kUsage;
     }
 
-    const Job job{*options.target, encodings, options.reading, options.quiet};
+    const Job job{*options.target, options.from, encodings, options.reading, options.quiet};
     const bool several = options.inputs.size() > 1 || options.outputDir;
     if (!several) {
         const std::string input = options.inputs.empty() ? "-" : options.inputs.front();
@@ -527,6 +644,9 @@ int Run(int argc, char** argv) {
         }
     }
 
+    if (!InputsOpen(options.inputs)) {
+        return kFailed;
+    }
     if (options.outputDir) {
         std::error_code error;
         fs::create_directories(cli::PathOf(*options.outputDir), error);

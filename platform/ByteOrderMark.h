@@ -29,6 +29,30 @@ constexpr ByteOrderMark MarkOf(std::string_view head) noexcept {
     return ByteOrderMark::kNone;
 }
 
+// What unmarked bytes look like when they are UTF-16 of ASCII text: a NUL on
+// every other byte of the first line (to its line break, or all of `head`
+// when it holds none), never on the others. kNone for anything else.
+constexpr ByteOrderMark UnmarkedUtf16Of(std::string_view head) noexcept {
+    for (const ByteOrderMark order : {ByteOrderMark::kUtf16Le, ByteOrderMark::kUtf16Be}) {
+        const std::size_t zero = order == ByteOrderMark::kUtf16Le ? 1 : 0;
+        std::size_t units = 0;
+        for (std::size_t at = 0; at + 1 < head.size(); at += 2, ++units) {
+            const char c = head[at + 1 - zero];
+            if (head[at + zero] != '\0' || c == '\0') {
+                units = 0;
+                break;
+            }
+            if (c == '\n' || c == '\r') {
+                break;
+            }
+        }
+        if (units > 0) {
+            return order;
+        }
+    }
+    return ByteOrderMark::kNone;
+}
+
 constexpr std::size_t MarkSize(ByteOrderMark mark) noexcept {
     switch (mark) {
         case ByteOrderMark::kNone:

@@ -155,14 +155,21 @@ inline TSourceKind SourceKindOf(std::u16string_view firstLine) noexcept {
 // Reading a neighbour line that does not exist fails with the index it would
 // have had; Finish() raises that failure, after the sink has been given every
 // line that came before the failing read. The extended reading never fails.
+//
+// `from` is the kind the source is said to be, skNone when nothing is said:
+// the extended reading then reads it as that kind whatever its first line;
+// the exact one converts nothing when the first line says otherwise
+// (OtherKind()), skTxt standing for a first line that is no header.
 template <typename CharT>
 class LineConverter {
   public:
     using View = std::basic_string_view<CharT>;
 
-    explicit LineConverter(TTargetFormat target, TReading reading = rdExact) noexcept
+    explicit LineConverter(TTargetFormat target, TReading reading = rdExact,
+                           TSourceKind from = skNone) noexcept
         : target_(target),
           reading_(reading),
+          from_(from),
           state_(IsTarget(target) ? State::kFirstLine : State::kDone) {}
 
     // False once further lines cannot change the result: the rest of the
@@ -239,8 +246,14 @@ class LineConverter {
     }
 
     // The kind found on the first line (the first non-blank one when
-    // extended); skNone before it.
+    // extended), or the one it was told; skNone before it.
     TSourceKind SourceKind() const noexcept { return kind_; }
+
+    // Whether that line is the M3U or DPL header of the kind read.
+    bool HeaderSeen() const noexcept { return header_; }
+
+    // The exact reading was told a kind the first line contradicts.
+    bool OtherKind() const noexcept { return otherKind_; }
 
     // Complete once Finish() has returned.
     const ReadReport& Report() const noexcept { return report_; }
@@ -278,7 +291,12 @@ class LineConverter {
     template <typename Sink>
     void Start(View firstLine, Sink& sink) {
         kind_ = SourceKindOf(firstLine);
+        header_ = kind_ != skNone;
         state_ = State::kDone;
+        if (from_ != skNone && kind_ != (from_ == skTxt ? skNone : from_)) {
+            otherKind_ = true;
+            return;
+        }
         if (kind_ == skDpl) {
             if (target_ == tfDpl) {
                 notice_ = true;
@@ -345,13 +363,16 @@ class LineConverter {
                 return;
             }
             extended::M3uEntry<CharT> entry;
-            if (SourceKindOf(head) == skM3u || extended::ReadM3uEntry(head, entry)) {
+            if (from_ != skNone) {
+                kind_ = from_;
+            } else if (SourceKindOf(head) == skM3u || extended::ReadM3uEntry(head, entry)) {
                 kind_ = skM3u;
             } else if (SourceKindOf(head) == skDpl || extended::IsDplLine(head)) {
                 kind_ = skDpl;
             } else {
                 kind_ = skTxt;
             }
+            header_ = kind_ != skTxt && SourceKindOf(head) == kind_;
             StartExtended(sink);
         }
         switch (state_) {
@@ -654,8 +675,11 @@ class LineConverter {
 
     TTargetFormat target_;
     TReading reading_;
+    TSourceKind from_;
     State state_;
     TSourceKind kind_ = skNone;
+    bool header_ = false;
+    bool otherKind_ = false;
     bool notice_ = false;
     bool entryPending_ = false;
     bool entrySeen_ = false;    // extended M3U: an entry line came before

@@ -43,10 +43,12 @@ class LineSplitter {
         }
         if (text_[end] == CharT('\0')) {
             ended_ = true;
+            nulLine_ = taken_ + 1;
             if (end == pos_) {
                 return false;
             }
         }
+        ++taken_;
         line = View(text_.data() + pos_, end - pos_);
         pos_ = scan_ = end + 1;
         if (text_[end] == CharT('\r')) {
@@ -69,12 +71,19 @@ class LineSplitter {
         if (pos_ >= text_.size()) {
             return false;
         }
+        ++taken_;
         line = View(text_.data() + pos_, text_.size() - pos_);
         return true;
     }
 
     // True once a NUL was met or Last() was called: no further lines.
     bool Ended() const noexcept { return ended_; }
+
+    // How many lines were taken so far.
+    std::size_t Taken() const noexcept { return taken_; }
+
+    // The 1-based line that holds the NUL which ended the text, 0 when none did.
+    std::size_t NulLine() const noexcept { return nulLine_; }
 
     // Drops the text of the lines already taken.
     void Compact() {
@@ -96,6 +105,8 @@ class LineSplitter {
     std::size_t scan_ = 0;  // where the search for its end goes on
     bool lfMayFollow_ = false;
     bool ended_ = false;
+    std::size_t taken_ = 0;
+    std::size_t nulLine_ = 0;
 };
 
 }  // namespace playlist

@@ -106,6 +106,7 @@ struct Launch {
     int err = -1;                    // a descriptor for standard error
     std::string locale = "C.UTF-8";  // empty: the test's own environment
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    rlim_t memoryLimit = RLIM_INFINITY;  // address space, as ulimit -v sets it
 };
 
 class PlaylistConvertTest : public ::testing::Test {
@@ -141,7 +142,9 @@ class PlaylistConvertTest : public ::testing::Test {
                 }
             }
             const rlimit limit{launch.fileSizeLimit, RLIM_INFINITY};
-            if (::chdir(dir_.path().c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            const rlimit memory{launch.memoryLimit, RLIM_INFINITY};
+            if (::chdir(dir_.path().c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+                ::setrlimit(RLIMIT_AS, &memory) != 0) {
                 ::_exit(127);
             }
             if (!launch.locale.empty()) {
@@ -276,9 +279,6 @@ TEST_F(PlaylistConvertTest, FailureWritesThePartialResultOnlyToStandardOutput) {
     const Outcome toFile = Convert({"--to", "txt", "-o", "out.txt"}, source);
     EXPECT_EQ(toFile.status, 1);
     EXPECT_EQ(Get("out.txt"), "old");
-
-    EXPECT_NE(Convert({"--to", "m3u"}, "").err.find("List index out of bounds (0)"),
-              std::string::npos);
 }
 
 TEST_F(PlaylistConvertTest, SeveralInputsGoBesideThemOrIntoAFolder) {
@@ -287,15 +287,22 @@ TEST_F(PlaylistConvertTest, SeveralInputsGoBesideThemOrIntoAFolder) {
     Put("c.dpl", kDpl);
     Put("b.dpl", "old");
 
-    Outcome run = Convert({"--to", "dpl", "a.m3u", "b.m3u", "c.dpl", "missing.m3u"});
+    Outcome run = Convert({"--to", "dpl", "a.m3u", "b.m3u", "c.dpl"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Get("a.dpl"), kMark + kDpl);
     EXPECT_EQ(Get("b.dpl"), "old");
     EXPECT_EQ(Get("c.dpl"), kDpl);
     EXPECT_NE(run.err.find("exists"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("playlist-convert: missing.m3u: No such file or directory\n"),
-              std::string::npos)
-        << run.err;
+
+    // An input that cannot be read stops the run before anything is written.
+    std::filesystem::remove(Path("a.dpl"));
+    run = Convert({"--to", "dpl", "--force", "a.m3u", "missing.m3u", "b.m3u", "."});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "playlist-convert: missing.m3u: No such file or directory\n"
+              "playlist-convert: .: Is a directory\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("a.dpl")));
+    EXPECT_EQ(Get("b.dpl"), "old");
 
     run = Convert({"--to", "dpl", "--force", "b.m3u", "c.dpl"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -397,12 +404,189 @@ TEST_F(PlaylistConvertTest, SaysWhatDecodingReplacedAndReadsGbkListsWhenExtended
 }
 
 TEST_F(PlaylistConvertTest, SaysWhatAnEmptyResultMeans) {
-    Outcome run = Convert({"--to", "dpl"}, "#EXTM3U\n#EXTINF:0,A\na\n#extinf:-1,B\nb\n");
+    const Outcome run = Convert({"--to", "dpl"}, "#EXTM3U\n#EXTINF:0,A\na\n#extinf:-1,B\nb\n");
     EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kMark + "DAUMPLAYLIST\r\n");
     EXPECT_NE(run.err.find("2 #EXTINF"), std::string::npos) << run.err;
-    run = Convert({"--to", "dpl"}, kTxt);
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("neither"), std::string::npos) << run.err;
+}
+
+std::string Utf16Le(std::string_view ascii) {
+    std::string bytes;
+    for (const char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+std::string Utf16Be(std::string_view ascii) {
+    std::string bytes;
+    for (const char c : ascii) {
+        bytes += '\0';
+        bytes += c;
+    }
+    return bytes;
+}
+
+// An input that holds no list fails with one line saying why, and neither a
+// file nor standard output gets anything.
+TEST_F(PlaylistConvertTest, AnInputThatIsNoListKeepsTheOutputAndSaysWhy) {
+    const std::string m3u = "#EXTM3U\r\n#EXTINF:-1,A\r\nhttp://a/1\r\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;
+        std::string why;
+    } cases[] = {
+        {"a word",
+         {},
+         "hello\n",
+         "the first line is neither an M3U nor a DPL header; a TXT list needs --extended"},
+        {"a TXT list",
+         {},
+         kTxt,
+         "the first line is neither an M3U nor a DPL header; a TXT list needs --extended"},
+        {"UTF-16 LE",
+         {},
+         Utf16Le(m3u),
+         "looks like UTF-16 LE without a byte-order mark; use --input-encoding UTF-16LE"},
+        {"UTF-16 BE",
+         {"-x"},
+         Utf16Be(m3u),
+         "looks like UTF-16 BE without a byte-order mark; use --input-encoding UTF-16BE"},
+        {"nothing", {}, "", "the input is empty"},
+        {"nothing, extended", {"-x"}, kMark, "the input is empty"},
+        {"zeros",
+         {"-x"},
+         std::string(100000, '\0'),
+         "line 1 holds a NUL byte, which ends the text there; no list before it"},
+        {"binary",
+         {"-x"},
+         "\x89PNG\r\n\x1A\n" + std::string(3, '\0') + "\rIHDR",
+         "line 3 holds a NUL byte, which ends the text there; no list before it"},
+        {"blank lines", {"-x"}, std::string(1000000, '\n'), "the input holds only blank lines"},
+        {"no channel",
+         {"-x"},
+         "hello\n#EXTINF:-1,A\n",
+         "holds no channel, and its first line is no M3U or DPL header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put("in", c.input);
+        Put("out.m3u", "PRECIOUS\n");
+        std::vector<std::string> args = {"--to", "m3u", "-o", "out.m3u", "in"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome run = Convert(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "playlist-convert: in: " + c.why + "\n");
+        EXPECT_EQ(Get("out.m3u"), "PRECIOUS\n");
+
+        args.assign({"--to", "m3u"});
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        run = Convert(args, c.input);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+    }
+
+    // A header alone is an empty list.
+    Put("out.txt", "old");
+    Outcome run = Convert({"--to", "txt", "-o", "out.txt"}, "DAUMPLAYLIST\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Get("out.txt"), "");
+    run = Convert({"--to", "dpl", "-x"}, "\n #EXTM3U\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, kMark + "DAUMPLAYLIST\r\n");
+
+    // Named, UTF-16 without a mark reads.
+    run = Convert({"--to", "txt", "--input-encoding", "UTF-16LE"}, Utf16Le(m3u));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, kMark + "A,http://a/1\r\n");
+}
+
+// -f names the source's kind; it once was --force, which made "-f m3u" a
+// batch that replaced in.dpl.
+TEST_F(PlaylistConvertTest, FromNamesTheSourcesKind) {
+    Put("in.m3u", kM3u);
+    Put("in.dpl", "old");
+    Outcome run = Convert({"-f", "m3u", "-t", "dpl", "in.m3u"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, kMark + kDpl);
+    EXPECT_EQ(Get("in.dpl"), "old");
+
+    const struct {
+        std::vector<std::string> args;
+        std::string why;
+    } refused[] = {
+        {{"--from", "dpl"}, "--from dpl, but the first line is not a DPL header"},
+        {{"--from=txt"}, "--from txt, but the first line is an M3U header"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.why);
+        Put("out.txt", "old");
+        std::vector<std::string> args = {"--to", "txt", "-o", "out.txt", "in.m3u"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        run = Convert(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "playlist-convert: in.m3u: " + c.why + "\n");
+        EXPECT_EQ(Get("out.txt"), "old");
+    }
+
+    // Extended, it chooses the reading: a TXT line before DPL entries.
+    run =
+        Convert({"-x", "-f", "dpl", "--to", "txt"}, "News,http://n\n1*file*http://b\n1*title*B\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, kMark + "B,http://b\r\n");
+
+    run = Convert({"-f", "xls", "--to", "txt", "in.m3u"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("unknown source format \"xls\""), std::string::npos) << run.err;
+}
+
+TEST_F(PlaylistConvertTest, ALineBeyondTheMemoryLimitSaysWhereMemoryRanOut) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#endif
+    // An endless third line from a pipe.
+    Pipe pipe;
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::close(pipe.read);
+        const std::string line(1 << 16, 'a');
+        if (WriteAll(pipe.write, "#EXTM3U\n#EXTINF:-1,A\n")) {
+            while (WriteAll(pipe.write, line)) {
+            }
+        }
+        ::_exit(0);
+    }
+    Put("out.txt", "old");
+    const pid_t convert = Start({"--to", "txt", "-o", "out.txt"}, "",
+                                {.in = pipe.read, .memoryLimit = rlim_t{256} << 20});
+    pipe.CloseRead();
+    pipe.CloseWrite();
+    const Outcome run = Finish(convert);
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "playlist-convert: standard input: not enough memory to read line 3\n");
+    EXPECT_EQ(Get("out.txt"), "old");
+}
+
+// A NUL ends the text, as in the window; where it stands is said.
+TEST_F(PlaylistConvertTest, NamesTheLineOfANul) {
+    const std::string nul(1, '\0');
+    Outcome run =
+        Convert({"--to", "txt"}, "#EXTM3U\n#EXTINF:-1,A\na\n" + nul + "#EXTINF:-1,B\nb\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kMark + "A,a\r\n");
+    EXPECT_EQ(run.err,
+              "playlist-convert: standard input: line 4 holds a NUL byte, which ends the text "
+              "there; what follows is not read\n");
+
+    run = Convert({"--to", "txt"}, "#EXTM3U\n#EXTINF:-1,A" + nul + "\nb\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "playlist-convert: standard input: line 2 holds a NUL byte, which ends the text "
+              "there; the entry before it has no address line\n");
 }
 
 TEST_F(PlaylistConvertTest, ExtendedReadsRealWorldListsAndSaysWhatItLeftOut) {
@@ -440,9 +624,9 @@ TEST_F(PlaylistConvertTest, ExtendedReadsRealWorldListsAndSaysWhatItLeftOut) {
               "playlist-convert: standard input: left out 1 channel: 1 line not readable (line 4)\n"
               "playlist-convert: standard input: 2 groups not carried (DPL holds none)\n");
     EXPECT_EQ(Convert({"-x", "--to", "txt"}, txt).status, 3);
-    run = Convert({"-x", "--to", "m3u"}, "");
+    run = Convert({"-x", "--to", "dpl"}, "#EXTM3U\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, kMark + "DAUMPLAYLIST\r\n");
     EXPECT_NE(run.err.find("no channels read"), std::string::npos) << run.err;
 }
 

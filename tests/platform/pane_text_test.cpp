@@ -50,6 +50,26 @@ TEST(TextFromFileBytes, DecodesMarksCodePagesAndLineBreaks) {
     }
 }
 
+TEST(UnmarkedUtf16, IsANulOnEveryOtherByteOfTheFirstLine) {
+    using platform::ByteOrderMark;
+    const struct {
+        std::string bytes;
+        ByteOrderMark order;
+    } cases[] = {
+        {std::string("#\0E\0X\0\n\0\xD1\x8B", 10), ByteOrderMark::kUtf16Le},
+        {std::string("\0#\0E\0\r\0\n", 8), ByteOrderMark::kUtf16Be},
+        {std::string("\0A", 2), ByteOrderMark::kUtf16Be},
+        {std::string("#\0E\0XX\n\0", 9), ByteOrderMark::kNone},
+        {std::string("\n\0A\0", 4), ByteOrderMark::kNone},
+        {std::string("\0\0\0\0", 4), ByteOrderMark::kNone},
+        {"#EXTM3U\n", ByteOrderMark::kNone},
+        {"", ByteOrderMark::kNone},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::UnmarkedUtf16Of(c.bytes), c.order) << testing::PrintToString(c.bytes);
+    }
+}
+
 TEST(TextFromFileBytes, RejectsBrokenMarkedText) {
     for (const auto& [name, bytes] : BrokenMarkedFiles()) {
         SCOPED_TRACE(name);

@@ -161,4 +161,39 @@ TEST(LineConverterTest, CountsM3uEntryLinesNotInTheExactForm) {
     EXPECT_EQ(converter.SkippedEntryLines(), 4u);
 }
 
+// Told the source's kind, the exact reading converts only a source whose
+// first line agrees; the extended one reads any source as that kind.
+TEST(LineConverterTest, ASourceKindToldChecksOrChoosesTheReading) {
+    const std::string dpl = "DAUMPLAYLIST\n1*file*a\n1*title*A\n";
+    const std::string mixed = "News,http://n\n1*file*http://b\n1*title*B\n";
+    const struct {
+        TReading reading;
+        TSourceKind from;
+        std::string source;
+        std::string text;
+        bool otherKind;
+        bool header;
+    } cases[] = {
+        {rdExact, skDpl, dpl, "#EXTM3U\r\n#EXTINF:-1,A\r\na\r\n", false, true},
+        {rdExact, skM3u, dpl, "", true, true},
+        {rdExact, skTxt, dpl, "", true, true},
+        {rdExact, skTxt, mixed, "", false, false},
+        {rdExtended, skNone, mixed, "#EXTM3U\r\n#EXTINF:-1,News\r\nhttp://n\r\n", false, false},
+        {rdExtended, skDpl, mixed, "#EXTM3U\r\n#EXTINF:-1,B\r\nhttp://b\r\n", false, false},
+        {rdExtended, skDpl, dpl, "#EXTM3U\r\n#EXTINF:-1,A\r\na\r\n", false, true},
+        {rdExtended, skTxt, dpl, "#EXTM3U\r\n", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source + " as " + std::to_string(static_cast<int>(c.from)));
+        LineConverter<char> converter(tfM3u, c.reading, c.from);
+        std::string out;
+        const auto sink = [&out](auto... pieces) { ((out += pieces), ...), out += "\r\n"; };
+        FeedInPieces(converter, std::string_view(c.source), 1 << 20, sink);
+        converter.Finish(sink);
+        EXPECT_EQ(out, c.text);
+        EXPECT_EQ(converter.OtherKind(), c.otherKind);
+        EXPECT_EQ(converter.HeaderSeen(), c.header);
+    }
+}
+
 }  // namespace
