@@ -366,6 +366,7 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
                                       checks);
             });
         outcome.replacedBytes = utf16 ? 0 : pageDecoder->Replaced();
+        outcome.substituted = encoder.Substituted();
     }
     outcome.guessedGb18030 = gb18030.value_or(false);
     // Read in an encoding that is not UTF-16, its NULs end the text at once.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/ByteOrderMark.h"
+#include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
 
 namespace cli {
@@ -69,9 +70,10 @@ struct StreamOutcome {
     platform::ByteOrderMark unmarkedUtf16 = platform::ByteOrderMark::kNone;
     std::size_t skippedEntryLines = 0;
     playlist::ReadReport report;
-    std::string inputEncoding;        // what the input was read as, its mark's when marked
-    bool guessedGb18030 = false;      // read as GB18030 for not being UTF-8
-    std::uint64_t replacedBytes = 0;  // bytes that did not decode and became U+FFFD
+    std::string inputEncoding;          // what the input was read as, its mark's when marked
+    bool guessedGb18030 = false;        // read as GB18030 for not being UTF-8
+    std::uint64_t replacedBytes = 0;    // bytes that did not decode and became U+FFFD
+    platform::Substitutes substituted;  // what the output encoding could not hold
 };
 
 // What a user is told of the NUL that ended the text on `line`.

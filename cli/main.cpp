@@ -405,9 +405,10 @@ void ReportLeftOut(std::string_view shown, const playlist::ReadReport& report,
     }
 }
 
-// What decoding made of the bytes of a result, when the user may have to
-// name their encoding.
-void ReportDecoding(std::string_view shown, const cli::StreamOutcome& outcome) {
+// What decoding made of the bytes of a result, and what its encoding could
+// not hold, when the user may have to name an encoding.
+void ReportEncodings(std::string_view shown, const cli::StreamOutcome& outcome,
+                     const cli::Encodings& encodings) {
     if (outcome.guessedGb18030) {
         Say(shown, "not UTF-8, read as GB18030 (--input-encoding names another encoding)");
     }
@@ -415,6 +416,11 @@ void ReportDecoding(std::string_view shown, const cli::StreamOutcome& outcome) {
         Say(shown, Counted(outcome.replacedBytes, "byte", "bytes") + " not valid in " +
                        outcome.inputEncoding +
                        " replaced by U+FFFD; name the list's encoding with --input-encoding");
+    }
+    if (const platform::Substitutes& lost = outcome.substituted; lost.characters != 0) {
+        Say(shown, Counted(lost.characters, "character", "characters") + " on " +
+                       Counted(lost.lines, "line", "lines") + " not held by " + encodings.output +
+                       " written as its substitute; --output-encoding UTF-8 keeps them");
     }
 }
 
@@ -434,7 +440,7 @@ void Report(std::string_view shown, const cli::StreamOutcome& outcome, const Job
                        "; nothing written)");
         return;
     }
-    ReportDecoding(shown, outcome);
+    ReportEncodings(shown, outcome, job.encodings);
     if (outcome.nulLine != 0) {
         Say(shown, cli::NulByteText(outcome.nulLine) + "; what follows is not read");
     }

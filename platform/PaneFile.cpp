@@ -201,16 +201,17 @@ std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_
     return text;
 }
 
-void SavePaneText(const Path& path, std::u16string_view text, std::string_view codePage) {
+Substitutes SavePaneText(const Path& path, std::u16string_view text, std::string_view codePage) {
     // The code page is checked before the file is touched.
     TextEncoder encoder(codePage);
     ReplaceFile file(path);
     EncodePaneText(text, encoder, [&file](std::string_view bytes) { file.Write(bytes); });
     file.Commit();
+    return encoder.Substituted();
 }
 
-void SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view codePage,
-                  const CancelToken* cancel) {
+Substitutes SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view codePage,
+                         const CancelToken* cancel) {
     if (!IsUtf8(codePage)) {
         // Other code pages go through UTF-16, a piece at a time.
         TextEncoder encoder(codePage);
@@ -232,7 +233,7 @@ void SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view code
         }
         CheckCancel(cancel);
         file.Commit();
-        return;
+        return encoder.Substituted();
     }
     // The pane's own bytes are the file's, after the mark.
     ReplaceFile file(path, cancel);
@@ -245,6 +246,7 @@ void SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view code
     }
     CheckCancel(cancel);
     file.Commit();
+    return {};
 }
 
 }  // namespace platform

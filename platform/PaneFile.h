@@ -9,6 +9,7 @@
 
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
+#include "platform/TextEncoding.h"
 
 // A text pane's file: loading one into a pane and saving a pane to one.
 
@@ -43,15 +44,16 @@ void LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUn
 std::uint64_t PaneFileSizeHint(const Path& path) noexcept;
 
 // Writes `text` encoded in `codePage` (mark first for the Unicode ones) through
-// ReplaceFile: the reference for SavePaneUtf8, which the window uses. Throws FileError(kCreate /
+// ReplaceFile: the reference for SavePaneUtf8, which the window uses. Returns
+// what was written as the code page's substitute. Throws FileError(kCreate /
 // kWrite).
-void SavePaneText(const Path& path, std::u16string_view text, std::string_view codePage);
+Substitutes SavePaneText(const Path& path, std::u16string_view text, std::string_view codePage);
 
 // SavePaneText for a pane's valid UTF-8 text: in a UTF-8 code page its bytes
 // are written as they are, after the mark. With `cancel`, throws
 // CancelledError once it is cancelled, before the new content is committed:
 // the old file is then whole. That holds while a FIFO's reader takes nothing.
-void SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view codePage,
-                  const CancelToken* cancel = nullptr);
+Substitutes SavePaneUtf8(const Path& path, std::string_view utf8, std::string_view codePage,
+                         const CancelToken* cancel = nullptr);
 
 }  // namespace platform

@@ -2,7 +2,16 @@
 
 #include "platform/TextEncodingImpl.h"
 
+#include <algorithm>
+
 namespace platform {
+namespace {
+
+bool HasLineBreak(std::u16string_view text) noexcept {
+    return text.find_first_of(u"\r\n") != std::u16string_view::npos;
+}
+
+}  // namespace
 
 TextDecoder::TextDecoder(std::string_view codePage, OnInvalid onInvalid)
     : impl_(Impl::Open(codePage, onInvalid == OnInvalid::kThrow)) {}
@@ -34,7 +43,34 @@ void TextEncoder::Encode(std::u16string_view text, bool last, std::string& out) 
         const std::u16string_view piece = text.substr(0, kConverterPiece);
         text.remove_prefix(piece.size());
         impl_->Encode(piece, last && text.empty(), out);
+        impl_->Encoded(piece);
     } while (!text.empty());
+}
+
+Substitutes TextEncoder::Substituted() const noexcept {
+    return impl_->substituted_;
+}
+
+// Lines are only looked at between a substitute and the next line break, so
+// text without substitutes costs nothing.
+void TextEncoder::Impl::Substituted(std::u16string_view text, std::size_t at) noexcept {
+    at = std::min(at, text.size());
+    if (lineCounted_ && at > unlooked_ && HasLineBreak(text.substr(unlooked_, at - unlooked_))) {
+        lineCounted_ = false;
+    }
+    if (!lineCounted_) {
+        ++substituted_.lines;
+        lineCounted_ = true;
+    }
+    ++substituted_.characters;
+    unlooked_ = std::max(unlooked_, std::min(at + 1, text.size()));
+}
+
+void TextEncoder::Impl::Encoded(std::u16string_view text) noexcept {
+    if (lineCounted_ && unlooked_ < text.size() && HasLineBreak(text.substr(unlooked_))) {
+        lineCounted_ = false;
+    }
+    unlooked_ = 0;
 }
 
 }  // namespace platform

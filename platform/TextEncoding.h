@@ -44,9 +44,18 @@ class TextDecoder {
     std::unique_ptr<Impl> impl_;
 };
 
+// What an encoder wrote as the code page's substitute: how many characters,
+// and on how many lines (a line ends at CR or LF).
+struct Substitutes {
+    std::uint64_t characters = 0;
+    std::uint64_t lines = 0;
+    bool operator==(const Substitutes&) const = default;
+};
+
 // Text to bytes, piece by piece. Every character the code page cannot hold
 // (unpaired surrogates, default-ignorable characters included) becomes the
-// code page's substitute; encoding never fails.
+// code page's substitute; encoding never fails, and the substitutes are
+// counted.
 class TextEncoder {
   public:
     explicit TextEncoder(std::string_view codePage);
@@ -61,6 +70,9 @@ class TextEncoder {
     // Appends the bytes of `text` to `out`; `last` says no text follows (a
     // high surrogate waiting for its pair is then substituted).
     void Encode(std::u16string_view text, bool last, std::string& out);
+
+    // What was written as the substitute so far.
+    Substitutes Substituted() const noexcept;
 
     // Each system's converters (TextEncodingImpl.h).
     class Impl;

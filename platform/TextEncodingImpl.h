@@ -36,6 +36,21 @@ class TextEncoder::Impl {
     virtual std::string_view Mark() const noexcept = 0;
     // `text` is at most kConverterPiece long.
     virtual void Encode(std::u16string_view text, bool last, std::string& out) = 0;
+
+    // Called once Encode() is done with `text`.
+    void Encoded(std::u16string_view text) noexcept;
+
+    // A system's converter wrote the substitute for the character at `at` of
+    // the text Encode() was given (a position past it is taken as its end).
+    void Substituted(std::u16string_view text, std::size_t at) noexcept;
+
+    Substitutes substituted_;
+
+  private:
+    // From where in the text no line break has been looked for since the
+    // last substitute, and whether that substitute's line is counted.
+    std::size_t unlooked_ = 0;
+    bool lineCounted_ = false;
 };
 
 }  // namespace platform

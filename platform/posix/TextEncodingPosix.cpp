@@ -98,14 +98,28 @@ bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
+// The text an ICU encoder is converting, for its callback to count where
+// a substitute goes.
+struct Substituting {
+    TextEncoder::Impl* encoder;
+    std::u16string_view text;
+};
+
 // ICU's own substitute callback skips default-ignorable characters (U+FEFF,
 // U+200B, ...) that the code page cannot hold; a saved file must show that
 // something was there.
-void SubstituteEverything(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t,
-                          UChar32, UConverterCallbackReason reason, UErrorCode* status) {
+void SubstituteEverything(const void* context, UConverterFromUnicodeArgs* args, const UChar*,
+                          int32_t length, UChar32, UConverterCallbackReason reason,
+                          UErrorCode* status) {
     if (reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR) {
         *status = U_ZERO_ERROR;
         ucnv_cbFromUWriteSub(args, 0, status);
+        const auto* substituting = static_cast<const Substituting*>(context);
+        // The source stands past the character; one cut between two texts
+        // counts at the start of the second.
+        const auto after = static_cast<std::size_t>(args->source - substituting->text.data());
+        const auto units = static_cast<std::size_t>(length);
+        substituting->encoder->Substituted(substituting->text, after > units ? after - units : 0);
     }
 }
 
@@ -249,8 +263,8 @@ class IcuEncoder final : public TextEncoder::Impl {
   public:
     explicit IcuEncoder(IcuConverter converter) : converter_(std::move(converter)) {
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_setFromUCallBack(converter_.get(), SubstituteEverything, nullptr, nullptr, nullptr,
-                              &status);
+        ucnv_setFromUCallBack(converter_.get(), SubstituteEverything, &substituting_, nullptr,
+                              nullptr, &status);
         if (U_FAILURE(status)) {
             throw std::runtime_error("Cannot set the converter's substitute");
         }
@@ -269,6 +283,7 @@ class IcuEncoder final : public TextEncoder::Impl {
     std::string_view Mark() const noexcept override { return mark_; }
 
     void Encode(std::u16string_view text, bool last, std::string& out) override {
+        substituting_.text = text;
         char block[kBlock];
         const char16_t* source = text.data();
         const char16_t* const sourceEnd = source + text.size();
@@ -293,6 +308,7 @@ class IcuEncoder final : public TextEncoder::Impl {
   private:
     IcuConverter converter_;
     std::string_view mark_;
+    Substituting substituting_{this, {}};
 };
 
 class IconvEncoder final : public TextEncoder::Impl {
@@ -309,9 +325,14 @@ class IconvEncoder final : public TextEncoder::Impl {
         std::size_t next = 0;
         do {
             std::size_t units = 0;
+            // Where in `text` the block's first unit stands; a unit held from
+            // the text before counts at the start.
+            const std::size_t first = next;
+            std::size_t heldUnits = 0;
             if (held_ != 0) {
                 PutUnit(bytes, units++, held_);
                 held_ = 0;
+                heldUnits = 1;
             }
             while (units < kUnits && next < text.size()) {
                 PutUnit(bytes, units++, text[next++]);
@@ -324,7 +345,9 @@ class IconvEncoder final : public TextEncoder::Impl {
                     --units;
                 }
             }
-            Convert(bytes, units * 2, out);
+            Convert(bytes, units * 2, out, [&](std::size_t unit) {
+                Substituted(text, first + (unit > heldUnits ? unit - heldUnits : 0));
+            });
         } while (next < text.size());
         if (last) {
             char block[kBlock];
@@ -346,7 +369,9 @@ class IconvEncoder final : public TextEncoder::Impl {
         return static_cast<char16_t>(in[2 * index] | (in[2 * index + 1] << 8));
     }
 
-    void Convert(char* bytes, std::size_t size, std::string& out) {
+    // `substituted(unit)` is told the block's unit that got a substitute.
+    template <typename Substituted>
+    void Convert(char* bytes, std::size_t size, std::string& out, Substituted substituted) {
         char block[kBlock];
         char* source = bytes;
         std::size_t left = size;
@@ -367,6 +392,7 @@ class IconvEncoder final : public TextEncoder::Impl {
                 skip = 4;
             }
             out.append(kIconvSubstitute);
+            substituted(static_cast<std::size_t>(source - bytes) / 2);
             source += std::min(skip, left);
             left -= std::min(skip, left);
         }

@@ -309,7 +309,8 @@ class SystemEncoder final : public TextEncoder::Impl {
 
     std::string_view Mark() const noexcept override { return mark_; }
 
-    void Encode(std::u16string_view text, bool last, std::string& out) override {
+    void Encode(std::u16string_view given, bool last, std::string& out) override {
+        std::u16string_view text = given;
         std::u16string joined;
         if (held_ != 0) {
             joined.push_back(held_);
@@ -321,8 +322,13 @@ class SystemEncoder final : public TextEncoder::Impl {
             held_ = text.back();  // its pair may come with the next piece
             text.remove_suffix(1);
         }
+        // Substitutes count where they stand in the text given; a held unit
+        // at its start.
+        const auto substituted = [&](std::size_t i) {
+            Substituted(given, joined.empty() || i == 0 ? i : i - 1);
+        };
         if (page_ == kUtf16Le || page_ == kUtf16Be) {
-            EncodeUtf16(text, out);
+            EncodeUtf16(text, out, substituted);
             return;
         }
         if (text.empty()) {
@@ -335,17 +341,79 @@ class SystemEncoder final : public TextEncoder::Impl {
             ::WideCharToMultiByte(page_, 0, source, units, nullptr, 0, nullptr, nullptr);
         const std::size_t at = out.size();
         out.resize(at + static_cast<std::size_t>(std::max(bytes, 0)));
-        const int written = ::WideCharToMultiByte(page_, 0, source, units, out.data() + at, bytes,
-                                                  nullptr, nullptr);
+        BOOL usedDefault = FALSE;
+        const int written =
+            ::WideCharToMultiByte(page_, 0, source, units, out.data() + at, bytes, nullptr,
+                                  TellsDefaultUse() ? &usedDefault : nullptr);
         out.resize(at + static_cast<std::size_t>(std::max(written, 0)));
         if (written == 0) {
             throw std::runtime_error("Text conversion failed: error " +
                                      std::to_string(::GetLastError()));
         }
+        if (page_ == CP_UTF8) {
+            CountUnpaired(text, substituted);
+        } else if (usedDefault) {
+            CountDefaults(text, substituted);
+        }
     }
 
   private:
-    void EncodeUtf16(std::u16string_view text, std::string& out) {
+    // The system says whether it wrote the default character for all code
+    // pages but UTF-8 and those it converts by state or by algorithm.
+    bool TellsDefaultUse() const noexcept {
+        switch (page_) {
+            case CP_UTF8:
+            case CP_UTF7:
+            case 42:
+            case 50220:
+            case 50221:
+            case 50222:
+            case 50225:
+            case 50227:
+            case 50229:
+            case 52936:
+            case kGb18030:
+                return false;
+            default:
+                return page_ < 57002 || page_ > 57011;
+        }
+    }
+
+    // UTF-8 has every character; the system writes U+FFFD for an unpaired
+    // surrogate.
+    template <typename Substituted>
+    static void CountUnpaired(std::u16string_view text, Substituted substituted) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+                ++i;
+            } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
+                substituted(i);
+            }
+        }
+    }
+
+    // Which characters got the default character, one at a time: only text
+    // that had one comes here.
+    template <typename Substituted>
+    void CountDefaults(std::u16string_view text, Substituted substituted) const {
+        char bytes[16];
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t length =
+                IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2
+                                                                                               : 1;
+            BOOL usedDefault = FALSE;
+            ::WideCharToMultiByte(page_, 0, reinterpret_cast<const wchar_t*>(text.data() + i),
+                                  static_cast<int>(length), bytes, sizeof bytes, nullptr,
+                                  &usedDefault);
+            if (usedDefault) {
+                substituted(i);
+            }
+            i += length;
+        }
+    }
+
+    template <typename Substituted>
+    void EncodeUtf16(std::u16string_view text, std::string& out, Substituted substituted) {
         const auto put = [&](char16_t c) {
             const auto high = static_cast<char>(c >> 8);
             const auto low = static_cast<char>(c & 0xFF);
@@ -357,8 +425,11 @@ class SystemEncoder final : public TextEncoder::Impl {
             if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
                 put(c);
                 put(text[++i]);
+            } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+                put(kReplacement);
+                substituted(i);
             } else {
-                put(IsHighSurrogate(c) || IsLowSurrogate(c) ? kReplacement : c);
+                put(c);
             }
         }
     }

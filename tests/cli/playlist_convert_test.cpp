@@ -893,6 +893,31 @@ TEST_F(PlaylistConvertTest, MessagesAreInTheLocalesCharacterSet) {
     EXPECT_EQ(run.err.rfind("playlist-convert: " + name + "/x: ", 0), 0u) << run.err;
 }
 
+// What the locale's character set cannot hold is written as its substitute,
+// and counted.
+TEST_F(PlaylistConvertTest, CountsTheCharactersTheOutputEncodingCannotHold) {
+    const ScopedLocale locale("en_US", "ISO-8859-1");
+    if (!locale.SkipReason().empty()) {
+        GTEST_SKIP() << locale.SkipReason();
+    }
+    const std::string name = "频道 列表.m3u";
+    Put(name,
+        kMark + "#EXTM3U\r\n#EXTINF:-1,频道\r\nhttp://a/1\r\n#EXTINF:-1,Caf\u00e9 列表\r\nb\r\n");
+    Outcome run = Convert({"--to", "dpl", name}, "", {.locale = ""});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "DAUMPLAYLIST\r\n1*file*http://a/1\r\n1*title*\x1A\x1A\r\n1*played*0\r\n"
+              "2*file*b\r\n2*title*Caf\xE9 \x1A\x1A\r\n2*played*0\r\n");
+    EXPECT_EQ(run.err, "playlist-convert: " + name +
+                           ": 4 characters on 2 lines not held by ISO-8859-1 written as its "
+                           "substitute; --output-encoding UTF-8 keeps them\n");
+
+    run = Convert({"--to", "dpl", "--output-encoding", "UTF-8", name}, "", {.locale = ""});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Convert({"-q", "--to", "dpl", name}, "", {.locale = ""}).err, "");
+}
+
 // Output for pipes and Unix tools: the window's bytes unless asked otherwise.
 TEST_F(PlaylistConvertTest, LineBreaksAndMarkAsAsked) {
     const struct {

@@ -14,6 +14,7 @@
 #include "platform/Utf8Text.h"
 #include "support/InPieces.h"
 #include "support/PaneTextCases.h"
+#include "support/SystemConverts.h"
 
 using platform::FileBytesFromText;
 using platform::PaneTextDecoder;
@@ -233,6 +234,40 @@ TEST(TextEncoding, DecodersCountTheBytesTheyReplace) {
             }
         }
     }
+}
+
+// Each character written as the substitute counts once, and so does each
+// line holding one, wherever the pieces were cut.
+TEST(TextEncoding, EncodersCountTheCharactersTheySubstitute) {
+    const std::u16string text =
+        u"中文,x\r\nok\r\n😀" + kLoneSurrogate + u"\n\r\n中\n" + kLoneSurrogate;
+    const struct {
+        const char* codePage;
+        platform::Substitutes substituted;
+    } cases[] = {
+        {"windows-1252", {6, 4}},
+        {"KOI8-T", {6, 4}},  // through iconv
+        {"UTF-8", {2, 2}},
+        {"UTF-16LE", {2, 2}},
+    };
+    for (const auto& c : cases) {
+        if (!SystemConverts(c.codePage)) {
+            continue;
+        }
+        SCOPED_TRACE(c.codePage);
+        for (std::size_t size = 1; size <= 4; ++size) {
+            TextEncoder encoder(c.codePage);
+            std::string bytes;
+            InPieces(std::u16string_view(text), size, [&](std::u16string_view piece, bool last) {
+                encoder.Encode(piece, last, bytes);
+            });
+            EXPECT_EQ(encoder.Substituted(), c.substituted) << "pieces of " << size;
+        }
+    }
+    TextEncoder clean("windows-1252");
+    std::string bytes;
+    clean.Encode(u"News,http://a\r\nCaf\u00e9\r\n", true, bytes);
+    EXPECT_EQ(clean.Substituted(), platform::Substitutes{});
 }
 
 TEST(TextEncoding, SavedTextReadsBackTheSame) {
