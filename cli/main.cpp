@@ -24,6 +24,7 @@
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
 #include "platform/PaneText.h"
+#include "platform/ReplaceFile.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
 
@@ -512,6 +513,18 @@ Output OutputNamed(const std::string& name) {
     }
 }
 
+// A save of the file that was killed, or could not put it back, left its old
+// content in a backup: said each time the file is read or written, never
+// touched.
+void ReportLeftBackups(std::string_view name, const fs::path& path) {
+    for (const fs::path& backup : platform::LeftBackups(path)) {
+        std::string text(1, '"');
+        text += platform::DisplayPath(backup);
+        text += "\" holds its content from before a save that did not finish; kept as it is";
+        Say(name, text);
+    }
+}
+
 // Converts one input into `output` and tells on standard error what the user
 // must know. `guard` says what a file output may not replace; a result made
 // is added to it. Throws platform::CancelledError when interrupted, once what
@@ -520,6 +533,14 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
                   const Job& job) {
     const platform::CancelToken* cancel = &cli::Interruption();
     const std::string inputName = input == "-" ? "standard input" : input;
+    if (!job.quiet) {
+        if (input != "-") {
+            ReportLeftBackups(input, cli::PathOf(input));
+        }
+        if (output.kind == cli::OutputKind::kFile) {
+            ReportLeftBackups(output.name, output.path);
+        }
+    }
     try {
         std::optional<cli::FileSource> source;
         if (input == "-") {

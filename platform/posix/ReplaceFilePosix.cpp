@@ -934,7 +934,8 @@ std::vector<Path> LeftBackups(const Path& path) {
         const Path target = ResolveLinks(path);
         std::error_code ignored;
         const std::string owner = std::filesystem::absolute(target, ignored).string();
-        const Path beside = FolderOf(target);
+        // As the file was named: no "./" before a name without a folder.
+        const Path beside = target.parent_path();
         for (const Path& folder : {beside, kSharedFolder}) {
             for (int attempt = 0; attempt < kBackupNames; ++attempt) {
                 const Path candidate = folder / BackupLeaf(target.filename().string(), attempt);

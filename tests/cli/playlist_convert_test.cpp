@@ -977,6 +977,23 @@ TEST_F(PlaylistConvertTest, TargetFromTheOutputsExtension) {
 }
 
 // Quiet: no report, notice or warning; errors still speak.
+// A backup a killed save left is named whenever its file is read or written,
+// and kept.
+TEST_F(PlaylistConvertTest, NamesTheBackupsKilledSavesLeft) {
+    Put("list.m3u", kM3u);
+    Put("list.m3u.plc-backup", "older");
+    Put("out.dpl", "old");
+    Put("out.dpl.plc-backup-2", "older");
+    const Outcome run = Convert({"--to", "dpl", "-o", "out.dpl", "list.m3u"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string left =
+        "\" holds its content from before a save that did not finish; kept as it is\n";
+    EXPECT_EQ(run.err, "playlist-convert: list.m3u: \"list.m3u.plc-backup" + left +
+                           "playlist-convert: out.dpl: \"out.dpl.plc-backup-2" + left);
+    EXPECT_EQ(Get("list.m3u.plc-backup"), "older");
+    EXPECT_EQ(Get("out.dpl.plc-backup-2"), "older");
+}
+
 TEST_F(PlaylistConvertTest, QuietSaysOnlyErrors) {
     Put("list.m3u", kM3u);
     const struct {
