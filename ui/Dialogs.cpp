@@ -40,4 +40,12 @@ void showMessage(QWidget* owner, const QString& text) {
     box.exec();
 }
 
+bool askYesNo(QWidget* owner, const QString& text) {
+    CentredMessageBox box(QMessageBox::Question, Application()->title(), text,
+                          QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 }  // namespace ui

@@ -10,4 +10,8 @@ namespace ui {
 // application title, centred on the owner's screen.
 void showMessage(QWidget* owner, const QString& text);
 
+// A question with Yes and No, captioned as the notice; No is the default
+// and what Esc gives. True for Yes.
+bool askYesNo(QWidget* owner, const QString& text);
+
 }  // namespace ui

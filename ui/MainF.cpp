@@ -102,6 +102,7 @@ class FormWindow : public commands::Window {
     }
     bool ExtendedReading() override { return form_.extendedReadingAction()->isChecked(); }
     void ShowMessage(std::u16string_view text) override { showMessage(&form_, qstr(text)); }
+    bool AskYesNo(std::u16string_view text) override { return askYesNo(&form_, qstr(text)); }
     bool RunLongTask(std::u16string_view label, const commands::LongWork& work) override {
         return runLongTask(&form_, qstr(label), work);
     }

@@ -1,5 +1,6 @@
 #include "commands/Commands.h"
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <utility>
@@ -17,7 +18,7 @@ std::size_t ResultSizeHint(std::size_t sourceBytes, playlist::TTargetFormat targ
     return target == playlist::tfDpl ? sourceBytes + sourceBytes / 3 : sourceBytes;
 }
 
-std::u16string Number(std::size_t n) {
+std::u16string Number(std::uint64_t n) {
     const std::string digits = std::to_string(n);
     return {digits.begin(), digits.end()};
 }
@@ -116,12 +117,35 @@ void Save(Window& window) {
     }
 }
 
+// Saved in the locale's character set as always; in UTF-8, which keeps every
+// character, only when the user asks after hearing what was lost.
 void SaveFile(Window& window, const platform::Path& path) {
     const std::string codePage(platform::SystemCodePage());
     const std::string_view text = window.ResultUtf8();
-    window.RunLongTask(u"正在保存…", [&](const platform::CancelToken& cancel) {
-        platform::SavePaneUtf8(path, text, codePage, &cancel);
-    });
+    platform::Substitutes lost;
+    if (!window.RunLongTask(u"正在保存…", [&](const platform::CancelToken& cancel) {
+            lost = platform::SavePaneUtf8(path, text, codePage, &cancel);
+        })) {
+        return;
+    }
+    if (lost.characters != 0 && window.AskYesNo(SubstitutesQuestion(lost, codePage))) {
+        window.RunLongTask(u"正在保存…", [&](const platform::CancelToken& cancel) {
+            platform::SavePaneUtf8(path, text, "UTF-8", &cancel);
+        });
+    }
+}
+
+std::u16string SubstitutesQuestion(const platform::Substitutes& lost, std::string_view codePage) {
+    std::u16string text = u"已保存，但 ";
+    text.append(codePage.begin(), codePage.end());
+    text.append(u" 无法表示其中 ")
+        .append(Number(lost.lines))
+        .append(u" 行里的 ")
+        .append(Number(lost.characters))
+        .append(
+            u" 个字符，它们已被替换为替代字符。以 UTF-8 保存可以保留这些字符。\n\n改为以 UTF-8 "
+            u"保存吗？");
+    return text;
 }
 
 std::u16string ExtendedReadingReport(const playlist::ReadReport& report) {

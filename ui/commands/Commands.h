@@ -9,6 +9,7 @@
 
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
+#include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
 #include "playlist/ExtendedReading.h"
 
@@ -55,6 +56,9 @@ class Window {
 
     // The notice: no icon, one default OK button, the application's title.
     virtual void ShowMessage(std::u16string_view text) = 0;
+    // A question with Yes and No, captioned as the notice: true for Yes. No
+    // is the default, and Esc gives it.
+    virtual bool AskYesNo(std::u16string_view text) = 0;
     // Runs `work` away from the window, which keeps painting while its input
     // and panes wait, with a busy indicator labelled `label` that offers
     // Cancel once the work takes a while. False when the user cancelled;
@@ -95,6 +99,10 @@ void SaveFile(Window& window, const platform::Path& path);
 // What the extended reading left out or could not carry: channels left out
 // with the lines of the first few, then a line for each kind with a count.
 std::u16string ExtendedReadingReport(const playlist::ReadReport& report);
+
+// The question after a save whose code page could not hold some characters:
+// how many, on how many lines, and whether to save as UTF-8 instead.
+std::u16string SubstitutesQuestion(const platform::Substitutes& lost, std::string_view codePage);
 
 // The error box's text: a period is added unless the message ends in "." or
 // a character sorting before it, such as ")".

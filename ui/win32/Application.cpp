@@ -59,9 +59,13 @@ void ShowException() noexcept {
     }
 }
 
-// A task dialog where the system offers one: only the common controls of
+// A box of the common buttons `buttons` (TDCBF_*) with `defaultButton`, as a
+// task dialog where the system offers one: only the common controls of
 // version 6 have it, which a program without their manifest does not get.
-void ShowNotice(HWND owner, std::u16string_view text) {
+// Otherwise a message box of `fallback` (MB_*). Returns the button pressed;
+// in a task dialog Esc and the close button give IDCANCEL.
+int ShowBox(HWND owner, std::u16string_view text, TASKDIALOG_COMMON_BUTTON_FLAGS buttons,
+            int defaultButton, UINT fallback) {
     const std::wstring wide = Wide(text);
     using TaskDialogFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
     const auto taskDialog = reinterpret_cast<TaskDialogFunction>(reinterpret_cast<void*>(
@@ -70,16 +74,26 @@ void ShowNotice(HWND owner, std::u16string_view text) {
         TASKDIALOGCONFIG config{};
         config.cbSize = sizeof config;
         config.hwndParent = owner;
-        // Esc and the close button dismiss it too.
         config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
-        config.dwCommonButtons = TDCBF_OK_BUTTON;
+        config.dwCommonButtons = buttons;
+        config.nDefaultButton = defaultButton;
         config.pszWindowTitle = ApplicationTitle().c_str();
         config.pszContent = wide.c_str();
-        if (SUCCEEDED(taskDialog(&config, nullptr, nullptr, nullptr))) {
-            return;
+        int pressed = 0;
+        if (SUCCEEDED(taskDialog(&config, &pressed, nullptr, nullptr))) {
+            return pressed;
         }
     }
-    MessageBoxW(owner, wide.c_str(), ApplicationTitle().c_str(), MB_OK);
+    return MessageBoxW(owner, wide.c_str(), ApplicationTitle().c_str(), fallback);
+}
+
+void ShowNotice(HWND owner, std::u16string_view text) {
+    ShowBox(owner, text, TDCBF_OK_BUTTON, IDOK, MB_OK);
+}
+
+bool AskYesNo(HWND owner, std::u16string_view text) {
+    return ShowBox(owner, text, TDCBF_YES_BUTTON | TDCBF_NO_BUTTON, IDNO,
+                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 }  // namespace winui

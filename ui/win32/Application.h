@@ -28,4 +28,8 @@ void Guarded(Command&& command) noexcept {
 // The notice: no icon and one OK button, owned by `owner`.
 void ShowNotice(HWND owner, std::u16string_view text);
 
+// A question with Yes and No, owned by `owner`; No is the default and what
+// Esc gives. True for Yes.
+bool AskYesNo(HWND owner, std::u16string_view text);
+
 }  // namespace winui

@@ -537,6 +537,10 @@ void TForm1::ShowMessage(std::u16string_view text) {
     ShowNotice(form_.get(), text);
 }
 
+bool TForm1::AskYesNo(std::u16string_view text) {
+    return winui::AskYesNo(form_.get(), text);
+}
+
 bool TForm1::RunLongTask(std::u16string_view label, const commands::LongWork& work) {
     return winui::RunLongTask(form_.get(), label, work);
 }

@@ -66,6 +66,7 @@ class TForm1 : public commands::Window {
     playlist::TTargetFormat Target() override;
     bool ExtendedReading() override { return extendedReading; }
     void ShowMessage(std::u16string_view text) override;
+    bool AskYesNo(std::u16string_view text) override;
     bool RunLongTask(std::u16string_view label, const commands::LongWork& work) override;
     std::optional<platform::Path> ChooseSourceFile() override;
     std::optional<platform::Path> ChooseResultFile(std::u16string_view filter) override;

@@ -1,0 +1,91 @@
+#include "commands/Commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/ScopedLocale.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// What a save asks of a window: the result pane's text, the long task, and
+// the question, answered as told.
+class StandInWindow : public commands::Window {
+  public:
+    explicit StandInWindow(std::string result) : result_(std::move(result)) {}
+
+    bool answer = false;
+    std::vector<std::u16string> questions;
+
+    std::string_view SourceUtf8() override { return {}; }
+    std::string_view ResultUtf8() override { return result_; }
+    std::size_t SourceCapacity() override { return 0; }
+    std::size_t ResultCapacity() override { return 0; }
+    std::unique_ptr<commands::NewText> NewSourceText(std::size_t) override { return nullptr; }
+    std::unique_ptr<commands::NewText> NewResultText(std::size_t) override { return nullptr; }
+    void SetSourceText(std::unique_ptr<commands::NewText>) override {}
+    void SetResultText(std::unique_ptr<commands::NewText>) override {}
+    void ClearResult() override {}
+    playlist::TTargetFormat Target() override { return playlist::tfTxt; }
+    bool ExtendedReading() override { return false; }
+    void ShowMessage(std::u16string_view) override { ADD_FAILURE() << "no notice expected"; }
+    bool AskYesNo(std::u16string_view text) override {
+        questions.emplace_back(text);
+        return answer;
+    }
+    bool RunLongTask(std::u16string_view, const commands::LongWork& work) override {
+        const platform::CancelToken cancel;
+        work(cancel);
+        return true;
+    }
+    std::optional<platform::Path> ChooseSourceFile() override { return std::nullopt; }
+    std::optional<platform::Path> ChooseResultFile(std::u16string_view) override {
+        return std::nullopt;
+    }
+
+  private:
+    std::string result_;
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A save in a character set that cannot hold every name says how many
+// characters it replaced, and saves as UTF-8 only when told to.
+TEST(SaveFile, OffersUtf8WhenTheCharacterSetCannotHoldTheText) {
+    const ScopedLocale locale("en_US", "ISO-8859-1");
+    if (!locale.SkipReason().empty()) {
+        GTEST_SKIP() << locale.SkipReason();
+    }
+    const TempDir dir;
+    const std::filesystem::path path = dir / "out.dpl";
+    const std::string lossy = "1*title*频道\r\n2*title*Café 列表\r\n";
+    const std::u16string question =
+        u"已保存，但 ISO-8859-1 无法表示其中 2 行里的 4 个字符，它们已被替换为替代字符。以 UTF-8 "
+        u"保存可以保留这些字符。\n\n改为以 UTF-8 保存吗？";
+
+    StandInWindow declined(lossy);
+    commands::SaveFile(declined, path);
+    EXPECT_EQ(declined.questions, std::vector<std::u16string>{question});
+    EXPECT_EQ(ReadFile(path), "1*title*\x1A\x1A\r\n2*title*Caf\xE9 \x1A\x1A\r\n");
+
+    StandInWindow accepted(lossy);
+    accepted.answer = true;
+    commands::SaveFile(accepted, path);
+    EXPECT_EQ(accepted.questions.size(), 1u);
+    EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF" + lossy);
+
+    StandInWindow held("2*title*Café\r\n");
+    commands::SaveFile(held, path);
+    EXPECT_TRUE(held.questions.empty());
+    EXPECT_EQ(ReadFile(path), "2*title*Caf\xE9\r\n");
+}
+
+}  // namespace
