@@ -2,13 +2,10 @@
 
 #include <QEventLoop>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
-
-#include <atomic>
-#include <exception>
-#include <thread>
 
 #include "commands/Worker.h"
 #include "platform/Cancel.h"
@@ -45,6 +42,31 @@ class LockedPanes {
     const QList<TMemo*> panes_;
 };
 
+// The busy indicator. Cancel, Esc and the close button only ask the work to
+// stop: the box stays until the work has ended, stopped or not, with Cancel
+// no longer offered once asked.
+class BusyIndicator : public QProgressDialog {
+  public:
+    BusyIndicator(const QString& label, QWidget* owner)
+        : QProgressDialog(label, QString(), 0, 0, owner),
+          cancelButton_(new QPushButton(QStringLiteral("取消"))) {
+        setCancelButton(cancelButton_);
+        // By default the dialog hides itself when cancelled.
+        disconnect(this, &QProgressDialog::canceled, this, nullptr);
+        connect(this, &QProgressDialog::canceled, this,
+                [this] { cancelButton_->setEnabled(false); });
+        setWindowModality(Qt::WindowModal);
+        setWindowTitle(Application()->title());
+    }
+
+    // QDialog hides itself here on its close button; only the task closes
+    // this box.
+    void reject() override {}
+
+  private:
+    QPushButton* cancelButton_;
+};
+
 // What the task's own wake-ups end the local loop with; anything else means
 // the application is quitting and its loops no longer wait.
 constexpr int kWoken = 1;
@@ -55,73 +77,45 @@ int running = 0;
 
 bool runLongTask(QWidget* owner, const QString& label,
                  const std::function<void(const platform::CancelToken&)>& work) {
-    platform::CancelToken cancel;
-    std::atomic<bool> done{false};
-    std::exception_ptr failure;
     QEventLoop loop;
     // Lives on this thread, so the worker's last word arrives through its queue.
     QObject receiver;
-    bool cancelled = false;
     ++running;
     const auto leave = qScopeGuard([] { --running; });
-    {
-        const LockedPanes locked(owner);
-        Worker worker(cancel, std::thread([&] {
-                          try {
-                              work(cancel);
-                          } catch (...) {
-                              failure = std::current_exception();
-                          }
-                          done.store(true, std::memory_order_release);
-                          QMetaObject::invokeMethod(
-                              &receiver, [&loop] { loop.exit(kWoken); }, Qt::QueuedConnection);
-                      }));
-        const auto finished = [&done] { return done.load(std::memory_order_acquire); };
-        // Once the application quits, the command runs to its end as it did
-        // before it had a worker.
-        const auto wait = [&](QEventLoop::ProcessEventsFlags flags) {
-            if (loop.exec(flags) != kWoken) {
-                worker.join();
-            }
-        };
+    const LockedPanes locked(owner);
+    Worker worker(work, [&] {
+        QMetaObject::invokeMethod(
+            &receiver, [&loop] { loop.exit(kWoken); }, Qt::QueuedConnection);
+    });
+    // Once the application quits, the command runs to its end as it did
+    // before it had a worker.
+    const auto wait = [&](QEventLoop::ProcessEventsFlags flags) {
+        if (loop.exec(flags) != kWoken) {
+            worker.Join();
+        }
+    };
 
-        bool showNow = false;
-        QTimer showTimer;
-        showTimer.setSingleShot(true);
-        QObject::connect(&showTimer, &QTimer::timeout, &loop, [&] {
-            showNow = true;
-            loop.exit(kWoken);
-        });
-        showTimer.start(kShowAfterMilliseconds);
-        while (!finished() && !showNow) {
-            wait(QEventLoop::ExcludeUserInputEvents);
-        }
-        if (!finished()) {
-            QProgressDialog progress(label, QStringLiteral("取消"), 0, 0, owner);
-            progress.setWindowModality(Qt::WindowModal);
-            progress.setWindowTitle(Application()->title());
-            QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] {
-                cancelled = true;
-                cancel.Cancel();
-                loop.exit(kWoken);
-            });
-            progress.show();
-            while (!finished() && !cancelled) {
-                wait(QEventLoop::AllEvents);
-            }
-        }
-        // After a Cancel the worker stops at its next check.
-        while (!finished()) {
-            wait(QEventLoop::ExcludeUserInputEvents);
+    bool showNow = false;
+    QTimer showTimer;
+    showTimer.setSingleShot(true);
+    QObject::connect(&showTimer, &QTimer::timeout, &loop, [&] {
+        showNow = true;
+        loop.exit(kWoken);
+    });
+    showTimer.start(kShowAfterMilliseconds);
+    while (!worker.Done() && !showNow) {
+        wait(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!worker.Done()) {
+        BusyIndicator progress(label, owner);
+        QObject::connect(&progress, &QProgressDialog::canceled, &loop,
+                         [&worker] { worker.Cancel(); });
+        progress.show();
+        while (!worker.Done()) {
+            wait(QEventLoop::AllEvents);
         }
     }
-    if (cancelled) {
-        return false;
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    return true;
+    return worker.Outcome();
 }
 
 bool longTaskRunning() {

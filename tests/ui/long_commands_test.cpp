@@ -15,12 +15,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <stdexcept>
+#include <thread>
 
 #include "FileCommandsFixture.h"
+#include "HeldSave.h"
 #include "LargeAllocations.h"
 #include "ModalWatcher.h"
 #include "WindowTestMain.h"
+#include "platform/Cancel.h"
 #include "ui/LongTask.h"
 #include "ui/MainF.h"
 #include "ui/TApplication.h"
@@ -106,6 +112,55 @@ std::function<void(QProgressDialog&)> CancelOnce(bool& done, const std::function
         after();
     };
 }
+
+// Answers the busy indicator the first time it shows while `ready()` holds:
+// clicks its Cancel, presses Esc or closes it, as `answer` says. On the next
+// tick, the work still waiting, notes what the box then shows, and calls
+// `go()` to let the work go on.
+class AnswerBusy {
+  public:
+    AnswerBusy(const QWidget* owner, QString answer, std::function<bool()> ready,
+               std::function<void()> go)
+        : owner_(owner), answer_(std::move(answer)), ready_(std::move(ready)), go_(std::move(go)) {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { look(); });
+        poll_.start(10);
+    }
+
+    bool answered = false;
+    // After the answer, with the work waiting:
+    bool shown = false;
+    bool cancelOffered = true;
+
+  private:
+    void look() {
+        auto* progress = owner_->findChild<QProgressDialog*>();
+        auto* button = progress != nullptr ? progress->findChild<QPushButton*>() : nullptr;
+        if (!answered) {
+            if (button == nullptr || !progress->isVisible() || !ready_()) {
+                return;
+            }
+            answered = true;
+            if (answer_ == "click") {
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else if (answer_ == "Esc") {
+                QTest::keyClick(progress, Qt::Key_Escape);
+            } else {
+                progress->close();
+            }
+            return;
+        }
+        poll_.stop();
+        shown = progress != nullptr && progress->isVisible();
+        cancelOffered = button != nullptr && button->isVisible() && button->isEnabled();
+        go_();
+    }
+
+    const QWidget* owner_;
+    QString answer_;
+    std::function<bool()> ready_;
+    std::function<void()> go_;
+    QTimer poll_;
+};
 
 }  // namespace
 
@@ -323,6 +378,107 @@ class LongCommandsTest : public QObject, public FileCommandsFixture {
         QCOMPARE(form->Memo2->text(), text);
         QTest::keyClicks(form->Memo2->editor(), QStringLiteral("z"));
         QCOMPARE(form->Memo2->text(), QStringLiteral("z") + text);
+    }
+
+    // Up to the rename that puts the new content in its place, the file
+    // saved to is as it was, and a cancel leaves it so with nothing beside
+    // it; from there on the cancel is refused and the save ends as done.
+    // Either way the box stays, Cancel no longer offered, until the work has
+    // ended, and no message comes.
+    void cancelOfASaveEndsAsTheFileDoes_data() {
+        QTest::addColumn<bool>("pastTheChange");
+        QTest::addColumn<bool>("oldFile");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("cancelled over an old file") << false << true << "click";
+        QTest::newRow("cancelled before a new file") << false << false << "click";
+        QTest::newRow("refused over an old file") << true << true << "click";
+        QTest::newRow("refused for a new file") << true << false << "click";
+        QTest::newRow("refused to Esc") << true << true << "Esc";
+        QTest::newRow("refused to the close button") << true << true << "close";
+    }
+    void cancelOfASaveEndsAsTheFileDoes() {
+        QFETCH(bool, pastTheChange);
+        QFETCH(bool, oldFile);
+        QFETCH(QString, answer);
+        const QString text = QStringLiteral("#EXTINF:-1,频道\r\nhttp://a/1\r\n").repeated(2000);
+        form->Memo2->setText(text);
+        const QByteArray old = "#EXTM3U\r\n#EXTINF:-1,old\r\nhttp://old\r\n";
+        if (oldFile) {
+            WriteAll(Path("out.m3u"), old);
+        }
+
+        HeldSave held(pastTheChange ? HeldSave::At::kRename : HeldSave::At::kSync);
+        AnswerBusy busy(
+            form.get(), answer, [&held] { return held.holding(); }, [&held] { held.release(); });
+        ModalWatcher watcher;
+        Choice save{Path("out.m3u")};
+        Save(watcher, save);
+
+        QVERIFY(busy.answered);
+        QVERIFY(watcher.boxes.empty());
+        QVERIFY(!form->findChild<QProgressDialog*>());
+        const QStringList left =
+            QDir(dir->path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (pastTheChange) {
+            QCOMPARE(ReadAll(Path("out.m3u")), kBom + text.toUtf8());
+        } else if (oldFile) {
+            QCOMPARE(ReadAll(Path("out.m3u")), old);
+        }
+        QCOMPARE(left,
+                 pastTheChange || oldFile ? QStringList{QStringLiteral("out.m3u")} : QStringList{});
+        QCOMPARE(form->Memo2->text(), text);
+        QVERIFY(busy.shown);
+        QVERIFY(!busy.cancelOffered);
+    }
+
+    // The command ends as its work did, whatever was clicked: cancelled only
+    // when the work stopped at the cancel.
+    void longTaskEndsAsItsWorkDoes_data() {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("stops at the cancel") << "stop"
+                                             << "cancelled";
+        QTest::newRow("past its point of no return") << "commit"
+                                                     << "done";
+        QTest::newRow("past its last check") << "finish"
+                                             << "done";
+        QTest::newRow("fails after the cancel") << "fail"
+                                                << "failed";
+    }
+    void longTaskEndsAsItsWorkDoes() {
+        QFETCH(QString, work);
+        QFETCH(QString, outcome);
+        std::atomic<bool> waiting{false};
+        std::atomic<bool> go{false};
+        AnswerBusy busy(
+            form.get(), QStringLiteral("click"), [&waiting] { return waiting.load(); },
+            [&go] { go = true; });
+        QString ended;
+        try {
+            const bool finished = runLongTask(
+                form.get(), QStringLiteral("正在保存…"), [&](const platform::CancelToken& cancel) {
+                    if (work == "commit" && !cancel.PassPointOfNoReturn()) {
+                        return;
+                    }
+                    waiting = true;
+                    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (!go && std::chrono::steady_clock::now() < giveUp) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    if (work == "stop") {
+                        cancel.ThrowIfCancelled();
+                    } else if (work == "fail") {
+                        throw std::runtime_error("disk full");
+                    }
+                });
+            ended = finished ? "done" : "cancelled";
+        } catch (const std::runtime_error&) {
+            ended = "failed";
+        }
+        QVERIFY(busy.answered);
+        QCOMPARE(ended, outcome);
+        QVERIFY(busy.shown);
     }
 
     // The window's thread asks for no large block while a command runs, so

@@ -61,8 +61,9 @@ class Window {
     virtual bool AskYesNo(std::u16string_view text) = 0;
     // Runs `work` away from the window, which keeps painting while its input
     // and panes wait, with a busy indicator labelled `label` that offers
-    // Cancel once the work takes a while. False when the user cancelled;
-    // the work's own exception is rethrown on the window's thread.
+    // Cancel once the work takes a while. False when the work stopped at a
+    // cancel; a cancel the work no longer takes leaves it to finish. The
+    // work's own exception is rethrown on the window's thread.
     virtual bool RunLongTask(std::u16string_view label, const LongWork& work) = 0;
     // The system's file choosers; nothing when the user cancels. `filter`
     // holds pairs of display name and pattern separated by "|".

@@ -2,8 +2,7 @@
 
 #include <commctrl.h>
 
-#include <exception>
-#include <thread>
+#include <utility>
 
 #include "commands/Worker.h"
 #include "platform/Cancel.h"
@@ -25,7 +24,7 @@ using commands::Worker;
 
 // What the message loop saw while it waited.
 struct Waiting {
-    bool cancelled = false;
+    bool cancelled = false;  // asked for since last looked at
     bool quit = false;
     int quitCode = 0;
 };
@@ -88,9 +87,10 @@ class BusyIndicator {
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         }
         SendMessageW(controls[1], PBM_SETMARQUEE, TRUE, 0);
+        cancel_ = controls[2];
         EnableWindow(owner, FALSE);
         ShowWindow(window_.get(), SW_SHOW);
-        SetFocus(controls[2]);
+        SetFocus(cancel_);
     }
     BusyIndicator(const BusyIndicator&) = delete;
     BusyIndicator& operator=(const BusyIndicator&) = delete;
@@ -101,8 +101,17 @@ class BusyIndicator {
 
     HWND window() const noexcept { return window_.get(); }
 
+    // Once asked, Cancel is no longer offered; the keyboard stays with the box.
+    void CancelAsked() const {
+        if (GetFocus() == cancel_) {
+            SetFocus(window_.get());
+        }
+        EnableWindow(cancel_, FALSE);
+    }
+
   private:
     HWND owner_;
+    HWND cancel_ = nullptr;
     FontHandle font_;
     WindowHandle window_;
 };
@@ -136,55 +145,35 @@ void WaitForWork(HANDLE done, DWORD timeout, bool inputWaits) {
 }  // namespace
 
 bool RunLongTask(HWND owner, std::u16string_view label, const commands::LongWork& work) {
-    platform::CancelToken cancel;
-    std::exception_ptr failure;
     const KernelHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    const auto finished = [&done] { return WaitForSingleObject(done.get(), 0) == WAIT_OBJECT_0; };
     Waiting waiting;
     ++running;
     struct Leave {
         ~Leave() { --running; }
     } leave;
-    {
-        Worker worker(cancel, std::thread([&] {
-                          try {
-                              work(cancel);
-                          } catch (...) {
-                              failure = std::current_exception();
-                          }
-                          SetEvent(done.get());
-                      }));
-        const ULONGLONG showAt = GetTickCount64() + kShowAfterMilliseconds;
-        while (!finished() && GetTickCount64() < showAt) {
-            WaitForWork(done.get(), static_cast<DWORD>(showAt - GetTickCount64()), true);
-            Pump(waiting, nullptr, true);
-        }
-        if (!finished()) {
-            const BusyIndicator busy(owner, label, waiting);
-            while (!finished() && !waiting.cancelled) {
-                WaitForWork(done.get(), INFINITE, false);
-                Pump(waiting, busy.window(), false);
+    Worker worker(work, [&done] { SetEvent(done.get()); });
+    const ULONGLONG showAt = GetTickCount64() + kShowAfterMilliseconds;
+    while (!worker.Done() && GetTickCount64() < showAt) {
+        WaitForWork(done.get(), static_cast<DWORD>(showAt - GetTickCount64()), true);
+        Pump(waiting, nullptr, true);
+    }
+    if (!worker.Done()) {
+        const BusyIndicator busy(owner, label, waiting);
+        // The box stays until the work has ended, whether or not it still
+        // takes the cancel.
+        while (!worker.Done()) {
+            WaitForWork(done.get(), INFINITE, false);
+            Pump(waiting, busy.window(), false);
+            if (std::exchange(waiting.cancelled, false)) {
+                worker.Cancel();
+                busy.CancelAsked();
             }
-            if (waiting.cancelled) {
-                cancel.Cancel();
-            }
-        }
-        // After a Cancel the worker stops at its next check.
-        while (!finished()) {
-            WaitForWork(done.get(), INFINITE, true);
-            Pump(waiting, nullptr, true);
         }
     }
     if (waiting.quit) {
         PostQuitMessage(waiting.quitCode);
     }
-    if (waiting.cancelled) {
-        return false;
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    return true;
+    return worker.Outcome();
 }
 
 bool LongTaskRunning() {

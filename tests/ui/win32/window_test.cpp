@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Cancel.h"
+#include "platform/ReplaceFile.h"
 #include "ui/WindowCases.h"
 #include "win32/Handles.h"
 #include "win32/LongTask.h"
@@ -386,12 +387,86 @@ TEST_F(WindowTest, BusyIndicatorComesUpOnLongWorkAndCancelsIt) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             stopped = cancel.Cancelled();
+            cancel.ThrowIfCancelled();
         });
     user.join();
     EXPECT_FALSE(finished);
     EXPECT_TRUE(stopped);
     EXPECT_TRUE(IsWindowEnabled(form->handle()));
     EXPECT_EQ(FindWindowW(L"PlcBusyIndicator", nullptr), nullptr);
+}
+
+// A save cancelled before its file starts to change leaves the file as it
+// was, with nothing beside it; past that point the cancel is refused and the
+// save ends as done. Either way the box stays, Cancel no longer offered,
+// until the work has ended. The work passes the point itself where the save
+// would, just before it puts the new content in place.
+TEST_F(WindowTest, CancelOfASaveEndsAsTheFileDoes) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / L"plc-window-cancel-test";
+    const std::filesystem::path saved = folder / L"结果.m3u";
+    const std::string old = "#EXTM3U\r\n#EXTINF:-1,old\r\nhttp://old\r\n";
+    const std::string next = "#EXTM3U\r\n#EXTINF:-1,new\r\nhttp://new\r\n";
+    for (const bool pastTheChange : {false, true}) {
+        SCOPED_TRACE(pastTheChange ? "refused" : "cancelled");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::ofstream(saved, std::ios::binary) << old;
+
+        std::atomic<bool> waiting{false};
+        std::atomic<bool> go{false};
+        bool shown = false;
+        bool cancelOffered = true;
+        std::thread user([&] {
+            HWND busy = nullptr;
+            HWND cancel = nullptr;
+            for (int i = 0; i < 500 && cancel == nullptr; ++i) {
+                busy = FindWindowW(L"PlcBusyIndicator", nullptr);
+                if (busy != nullptr && waiting && IsWindowVisible(busy)) {
+                    cancel = FindWindowExW(busy, nullptr, WC_BUTTONW, nullptr);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (cancel != nullptr) {
+                PostMessageW(busy, WM_COMMAND, GetDlgCtrlID(cancel), 0);
+                for (int i = 0; i < 250 && IsWindow(cancel) && IsWindowEnabled(cancel); ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                shown = IsWindow(busy) && IsWindowVisible(busy);
+                cancelOffered = IsWindow(cancel) && IsWindowEnabled(cancel);
+            }
+            go = true;
+        });
+        const bool finished =
+            RunLongTask(form->handle(), u"正在保存…", [&](const platform::CancelToken& cancel) {
+                platform::ReplaceFile file(saved, &cancel);
+                file.Write(next);
+                if (pastTheChange && !cancel.PassPointOfNoReturn()) {
+                    return;
+                }
+                waiting = true;
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!go && std::chrono::steady_clock::now() < giveUp) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                file.Commit();
+            });
+        user.join();
+
+        EXPECT_EQ(finished, pastTheChange);
+        std::ifstream file(saved, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+                  pastTheChange ? next : old);
+        file.close();
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                std::filesystem::directory_iterator()),
+                  1);
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(cancelOffered);
+        EXPECT_TRUE(IsWindowEnabled(form->handle()));
+        EXPECT_EQ(FindWindowW(L"PlcBusyIndicator", nullptr), nullptr);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // A dropped file opens through the file layer, and the result saves
