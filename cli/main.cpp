@@ -38,7 +38,7 @@ enum ExitStatus : int { kSuccess = 0, kFailed = 1, kUsage = 2, kNotice = 3 };
 constexpr std::string_view kProgram = "playlist-convert";
 
 constexpr std::string_view kHelp =
-    R"(Usage: playlist-convert [--to txt|m3u|dpl] [--from txt|m3u|dpl] [-o OUT] [IN]
+    R"(Usage: playlist-convert [--to txt|m3u|dpl] [--from FORMAT] [-o OUT] [IN]
        playlist-convert --to txt|m3u|dpl [--output-dir DIR] [--force] IN...
 
 Converts TV channel lists between a TXT list (name,address lines), an
@@ -67,7 +67,8 @@ Input without a byte-order mark is read in the locale's character set, and
 bytes that do not decode are counted on standard error. With --extended in a
 UTF-8 locale, such input that is not UTF-8 but is GB18030 (GBK) is read as
 GB18030 unless --input-encoding is given; the choice is made on the first
-mebibyte from the first byte that is not ASCII.
+mebibyte from the first byte that is not ASCII. Characters the output
+encoding cannot hold are written as its substitute, and counted too.
 
 Options:
   -t, --to FORMAT            target format: txt, m3u or dpl; with -o OUT it
