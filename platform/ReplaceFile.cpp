@@ -2,12 +2,43 @@
 
 #include "platform/ReplaceFileImpl.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <string>
 #include <system_error>
 
 namespace platform {
+
+namespace {
+
+// Inside a character: a UTF-8 continuation byte, or the second half of a
+// UTF-16 surrogate pair.
+[[maybe_unused]] bool WithinCharacter(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+[[maybe_unused]] bool WithinCharacter(wchar_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+}  // namespace
+
+Path BackupName(const Path& folder, const Path& file, int attempt) {
+    // Bytes on POSIX, UTF-16 units on Windows.
+    constexpr std::size_t kNameMax = 255;
+    std::string narrow = ".plc-backup";
+    if (attempt != 0) {
+        narrow += '-';
+        narrow += std::to_string(attempt);
+    }
+    const Path::string_type suffix(narrow.begin(), narrow.end());
+    const Path::string_type leaf = file.filename().native();
+    std::size_t keep = std::min(leaf.size(), kNameMax - suffix.size());
+    while (keep > 0 && keep < leaf.size() && WithinCharacter(leaf[keep])) {
+        --keep;
+    }
+    return folder / (leaf.substr(0, keep) + suffix);
+}
 
 ReplaceFile::ReplaceFile(const Path& path, const CancelToken* cancel)
     : impl_(Impl::Open(path, cancel)) {}

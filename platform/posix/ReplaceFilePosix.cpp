@@ -167,11 +167,13 @@ int NameUnnamed(int fd, const Path& folder, Path& name) {
 // survives a reboot.
 const Path kSharedFolder = "/var/tmp";
 
-// A full disk or quota: nothing can be saved there without touching the
-// file first, so the save stops while it is whole.
-bool OutOfRoom(int err) {
-    return err == ENOSPC || err == EDQUOT;
+}  // namespace
+
+bool OutOfRoom(int errnum) noexcept {
+    return errnum == ENOSPC || errnum == EDQUOT;
 }
+
+namespace {
 
 // A file nobody else sees for content on its way: beside the target, on its
 // own file system, so that a full disk stops the save before the file is
@@ -188,25 +190,6 @@ int CreateScratch(const Path& folder, Fd& out) {
     return err;
 }
 
-// "list.txt.plc-backup", then "list.txt.plc-backup-1" and on; the file's own
-// name is shortened to fit the longest name a folder takes.
-std::string BackupLeaf(const std::string& leaf, int attempt) {
-    constexpr std::size_t kNameMax = 255;
-    std::string suffix = ".plc-backup";
-    if (attempt != 0) {
-        suffix += '-';
-        suffix += std::to_string(attempt);
-    }
-    std::size_t keep = std::min(leaf.size(), kNameMax - suffix.size());
-    while (keep > 0 && keep < leaf.size() &&
-           (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80) {
-        --keep;
-    }
-    return leaf.substr(0, keep) + suffix;
-}
-
-constexpr int kBackupNames = 100;
-
 // Where a backup tells whose it is, so that one in the shared folder is not
 // taken for another file's of the same name.
 constexpr char kBackupOf[] = "user.plc.backup-of";
@@ -216,7 +199,7 @@ constexpr char kBackupOf[] = "user.plc.backup-of";
 int CreateBackup(const Path& target, const Path& folder, Fd& out, Path& name) {
     int err = EEXIST;
     for (int attempt = 0; attempt < kBackupNames && err == EEXIST; ++attempt) {
-        const Path candidate = folder / BackupLeaf(target.filename().string(), attempt);
+        const Path candidate = BackupName(folder, target, attempt);
         err = OpenFd(candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, out);
         if (err == 0) {
             name = candidate;
@@ -755,41 +738,11 @@ class PosixReplaceFile final : public ReplaceFile::Impl {
         CommitInPlace();
     }
 
-    // Backup first, then room for the new size, then the new bytes over the
-    // old ones; a failure after the first changed byte puts the backup back,
-    // and a file that then holds the new content whole counts as saved.
     void CommitInPlace() {
-        const off_t size = offset_;
-        if (int err = LockFile(oldFd_.Get(), cancel_); err != 0 || (err = MakeBackup()) != 0) {
-            Fail(err);
-        }
-        // Shared blocks need no room; copied ones are reserved first.
-        cloning_ = backupCloned_ && SameFileSystem(fd_.Get(), oldFd_.Get());
-        if (!cloning_) {
-            if (const int err = Reserve(oldFd_.Get(), size); err != 0) {
-                Fail(err);
-            }
-        }
-        PassPointOfNoReturn(cancel_);
-        touched_ = true;
-        int err = PutContent(fd_.Get(), oldFd_.Get(), size, cloning_);
-        if (err == 0) {
-            err = SyncFd(oldFd_.Get());
-        }
-        if (err != 0) {
-            if (Restore()) {
-                touched_ = false;
-                Fail(err);
-            }
-            if (!SameContent(oldFd_.Get(), fd_.Get()) || SyncFd(oldFd_.Get()) != 0) {
-                Fail(err);
-            }
-        }
-        touched_ = false;
-        DropBackup();
+        Impl::CommitInPlace(static_cast<std::uint64_t>(offset_), cancel_);
         fd_.Reset();
-        if (const int closed = oldFd_.Close(); closed != 0) {
-            Fail(closed);
+        if (const int err = oldFd_.Close(); err != 0) {
+            Fail(err);
         }
     }
 
@@ -799,60 +752,71 @@ class PosixReplaceFile final : public ReplaceFile::Impl {
         return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev;
     }
 
-    // The old content, whole and synced, in a file of its own: beside the
-    // file, sharing its blocks where the file system can, so that it costs no
-    // room; in the shared folder when the file's folder takes no new file or
-    // has no room for a copy.
-    int MakeBackup() {
+    int LockTarget(const CancelToken* cancel) override { return LockFile(oldFd_.Get(), cancel); }
+
+    int TargetSize(std::uint64_t& size) override {
         struct stat now;
         if (::fstat(oldFd_.Get(), &now) != 0) {
             return errno;
         }
-        oldSize_ = now.st_size;
-        int err = 0;
-        for (const Path& folder : {FolderOf(target_), kSharedFolder}) {
-            if ((err = CreateBackup(target_, folder, backupFd_, backup_)) != 0) {
-                continue;
-            }
-            backupCloned_ = oldSize_ > 0 && CloneRange(oldFd_.Get(), backupFd_.Get(), 0) == 0;
-            if (!backupCloned_) {
-                err = CopySparse(oldFd_.Get(), backupFd_.Get(), oldSize_, cancel_);
-                if (err == 0 && ::ftruncate(backupFd_.Get(), oldSize_) != 0) {
-                    err = errno;
-                }
-            }
-            if (err == 0) {
-                err = SyncFd(backupFd_.Get());
-            }
-            if (err == 0) {
-                SyncFolder(FolderOf(backup_));
-                return 0;
-            }
-            DropBackup();
-            if (!OutOfRoom(err)) {
-                break;
-            }
+        size = static_cast<std::uint64_t>(now.st_size);
+        return 0;
+    }
+
+    std::vector<Path> BackupFolders() const override { return {FolderOf(target_), kSharedFolder}; }
+
+    int CreateBackup(const Path& folder) override {
+        return platform::CreateBackup(target_, folder, backupFd_, backup_);
+    }
+
+    bool CloneToBackup() noexcept override {
+        return CloneRange(oldFd_.Get(), backupFd_.Get(), 0) == 0;
+    }
+
+    int CopyToBackup(std::uint64_t size, const CancelToken* cancel) override {
+        const auto length = static_cast<off_t>(size);
+        int err = CopySparse(oldFd_.Get(), backupFd_.Get(), length, cancel);
+        if (err == 0 && ::ftruncate(backupFd_.Get(), length) != 0) {
+            err = errno;
         }
         return err;
     }
 
-    void DropBackup() noexcept {
+    int SyncBackup() override {
+        const int err = SyncFd(backupFd_.Get());
+        if (err == 0) {
+            SyncFolder(FolderOf(backup_));
+        }
+        return err;
+    }
+
+    bool ScratchSharesBlocks() override { return SameFileSystem(fd_.Get(), oldFd_.Get()); }
+
+    int Reserve(std::uint64_t size) override {
+        return platform::Reserve(oldFd_.Get(), static_cast<off_t>(size));
+    }
+
+    int Put(Content content, std::uint64_t size, bool& cloning) noexcept override {
+        const int from = content == Content::kNew ? fd_.Get() : backupFd_.Get();
+        try {
+            return PutContent(from, oldFd_.Get(), static_cast<off_t>(size), cloning);
+        } catch (const std::bad_alloc&) {
+            return ENOMEM;
+        }
+    }
+
+    int SyncTarget() noexcept override { return SyncFd(oldFd_.Get()); }
+
+    bool TargetHolds(Content content) noexcept override {
+        return SameContent(oldFd_.Get(), content == Content::kNew ? fd_.Get() : backupFd_.Get());
+    }
+
+    void DropBackup() noexcept override {
         if (!backup_.empty()) {
             backupFd_.Reset();
             ::unlink(backup_.c_str());
             backup_.clear();
         }
-    }
-
-    // Puts the backup back, and checks it: a full copy-on-write file system
-    // may refuse even a truncation, though nothing of the file had changed.
-    bool Restore() noexcept {
-        if (SameContent(oldFd_.Get(), backupFd_.Get())) {
-            return true;
-        }
-        bool cloning = backupCloned_;
-        return PutContent(backupFd_.Get(), oldFd_.Get(), oldSize_, cloning) == 0 &&
-               SyncFd(oldFd_.Get()) == 0 && SameContent(oldFd_.Get(), backupFd_.Get());
     }
 
     void CommitDirect() {
@@ -885,7 +849,7 @@ class PosixReplaceFile final : public ReplaceFile::Impl {
                 st.st_ino == created_.second) {
                 ::unlink(target_.c_str());
             }
-        } else if (mode_ == Mode::kInPlace && touched_) {
+        } else if (mode_ == Mode::kInPlace && Touched()) {
             whole = Restore();
         }
         if (whole) {
@@ -918,12 +882,8 @@ class PosixReplaceFile final : public ReplaceFile::Impl {
     std::pair<dev_t, ino_t> created_{};
 
     Fd backupFd_;
-    Path backup_;  // while the backup exists
-    off_t oldSize_ = 0;
-    bool backupCloned_ = false;  // shares the file's blocks
-    bool cloning_ = false;       // the new content goes in by sharing blocks
-    bool touched_ = false;       // the file's own bytes may have changed
-    int noRoom_ = 0;             // the error a full disk gave before any write
+    Path backup_;     // while the backup exists
+    int noRoom_ = 0;  // the error a full disk gave before any write
 
     off_t offset_ = 0;
 };
@@ -938,7 +898,7 @@ std::vector<Path> LeftBackups(const Path& path) {
         const Path beside = target.parent_path();
         for (const Path& folder : {beside, kSharedFolder}) {
             for (int attempt = 0; attempt < kBackupNames; ++attempt) {
-                const Path candidate = folder / BackupLeaf(target.filename().string(), attempt);
+                const Path candidate = BackupName(folder, target, attempt);
                 struct stat st;
                 if (::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
                     continue;

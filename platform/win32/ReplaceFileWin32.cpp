@@ -105,11 +105,6 @@ std::wstring FolderOf(const std::wstring& path) {
     return slash == std::wstring::npos ? L"." : path.substr(0, slash);
 }
 
-std::wstring LeafOf(const std::wstring& path) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 // A new file in `folder`, under a name nobody else uses.
 int CreateUnique(const std::wstring& folder, const std::wstring& stem, DWORD flags, Handle& out,
                  std::wstring& name) {
@@ -173,6 +168,10 @@ std::wstring SharedFolder() {
 }
 
 }  // namespace
+
+bool OutOfRoom(int errnum) noexcept {
+    return errnum == ERROR_DISK_FULL || errnum == ERROR_HANDLE_DISK_FULL;
+}
 
 // The new content goes to a temporary file beside the old one, which
 // ReplaceFileW puts in its place with the old one's attributes, ACLs and
@@ -292,7 +291,7 @@ class Win32ReplaceFile final : public ReplaceFile::Impl {
         std::wstring name;
         int err = CreateUnique(FolderOf(target_), L".plc-", FILE_FLAG_DELETE_ON_CLOSE, file_, name);
         // A full disk stops the save here, before the file is touched.
-        if (err != 0 && err != ERROR_DISK_FULL && err != ERROR_HANDLE_DISK_FULL) {
+        if (err != 0 && !OutOfRoom(err)) {
             err = CreateUnique(SharedFolder(), L".plc-", FILE_FLAG_DELETE_ON_CLOSE, file_, name);
         }
         return err;
@@ -355,68 +354,106 @@ class Win32ReplaceFile final : public ReplaceFile::Impl {
         CommitInPlace();
     }
 
-    // Backup first, then room for the new size, then the new bytes over the
-    // old ones; any failure after the first changed byte puts the backup back.
     void CommitInPlace() {
-        OVERLAPPED whole{};
-        if (!::LockFileEx(old_.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-            Fail(LastError());
-        }
-        if (const int err = MakeBackup(); err != 0) {
-            Fail(err);
-        }
-        FILE_ALLOCATION_INFO room{};
-        room.AllocationSize.QuadPart = static_cast<LONGLONG>(size_);
-        if (size_ > oldSize_ &&
-            !::SetFileInformationByHandle(old_.Get(), FileAllocationInfo, &room, sizeof room)) {
-            // Only a file system that cannot reserve room gets by without.
-            const int err = LastError();
-            if (err != ERROR_CALL_NOT_IMPLEMENTED && err != ERROR_INVALID_FUNCTION &&
-                err != ERROR_INVALID_PARAMETER && err != ERROR_NOT_SUPPORTED) {
-                Fail(err);
-            }
-        }
-        PassPointOfNoReturn(cancel_);
-        touched_ = true;
-        if (const int err = CopyContent(file_.Get(), old_.Get(), size_, nullptr); err != 0) {
-            Fail(err);
-        }
-        touched_ = false;
-        DropBackup();
+        Impl::CommitInPlace(size_, cancel_);
         file_.Reset();
         old_.Reset();
     }
 
-    // The old content, whole and flushed, in a file of its own beside it
-    // ("NAME.plc-backup"), or in the user's temporary folder.
-    int MakeBackup() {
-        oldSize_ = SizeOf(old_.Get());
-        const std::wstring stem = LeafOf(target_) + L".plc-backup";
-        int err = CreateUnique(FolderOf(target_), stem, 0, backupFile_, backup_);
-        if (err != 0) {
-            err = CreateUnique(SharedFolder(), stem, 0, backupFile_, backup_);
+    int LockTarget(const CancelToken*) override {
+        OVERLAPPED whole{};
+        return ::LockFileEx(old_.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)
+                   ? 0
+                   : LastError();
+    }
+
+    int TargetSize(std::uint64_t& size) override {
+        LARGE_INTEGER now{};
+        if (!::GetFileSizeEx(old_.Get(), &now)) {
+            return LastError();
         }
-        if (err == 0) {
-            err = CopyContent(old_.Get(), backupFile_.Get(), oldSize_, cancel_);
-        }
-        if (err != 0) {
-            DropBackup();
+        size = static_cast<std::uint64_t>(now.QuadPart);
+        return 0;
+    }
+
+    // Beside the file, or in the user's temporary folder.
+    std::vector<Path> BackupFolders() const override {
+        return {Path(FolderOf(target_)), Path(SharedFolder())};
+    }
+
+    int CreateBackup(const Path& folder) override {
+        int err = ERROR_FILE_EXISTS;
+        for (int attempt = 0; attempt < kBackupNames &&
+                              (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS);
+             ++attempt) {
+            const Path candidate = BackupName(folder, Path(target_), attempt);
+            backupFile_ = Handle(::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (backupFile_) {
+                backup_ = candidate.native();
+                return 0;
+            }
+            err = LastError();
         }
         return err;
     }
 
-    void DropBackup() noexcept {
+    // No file system here shares blocks between files.
+    bool CloneToBackup() noexcept override { return false; }
+    bool ScratchSharesBlocks() override { return false; }
+
+    int CopyToBackup(std::uint64_t size, const CancelToken* cancel) override {
+        return CopyContent(old_.Get(), backupFile_.Get(), size, cancel);
+    }
+
+    int SyncBackup() override { return ::FlushFileBuffers(backupFile_.Get()) ? 0 : LastError(); }
+
+    int Reserve(std::uint64_t size) override {
+        FILE_ALLOCATION_INFO room{};
+        room.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+        if (size <= SizeOf(old_.Get()) ||
+            ::SetFileInformationByHandle(old_.Get(), FileAllocationInfo, &room, sizeof room)) {
+            return 0;
+        }
+        // Only a file system that cannot reserve room gets by without.
+        const int err = LastError();
+        return err == ERROR_CALL_NOT_IMPLEMENTED || err == ERROR_INVALID_FUNCTION ||
+                       err == ERROR_INVALID_PARAMETER || err == ERROR_NOT_SUPPORTED
+                   ? 0
+                   : err;
+    }
+
+    int Put(Content content, std::uint64_t size, bool& cloning) noexcept override {
+        cloning = false;
+        try {
+            return CopyContent(Source(content), old_.Get(), size, nullptr);
+        } catch (const std::bad_alloc&) {
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
+    }
+
+    int SyncTarget() noexcept override {
+        return ::FlushFileBuffers(old_.Get()) ? 0 : LastError();
+    }
+
+    bool TargetHolds(Content content) noexcept override {
+        try {
+            return SameContent(old_.Get(), Source(content));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
+    HANDLE Source(Content content) const noexcept {
+        return content == Content::kNew ? file_.Get() : backupFile_.Get();
+    }
+
+    void DropBackup() noexcept override {
         backupFile_.Reset();
         if (!backup_.empty()) {
             ::DeleteFileW(backup_.c_str());
             backup_.clear();
         }
-    }
-
-    bool Restore() noexcept {
-        return SameContent(old_.Get(), backupFile_.Get()) ||
-               (CopyContent(backupFile_.Get(), old_.Get(), oldSize_, nullptr) == 0 &&
-                SameContent(old_.Get(), backupFile_.Get()));
     }
 
     Path Backup() const override { return Path(backup_); }
@@ -429,7 +466,7 @@ class Win32ReplaceFile final : public ReplaceFile::Impl {
             ::DeleteFileW(temp_.c_str());
             temp_.clear();
         }
-        if (mode_ == Mode::kInPlace && touched_) {
+        if (mode_ == Mode::kInPlace && Touched()) {
             whole = Restore();
         }
         if (whole) {
@@ -452,8 +489,6 @@ class Win32ReplaceFile final : public ReplaceFile::Impl {
 
     Handle backupFile_;
     std::wstring backup_;  // while the backup exists
-    std::uint64_t oldSize_ = 0;
-    bool touched_ = false;  // the file's own bytes may have changed
 
     std::uint64_t size_ = 0;
 };
@@ -463,11 +498,8 @@ class Win32ReplaceFile final : public ReplaceFile::Impl {
 std::vector<Path> LeftBackups(const Path& path) {
     std::vector<Path> found;
     std::error_code error;
-    const Path folder = path.has_parent_path() ? path.parent_path() : Path(L".");
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        Path candidate = folder / path.filename();
-        candidate += attempt == 0 ? std::wstring(L".plc-backup")
-                                  : L".plc-backup-" + std::to_wstring(attempt);
+    for (int attempt = 0; attempt < kBackupNames; ++attempt) {
+        const Path candidate = BackupName(path.parent_path(), path, attempt);
         if (std::filesystem::is_regular_file(candidate, error)) {
             found.push_back(candidate);
         }
