@@ -21,19 +21,25 @@ class StandInWindow : public commands::Window {
 
     bool answer = false;
     std::vector<std::u16string> questions;
+    std::vector<std::u16string> notices;
+    std::string source;
 
     std::string_view SourceUtf8() override { return {}; }
     std::string_view ResultUtf8() override { return result_; }
-    std::size_t SourceCapacity() override { return 0; }
+    std::size_t SourceCapacity() override { return std::size_t{1} << 20; }
     std::size_t ResultCapacity() override { return 0; }
-    std::unique_ptr<commands::NewText> NewSourceText(std::size_t) override { return nullptr; }
+    std::unique_ptr<commands::NewText> NewSourceText(std::size_t) override {
+        return std::make_unique<Text>();
+    }
     std::unique_ptr<commands::NewText> NewResultText(std::size_t) override { return nullptr; }
-    void SetSourceText(std::unique_ptr<commands::NewText>) override {}
+    void SetSourceText(std::unique_ptr<commands::NewText> text) override {
+        source = static_cast<Text&>(*text).utf8;
+    }
     void SetResultText(std::unique_ptr<commands::NewText>) override {}
     void ClearResult() override {}
     playlist::TTargetFormat Target() override { return playlist::tfTxt; }
     bool ExtendedReading() override { return false; }
-    void ShowMessage(std::u16string_view) override { ADD_FAILURE() << "no notice expected"; }
+    void ShowMessage(std::u16string_view text) override { notices.emplace_back(text); }
     bool AskYesNo(std::u16string_view text) override {
         questions.emplace_back(text);
         return answer;
@@ -49,6 +55,11 @@ class StandInWindow : public commands::Window {
     }
 
   private:
+    struct Text : commands::NewText {
+        void Append(std::string_view piece) override { utf8 += piece; }
+        std::string utf8;
+    };
+
     std::string result_;
 };
 
@@ -74,6 +85,7 @@ TEST(SaveFile, OffersUtf8WhenTheCharacterSetCannotHoldTheText) {
     StandInWindow declined(lossy);
     commands::SaveFile(declined, path);
     EXPECT_EQ(declined.questions, std::vector<std::u16string>{question});
+    EXPECT_TRUE(declined.notices.empty());
     EXPECT_EQ(ReadFile(path), "1*title*\x1A\x1A\r\n2*title*Caf\xE9 \x1A\x1A\r\n");
 
     StandInWindow accepted(lossy);
@@ -86,6 +98,38 @@ TEST(SaveFile, OffersUtf8WhenTheCharacterSetCannotHoldTheText) {
     commands::SaveFile(held, path);
     EXPECT_TRUE(held.questions.empty());
     EXPECT_EQ(ReadFile(path), "2*title*Caf\xE9\r\n");
+}
+
+// A backup a killed save left is named when its file is saved, and kept;
+// opening the file offers it back.
+TEST(LeftBackups, AreKeptOnSaveAndOfferedBackOnOpen) {
+    const TempDir dir;
+    const std::filesystem::path path = dir / "list.dpl";
+    const std::filesystem::path backup = dir / "list.dpl.plc-backup";
+    std::ofstream(path, std::ios::binary) << "DAUMPLAYLIST\r\n1*file*http://half";
+    std::ofstream(backup, std::ios::binary) << "DAUMPLAYLIST\r\n1*file*http://old\r\n";
+    std::u16string left(u"“");
+    left.append(path.u16string())
+        .append(u"”上次的保存没有完成，它之前的内容保存在“")
+        .append(backup.u16string())
+        .append(u"”中。");
+
+    StandInWindow saving("DAUMPLAYLIST\r\n");
+    commands::SaveFile(saving, path);
+    EXPECT_EQ(saving.notices, std::vector<std::u16string>{left + u"这份备份会保留。"});
+    EXPECT_EQ(ReadFile(backup), "DAUMPLAYLIST\r\n1*file*http://old\r\n");
+
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore ? "put back" : "kept");
+        StandInWindow opening("");
+        opening.answer = restore;
+        commands::OpenFile(opening, path);
+        EXPECT_EQ(opening.questions, std::vector<std::u16string>{left + u"\n\n要用这份备份恢复“" +
+                                                                 path.u16string() + u"”吗？"});
+        EXPECT_EQ(opening.source,
+                  restore ? "DAUMPLAYLIST\r\n1*file*http://old\r\n" : "DAUMPLAYLIST\r\n");
+        EXPECT_EQ(std::filesystem::exists(backup), !restore);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "platform/PaneFile.h"
+#include "platform/PaneText.h"
+#include "platform/ReplaceFile.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertText.h"
 
@@ -35,6 +37,31 @@ class OnExit {
   private:
     Action action_;
 };
+
+std::u16string Quoted(const platform::Path& path) {
+    std::u16string text(u"“");
+    text.append(platform::TextFromFileBytes(platform::DisplayPath(path), "UTF-8")).append(u"”");
+    return text;
+}
+
+// Backups killed saves of the file left: opening offers each back, saving
+// says it is kept. Nothing is removed unasked.
+void TellLeftBackups(Window& window, const platform::Path& path, bool offerBack) {
+    for (const platform::Path& backup : platform::LeftBackups(path)) {
+        std::u16string text =
+            Quoted(path) + u"上次的保存没有完成，它之前的内容保存在" + Quoted(backup) + u"中。";
+        if (!offerBack) {
+            window.ShowMessage(text + u"这份备份会保留。");
+            continue;
+        }
+        if (window.AskYesNo(text + u"\n\n要用这份备份恢复" + Quoted(path) + u"吗？")) {
+            window.RunLongTask(u"正在恢复…", [&](const platform::CancelToken&) {
+                platform::RestoreBackup(backup, path);
+            });
+            return;
+        }
+    }
+}
 
 }  // namespace
 
@@ -98,6 +125,7 @@ void Open(Window& window) {
 }
 
 void OpenFile(Window& window, const platform::Path& path) {
+    TellLeftBackups(window, path, true);
     const std::string codePage(platform::SystemCodePage());
     const std::size_t capacity = window.SourceCapacity();
     std::unique_ptr<NewText> text =
@@ -120,6 +148,7 @@ void Save(Window& window) {
 // Saved in the locale's character set as always; in UTF-8, which keeps every
 // character, only when the user asks after hearing what was lost.
 void SaveFile(Window& window, const platform::Path& path) {
+    TellLeftBackups(window, path, false);
     const std::string codePage(platform::SystemCodePage());
     const std::string_view text = window.ResultUtf8();
     platform::Substitutes lost;
