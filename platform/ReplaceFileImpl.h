@@ -93,6 +93,9 @@ class ReplaceFile::Impl {
                 Fail(err);
             }
         }
+        if (const int err = NameBackup(); err != 0) {
+            Fail(err);
+        }
         PassPointOfNoReturn(cancel);
         touched_ = true;
         int err = Put(Content::kNew, size, cloning_);
@@ -132,8 +135,11 @@ class ReplaceFile::Impl {
     // system's error number, 0 when it worked.
     virtual int LockTarget(const CancelToken* cancel) = 0;
     virtual int TargetSize(std::uint64_t& size) = 0;
-    // A new, empty backup named BackupName() in `folder`, never over another.
+    // A new, empty backup in `folder`, where the system allows without a
+    // name until NameBackup() gives it the first free BackupName(), never
+    // over another; so a save that ends before the file changes leaves none.
     virtual int CreateBackup(const Path& folder) = 0;
+    virtual int NameBackup() = 0;
     // The folders a backup may go to, the file's own first.
     virtual std::vector<Path> BackupFolders() const = 0;
     // Makes the backup share the file's blocks; false where it cannot.

@@ -148,11 +148,12 @@ int CreateTemporary(const Path& folder, mode_t mode, Fd& out, Path& name) {
 
 // Gives an unnamed file a temporary name in `folder`, just before it is
 // renamed over the old one.
-int NameUnnamed(int fd, const Path& folder, Path& name) {
+template <typename Candidate>
+int LinkUnnamed(int fd, Candidate candidateFor, Path& name) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     int err = EEXIST;
     for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-        const Path candidate = folder / TemporaryLeaf(attempt);
+        const Path candidate = candidateFor(attempt);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
             ::linkat(fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0) {
             name = candidate;
@@ -161,6 +162,11 @@ int NameUnnamed(int fd, const Path& folder, Path& name) {
         err = errno;
     }
     return err;
+}
+
+int NameUnnamed(int fd, const Path& folder, Path& name) {
+    return LinkUnnamed(
+        fd, [&folder](int attempt) { return folder / TemporaryLeaf(attempt); }, name);
 }
 
 // The shared folder for what a folder that takes no new file cannot hold; it
@@ -195,18 +201,26 @@ int CreateScratch(const Path& folder, Fd& out) {
 constexpr char kBackupOf[] = "user.plc.backup-of";
 
 // A new file in `folder`, only its maker's to read, that names whose backup
-// it is. An earlier backup that was kept is never written over.
+// it is; unnamed where the file system allows, so that a save that ends
+// before the file changes leaves none (`name` is then empty). An earlier
+// backup that was kept is never written over.
 int CreateBackup(const Path& target, const Path& folder, Fd& out, Path& name) {
-    int err = EEXIST;
-    for (int attempt = 0; attempt < kBackupNames && err == EEXIST; ++attempt) {
+    name.clear();
+    int err = OpenFd(folder, O_RDWR | O_TMPFILE, 0600, out);
+    for (int attempt = 0; attempt < kBackupNames && err != 0 && err != EACCES && !OutOfRoom(err);
+         ++attempt) {
         const Path candidate = BackupName(folder, target, attempt);
         err = OpenFd(candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, out);
         if (err == 0) {
             name = candidate;
-            std::error_code ignored;
-            const std::string owner = std::filesystem::absolute(target, ignored).string();
-            ::fsetxattr(out.Get(), kBackupOf, owner.data(), owner.size(), 0);
+        } else if (err != EEXIST) {
+            break;
         }
+    }
+    if (err == 0) {
+        std::error_code ignored;
+        const std::string owner = std::filesystem::absolute(target, ignored).string();
+        ::fsetxattr(out.Get(), kBackupOf, owner.data(), owner.size(), 0);
     }
     return err;
 }
@@ -766,7 +780,21 @@ class PosixReplaceFile final : public ReplaceFile::Impl {
     std::vector<Path> BackupFolders() const override { return {FolderOf(target_), kSharedFolder}; }
 
     int CreateBackup(const Path& folder) override {
+        backupFolder_ = folder;
         return platform::CreateBackup(target_, folder, backupFd_, backup_);
+    }
+
+    int NameBackup() override {
+        if (!backup_.empty()) {
+            return 0;
+        }
+        const int err = LinkUnnamed(
+            backupFd_.Get(),
+            [this](int attempt) { return BackupName(backupFolder_, target_, attempt); }, backup_);
+        if (err == 0) {
+            SyncFolder(backupFolder_);
+        }
+        return err;
     }
 
     bool CloneToBackup() noexcept override {
@@ -784,8 +812,8 @@ class PosixReplaceFile final : public ReplaceFile::Impl {
 
     int SyncBackup() override {
         const int err = SyncFd(backupFd_.Get());
-        if (err == 0) {
-            SyncFolder(FolderOf(backup_));
+        if (err == 0 && !backup_.empty()) {
+            SyncFolder(backupFolder_);
         }
         return err;
     }
@@ -812,8 +840,8 @@ class PosixReplaceFile final : public ReplaceFile::Impl {
     }
 
     void DropBackup() noexcept override {
+        backupFd_.Reset();
         if (!backup_.empty()) {
-            backupFd_.Reset();
             ::unlink(backup_.c_str());
             backup_.clear();
         }
@@ -882,7 +910,8 @@ class PosixReplaceFile final : public ReplaceFile::Impl {
     std::pair<dev_t, ino_t> created_{};
 
     Fd backupFd_;
-    Path backup_;     // while the backup exists
+    Path backup_;  // while the backup exists and has a name
+    Path backupFolder_;
     int noRoom_ = 0;  // the error a full disk gave before any write
 
     off_t offset_ = 0;

@@ -383,12 +383,13 @@ class Win32ReplaceFile final : public ReplaceFile::Impl {
 
     int CreateBackup(const Path& folder) override {
         int err = ERROR_FILE_EXISTS;
-        for (int attempt = 0; attempt < kBackupNames &&
-                              (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS);
+        for (int attempt = 0;
+             attempt < kBackupNames && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS);
              ++attempt) {
             const Path candidate = BackupName(folder, Path(target_), attempt);
-            backupFile_ = Handle(::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            backupFile_ =
+                Handle(::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (backupFile_) {
                 backup_ = candidate.native();
                 return 0;
@@ -397,6 +398,8 @@ class Win32ReplaceFile final : public ReplaceFile::Impl {
         }
         return err;
     }
+
+    int NameBackup() override { return 0; }  // named when made
 
     // No file system here shares blocks between files.
     bool CloneToBackup() noexcept override { return false; }
@@ -432,9 +435,7 @@ class Win32ReplaceFile final : public ReplaceFile::Impl {
         }
     }
 
-    int SyncTarget() noexcept override {
-        return ::FlushFileBuffers(old_.Get()) ? 0 : LastError();
-    }
+    int SyncTarget() noexcept override { return ::FlushFileBuffers(old_.Get()) ? 0 : LastError(); }
 
     bool TargetHolds(Content content) noexcept override {
         try {

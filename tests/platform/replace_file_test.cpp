@@ -856,67 +856,59 @@ TEST(ReplaceFile, LeftBackupsAreTheFilesOwn) {
     }
 }
 
-// A save in place cancelled while it backs the file up leaves it whole and
-// no backup; once the file itself has begun to change, a cancel is refused
-// and the save ends with the new content.
+// A save in place cancelled before the file changes leaves it whole and no
+// backup; once the file's bytes have begun to change, a cancel is refused and
+// the save ends with the new content.
 TEST(ReplaceFile, CancelledInPlaceSaveStopsOnlyBeforeTheFileChanges) {
-    const struct {
-        const char* name;
-        bool whileOverwriting;
-    } cases[] = {
-        {"cancelled while backing up", false},
-        {"cancelled while overwriting", true},
-    };
-    std::string missed;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    {
+        const TempDir dir;
+        const fs::path path = dir / "list.dpl";
+        WriteFile(path, OldBig());
+        fs::create_hard_link(path, dir / "link.dpl");
+        const auto names = Names(dir.path());
+        platform::CancelToken cancel;
+        ReplaceFile file(path, &cancel);
+        file.Write(NewBig());
+        EXPECT_TRUE(cancel.Cancel());
+        EXPECT_THROW(file.Commit(), platform::CancelledError);
+        EXPECT_TRUE(ReadAll(path) == OldBig());
+        EXPECT_EQ(Names(dir.path()), names) << "a backup or temporary file left behind";
+    }
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const TempDir dir;
+        const fs::path path = dir / "list.dpl";
+        WriteFile(path, OldBig());
+        fs::create_hard_link(path, dir / "link.dpl");
+        const auto names = Names(dir.path());
+        platform::CancelToken cancel;
+        std::atomic<bool> committing = false;
         bool caught = false;
-        for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
-            const TempDir dir;
-            const fs::path path = dir / "list.dpl";
-            WriteFile(path, OldBig());
-            fs::create_hard_link(path, dir / "link.dpl");
-            const auto names = Names(dir.path());
-            platform::CancelToken cancel;
-            std::atomic<bool> committing = false;
-            bool refused = false;
-            std::thread watcher([&] {
-                while (!committing) {
-                }
-                const std::string before = Head(path);
-                while (committing &&
-                       (c.whileOverwriting ? Head(path) == before
-                                           : !fs::exists(path.string() + ".plc-backup"))) {
-                }
-                caught = committing;
-                refused = !cancel.Cancel();
-            });
-            bool cancelled = false;
-            try {
-                ReplaceFile file(path, &cancel);
-                file.Write(NewBig());
-                committing = true;
-                file.Commit();
-            } catch (const platform::CancelledError&) {
-                cancelled = true;
+        bool refused = false;
+        std::thread watcher([&] {
+            while (!committing) {
             }
-            committing = false;
-            watcher.join();
-            if (!caught) {
-                continue;
+            const std::string before = Head(path);
+            while (committing && Head(path) == before) {
             }
-            EXPECT_EQ(cancelled, !c.whileOverwriting);
-            EXPECT_EQ(refused, c.whileOverwriting);
-            EXPECT_TRUE(ReadAll(path) == (cancelled ? OldBig() : NewBig()));
+            caught = committing;
+            refused = !cancel.Cancel();
+        });
+        {
+            ReplaceFile file(path, &cancel);
+            file.Write(NewBig());
+            committing = true;
+            file.Commit();
+        }
+        committing = false;
+        watcher.join();
+        if (caught) {
+            EXPECT_TRUE(refused);
+            EXPECT_TRUE(ReadAll(path) == NewBig());
             EXPECT_EQ(Names(dir.path()), names) << "a backup or temporary file left behind";
-        }
-        if (!caught) {
-            missed += std::string(missed.empty() ? "" : ", ") + c.name;
+            return;
         }
     }
-    if (!missed.empty()) {
-        GTEST_SKIP() << "every save ended before it could be " << missed;
-    }
+    GTEST_SKIP() << "every save ended before its file could be seen changing";
 }
 
 // A cancel before a save renames its new file over the old one leaves the
