@@ -292,12 +292,16 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
     const auto raw = std::make_unique_for_overwrite<char[]>(bufferSize);
     std::size_t rawSize = 0;
     bool ended = false;
-    while (rawSize < platform::kMarkBytes && !ended) {
+    platform::MarkSniff sniff;
+    std::optional<ByteOrderMark> sniffed;
+    while (!sniffed) {
         const std::size_t n = source.Read(raw.get() + rawSize, bufferSize - rawSize);
+        std::string_view got(raw.get() + rawSize, n);
         rawSize += n;
         ended = n == 0;
+        sniffed = sniff.Take(got, ended);
     }
-    const ByteOrderMark mark = platform::MarkOf(std::string_view(raw.get(), rawSize));
+    const ByteOrderMark mark = *sniffed;
     const std::string_view first(raw.get() + platform::MarkSize(mark),
                                  rawSize - platform::MarkSize(mark));
     const ByteOrderMark unmarkedUtf16 =

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -28,6 +30,31 @@ constexpr ByteOrderMark MarkOf(std::string_view head) noexcept {
     }
     return ByteOrderMark::kNone;
 }
+
+// A file's first bytes, gathered from pieces cut anywhere until its mark can
+// be told.
+class MarkSniff {
+  public:
+    // Takes from the front of `bytes` what the mark still needs. The mark once
+    // kMarkBytes bytes have come, or `last` says no more will.
+    constexpr std::optional<ByteOrderMark> Take(std::string_view& bytes, bool last) noexcept {
+        const std::size_t take = std::min(kMarkBytes - size_, bytes.size());
+        std::copy_n(bytes.data(), take, head_ + size_);
+        size_ += take;
+        bytes.remove_prefix(take);
+        if (size_ < kMarkBytes && !last) {
+            return std::nullopt;
+        }
+        return MarkOf(Head());
+    }
+
+    // Every byte taken, the mark's included.
+    constexpr std::string_view Head() const noexcept { return {head_, size_}; }
+
+  private:
+    char head_[kMarkBytes] = {};
+    std::size_t size_ = 0;
+};
 
 // What unmarked bytes look like when they are UTF-16 of ASCII text: a NUL on
 // every other byte of the first line (to its line break, or all of `head`

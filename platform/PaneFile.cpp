@@ -139,7 +139,7 @@ void LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUn
                   const CancelToken* cancel, const std::function<void(std::string_view)>& sink) {
     const bool utf8CodePage = IsUtf8(codePage);
     std::uint64_t expected = 0;
-    std::string head;
+    MarkSniff sniff;
     // Set once the first bytes have told how the file is read.
     std::optional<Utf8Decoder> utf8;
     std::unique_ptr<PaneTextDecoder> other;
@@ -172,21 +172,18 @@ void LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUn
         [&](std::string_view bytes, bool last) {
             if (!utf8 && !other) {
                 // The mark decides; a piece may be shorter than it.
-                const std::size_t take = std::min(kMarkBytes - head.size(), bytes.size());
-                head.append(bytes.substr(0, take));
-                bytes.remove_prefix(take);
-                if (head.size() < kMarkBytes && !last) {
+                const std::optional<ByteOrderMark> mark = sniff.Take(bytes, last);
+                if (!mark) {
                     return;
                 }
-                const ByteOrderMark mark = MarkOf(head);
-                const bool marked = mark == ByteOrderMark::kUtf8;
-                if (marked || (utf8CodePage && mark == ByteOrderMark::kNone)) {
+                const bool marked = *mark == ByteOrderMark::kUtf8;
+                if (marked || (utf8CodePage && *mark == ByteOrderMark::kNone)) {
                     utf8.emplace(marked);
                     paneText.emplace(maxUnits);
-                    feed(marked ? std::string_view() : std::string_view(head), false);
+                    feed(marked ? std::string_view() : sniff.Head(), false);
                 } else {
                     other = std::make_unique<PaneTextDecoder>(codePage, maxUnits, expected);
-                    feed(head, false);
+                    feed(sniff.Head(), false);
                 }
             }
             feed(bytes, last);

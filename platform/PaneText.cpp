@@ -45,17 +45,13 @@ class PaneTextDecoder::Impl {
 
     void Decode(std::string_view bytes, bool last, std::u16string& out) {
         if (!mark_) {
-            const std::size_t take = std::min(bytes.size(), kMarkBytes - head_.size());
-            head_.append(bytes.substr(0, take));
-            bytes.remove_prefix(take);
-            if (head_.size() < kMarkBytes && !last) {
+            const std::optional<ByteOrderMark> mark = sniff_.Take(bytes, last);
+            if (!mark) {
                 return;
             }
-            Start(MarkOf(head_));
+            Start(*mark);
             Reserve(out);
-            std::string head;
-            head.swap(head_);
-            Feed(std::string_view(head).substr(MarkSize(*mark_)), false, out);
+            Feed(sniff_.Head().substr(MarkSize(*mark)), false, out);
         }
         Feed(bytes, last, out);
         // Room reserved for a text that ended early at a NUL is given back; a
@@ -145,7 +141,7 @@ class PaneTextDecoder::Impl {
     text::UnitBudget budget_;
     std::uint64_t expectedBytes_;
     std::optional<ByteOrderMark> mark_;  // once the first bytes have told
-    std::string head_;
+    MarkSniff sniff_;
     std::unique_ptr<TextDecoder> decoder_;
     std::optional<Utf16BytesDecoder> utf16_;
     PaneLineBreaks<char16_t> breaks_;
