@@ -9,8 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/Gb18030Guess.h"
+#include "cli/GuessingSource.h"
 #include "platform/Errors.h"
+#include "platform/Gb18030Guess.h"
 #include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
 #include "platform/Utf8Text.h"
@@ -309,7 +310,7 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
 
     const bool utf8In = mark == ByteOrderMark::kUtf8 ||
                         (mark == ByteOrderMark::kNone && platform::IsUtf8(encodings.input));
-    std::optional<Gb18030Guess> guess;
+    std::optional<GuessingSource> guess;
     if (encodings.guessGb18030 && mark == ByteOrderMark::kNone && utf8In) {
         guess.emplace(source, bufferSize);
     }
@@ -327,7 +328,7 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
     StreamOutcome outcome;
     if (utf8In && utf8Out) {
         platform::Utf8Decoder decoder(mark == ByteOrderMark::kUtf8);
-        std::optional<Gb18030ToUtf8> gbDecoder;
+        std::optional<platform::Gb18030ToUtf8> gbDecoder;
         const DecodeFn<char> decode = [&](std::string_view bytes, bool last, std::string& out) {
             if (!gbDecoder && choose(bytes, last)) {
                 gbDecoder.emplace();
@@ -358,7 +359,7 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
         } else {
             decode = [&](std::string_view bytes, bool last, std::u16string& out) {
                 if (!gb18030 && choose(bytes, last)) {
-                    pageDecoder.emplace("GB18030");
+                    pageDecoder.emplace(platform::Gb18030CodePage());
                 }
                 pageDecoder->Decode(bytes, last, out);
             };
@@ -388,7 +389,8 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
             outcome.inputEncoding = "UTF-16BE";
             break;
         case ByteOrderMark::kNone:
-            outcome.inputEncoding = outcome.guessedGb18030 ? "GB18030" : encodings.input;
+            outcome.inputEncoding =
+                outcome.guessedGb18030 ? platform::Gb18030CodePage() : encodings.input;
             break;
     }
     return outcome;

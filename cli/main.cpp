@@ -412,7 +412,8 @@ void ReportLeftOut(std::string_view shown, const playlist::ReadReport& report,
 void ReportEncodings(std::string_view shown, const cli::StreamOutcome& outcome,
                      const cli::Encodings& encodings) {
     if (outcome.guessedGb18030) {
-        Say(shown, "not UTF-8, read as GB18030 (--input-encoding names another encoding)");
+        Say(shown, "not UTF-8, read as " + outcome.inputEncoding +
+                       " (--input-encoding names another encoding)");
     }
     if (outcome.replacedBytes != 0) {
         Say(shown, Counted(outcome.replacedBytes, "byte", "bytes") + " not valid in " +

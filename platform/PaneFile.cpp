@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/Gb18030Guess.h"
 #include "platform/PaneFileRead.h"
 #include "platform/PaneText.h"
 #include "platform/ReplaceFile.h"
@@ -135,8 +136,9 @@ std::u16string LoadPaneText(const Path& path, std::string_view codePage, std::si
     return text;
 }
 
-void LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits,
-                  const CancelToken* cancel, const std::function<void(std::string_view)>& sink) {
+bool LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits,
+                  const CancelToken* cancel, const std::function<void(std::string_view)>& sink,
+                  bool guessGb18030) {
     const bool utf8CodePage = IsUtf8(codePage);
     std::uint64_t expected = 0;
     MarkSniff sniff;
@@ -148,12 +150,21 @@ void LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUn
     std::u16string otherText;
     // One read chunk's worth of the pane's text, handed on before the next.
     std::string piece;
+    // While the GB18030 guess waits: the bytes from the first one that is not
+    // ASCII, which are decoded once it has told.
+    bool guessing = false;
+    std::string held;
+    std::optional<Gb18030ToUtf8> gb18030;
 
     const auto feed = [&](std::string_view bytes, bool last) {
         piece.clear();
         if (utf8) {
             decoded.clear();
-            utf8->Decode(bytes, last, decoded);
+            if (gb18030) {
+                gb18030->Decode(bytes, last, decoded);
+            } else {
+                utf8->Decode(bytes, last, decoded);
+            }
             paneText->Append(decoded, piece);
         } else {
             other->Decode(bytes, last, otherText);
@@ -166,6 +177,28 @@ void LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUn
         if (!piece.empty()) {
             sink(piece);
         }
+    };
+    const auto guessThenFeed = [&](std::string_view bytes, bool last) {
+        if (!guessing) {
+            feed(bytes, last);
+            return;
+        }
+        if (held.empty()) {
+            // ASCII reads the same either way.
+            const std::size_t ascii = AsciiPrefix(bytes);
+            feed(bytes.substr(0, ascii), false);
+            bytes.remove_prefix(ascii);
+        }
+        held.append(bytes);
+        if (held.size() < kGb18030LookAhead && !last) {
+            return;
+        }
+        guessing = false;
+        if (!held.empty() && IsGb18030(held, {}, last)) {
+            gb18030.emplace();
+        }
+        const std::string bytesHeld = std::move(held);
+        feed(bytesHeld, last);
     };
     ReadPaneFile(
         path, maxUnits, cancel, [&](std::uint64_t size) { expected = size; },
@@ -180,14 +213,16 @@ void LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUn
                 if (marked || (utf8CodePage && *mark == ByteOrderMark::kNone)) {
                     utf8.emplace(marked);
                     paneText.emplace(maxUnits);
-                    feed(marked ? std::string_view() : sniff.Head(), false);
+                    guessing = guessGb18030 && !marked;
+                    guessThenFeed(marked ? std::string_view() : sniff.Head(), false);
                 } else {
                     other = std::make_unique<PaneTextDecoder>(codePage, maxUnits, expected);
                     feed(sniff.Head(), false);
                 }
             }
-            feed(bytes, last);
+            guessThenFeed(bytes, last);
         });
+    return gb18030.has_value();
 }
 
 std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits,

@@ -35,9 +35,12 @@ std::string LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_
 // The same text handed to `sink` a piece at a time, so that a large file
 // never needs a whole-size copy on its way into a pane. Nothing is handed on
 // that the whole call would not have returned, but a call that throws may
-// have handed on some pieces before.
-void LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits,
-                  const CancelToken* cancel, const std::function<void(std::string_view)>& sink);
+// have handed on some pieces before. With `guessGb18030`, unmarked bytes in a
+// UTF-8 code page that are not UTF-8 but are GB18030 (Gb18030Guess.h) are
+// read in Gb18030CodePage(); returns whether they were.
+bool LoadPaneUtf8(const Path& path, std::string_view codePage, std::size_t maxUnits,
+                  const CancelToken* cancel, const std::function<void(std::string_view)>& sink,
+                  bool guessGb18030 = false);
 
 // About how many bytes of UTF-8 a pane needs for a file: 0 when that cannot
 // be told before reading it.

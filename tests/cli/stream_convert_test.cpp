@@ -8,6 +8,7 @@
 
 #include "cli/StreamConvert.h"
 #include "platform/Errors.h"
+#include "platform/Gb18030Guess.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
 #include "support/MemoryStreams.h"
@@ -164,12 +165,10 @@ const std::string kGbNames = "\xBA\xFE\xC4\xCF\xCE\xC0\xCA\xD3,\xD0\xC2\xCE\xC5\
 const std::string kUtf8Names = "湖南卫视,新闻频道";
 
 // Unmarked input in a UTF-8 code page that is GB18030 reads as the window
-// reads it in GB18030, however the reads and buffers cut it; anything else
-// reads as UTF-8.
+// reads it in GB18030 (or GBK where the system lacks GB18030), however the
+// reads and buffers cut it; anything else reads as UTF-8.
 TEST(StreamConvertTest, GuessesGb18030FromTheFirstBytesThatAreNotAscii) {
-    if (!SystemConverts("GB18030")) {
-        GTEST_SKIP() << "no GB18030 converter on this system";
-    }
+    const std::string gb18030 = platform::Gb18030CodePage();
     const std::string ascii(300, 'a');
     const struct {
         const char* what;
@@ -177,11 +176,11 @@ TEST(StreamConvertTest, GuessesGb18030FromTheFirstBytesThatAreNotAscii) {
         std::string readAs;
         std::uint64_t replaced;
     } files[] = {
-        {"GBK", "#EXTM3U\n#EXTINF:-1," + kGbNames + "\nhttp://a/1\n", "GB18030", 0},
+        {"GBK", "#EXTM3U\n#EXTINF:-1," + kGbNames + "\nhttp://a/1\n", gb18030, 0},
         {"UTF-8", "#EXTM3U\n#EXTINF:-1," + kUtf8Names + "\nhttp://a/1\n", "UTF-8", 0},
         {"GBK after ASCII longer than a buffer",
          "#EXTM3U\n#EXTINF:-1," + ascii + "\nhttp://a/1\n#EXTINF:-1," + kGbNames + "\nhttp://a/2\n",
-         "GB18030", 0},
+         gb18030, 0},
         {"neither", "#EXTM3U\n#EXTINF:-1,\xFF\xFE\xFF\nhttp://a/1\n", "UTF-8", 3},
         {"a mark wins", "\xFF\xFE" + Utf16Le(u"#EXTM3U\n#EXTINF:-1,湖南\nhttp://a/1\n"), "UTF-16LE",
          0},
@@ -205,7 +204,7 @@ TEST(StreamConvertTest, GuessesGb18030FromTheFirstBytesThatAreNotAscii) {
                         cli::ConvertStream(source, sink, target, e, rdExtended, split.buffer);
                     EXPECT_EQ(sink.Bytes(), expected.bytes);
                     EXPECT_EQ(outcome.inputEncoding, f.readAs);
-                    EXPECT_EQ(outcome.guessedGb18030, f.readAs == "GB18030");
+                    EXPECT_EQ(outcome.guessedGb18030, f.readAs == gb18030);
                     EXPECT_EQ(outcome.replacedBytes, f.replaced);
                 }
             }

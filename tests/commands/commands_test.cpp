@@ -132,4 +132,32 @@ TEST(LeftBackups, AreKeptOnSaveAndOfferedBackOnOpen) {
     }
 }
 
+// In a UTF-8 locale, an unmarked list that is not UTF-8 but is GBK opens as
+// GB18030, and a notice says so; a UTF-8 one opens as before.
+TEST(OpenFile, ReadsGbkListsThatAreNotUtf8AndSaysSo) {
+    const ScopedLocale locale("en_US", "UTF-8");
+    if (!locale.SkipReason().empty()) {
+        GTEST_SKIP() << locale.SkipReason();
+    }
+    const TempDir dir;
+    const std::filesystem::path path = dir / "list.m3u";
+    const std::string utf8List = "#EXTM3U\r\n#EXTINF:-1,湖南卫视\r\n";
+    const std::string gbkList = "#EXTM3U\n#EXTINF:-1,\xBA\xFE\xC4\xCF\xCE\xC0\xCA\xD3\n";
+    std::u16string notice(u"“");
+    notice.append(path.u16string()).append(u"”不是 UTF-8 文本，已按 GB18030 读取。");
+    const struct {
+        const char* what;
+        std::string file;
+        std::vector<std::u16string> notices;
+    } cases[] = {{"GBK", gbkList, {notice}}, {"UTF-8", utf8List, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary) << c.file;
+        StandInWindow window("");
+        commands::OpenFile(window, path);
+        EXPECT_EQ(window.source, utf8List);
+        EXPECT_EQ(window.notices, c.notices);
+    }
+}
+
 }  // namespace

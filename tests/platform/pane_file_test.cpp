@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/Gb18030Guess.h"
 #include "platform/PaneFile.h"
 #include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
@@ -314,6 +315,48 @@ TEST(LoadPaneUtf8, AgreesWithTheGeneralPath) {
     WriteFile(path, "\xF0\x9F\x98\x80\n");
     EXPECT_EQ(platform::LoadPaneUtf8(path, "UTF-8", 4), "\xF0\x9F\x98\x80\r\n");
     EXPECT_THROW(platform::LoadPaneUtf8(path, "UTF-8", 3), platform::TooLargeError);
+}
+
+// Asked to guess, an unmarked file in a UTF-8 code page that is not UTF-8
+// but is GB18030 reads as it reads in GB18030, decided at its first byte that
+// is not ASCII and the look-ahead after it, however the chunks cut them.
+TEST(LoadPaneUtf8, GuessesGb18030OnlyForWhatIsNotUtf8) {
+    const TempDir dir;
+    const std::string path = dir / "file";
+    // 湖南卫视 in GBK and in UTF-8.
+    const std::string gbk = "\xBA\xFE\xC4\xCF\xCE\xC0\xCA\xD3";
+    const std::string utf8 = "湖南卫视";
+    const std::string list = "#EXTM3U\n#EXTINF:-1,";
+    const std::string gb18030 = platform::Gb18030CodePage();
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* codePage;
+        std::string readAs;
+    } cases[] = {
+        {"GBK", list + gbk + "\nhttp://a/1\n", "UTF-8", gb18030},
+        {"GBK from a chunk's last byte", std::string(kChunk - 1, 'a') + gbk, "UTF-8", gb18030},
+        {"UTF-8", list + utf8 + "\nhttp://a/1\n", "UTF-8", "UTF-8"},
+        {"ASCII", list + "\nhttp://a/1", "UTF-8", "UTF-8"},
+        {"neither", list + "\xFF\xFE\xFF\n", "UTF-8", "UTF-8"},
+        {"GBK past the look-ahead", utf8 + std::string(platform::kGb18030LookAhead, 'a') + gbk,
+         "UTF-8", "UTF-8"},
+        {"marked UTF-8", "\xEF\xBB\xBF" + list + utf8, "UTF-8", "UTF-8"},
+        {"another code page", list + gbk, "windows-1252", "windows-1252"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.bytes);
+        std::string text;
+        const bool guessed = platform::LoadPaneUtf8(
+            path, c.codePage, kNoLimit, nullptr, [&](std::string_view piece) { text += piece; },
+            true);
+        EXPECT_EQ(text, PaneUtf8(LoadPaneText(path, c.readAs, kNoLimit)));
+        EXPECT_EQ(guessed, c.readAs == gb18030);
+    }
+    WriteFile(path, list + gbk);
+    EXPECT_EQ(platform::LoadPaneUtf8(path, "UTF-8", kNoLimit),
+              PaneUtf8(LoadPaneText(path, "UTF-8", kNoLimit)));
 }
 
 TEST(SavePaneUtf8, WritesWhatSavePaneTextWrites) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/Gb18030Guess.h"
 #include "platform/PaneFile.h"
 #include "platform/PaneText.h"
 #include "platform/ReplaceFile.h"
@@ -130,13 +131,21 @@ void OpenFile(Window& window, const platform::Path& path) {
     const std::size_t capacity = window.SourceCapacity();
     std::unique_ptr<NewText> text =
         window.NewSourceText(static_cast<std::size_t>(platform::PaneFileSizeHint(path)));
+    bool gb18030 = false;
     if (!window.RunLongTask(u"正在打开…", [&](const platform::CancelToken& cancel) {
-            platform::LoadPaneUtf8(path, codePage, capacity, &cancel,
-                                   [&text](std::string_view piece) { text->Append(piece); });
+            gb18030 = platform::LoadPaneUtf8(
+                path, codePage, capacity, &cancel,
+                [&text](std::string_view piece) { text->Append(piece); }, true);
         })) {
         return;
     }
     window.SetSourceText(std::move(text));
+    // Only a file that UTF-8 would have garbled is read so, and the user hears of it.
+    if (gb18030) {
+        const std::string& page = platform::Gb18030CodePage();
+        window.ShowMessage(Quoted(path) + u"不是 UTF-8 文本，已按 " +
+                           std::u16string(page.begin(), page.end()) + u" 读取。");
+    }
 }
 
 void Save(Window& window) {
