@@ -27,6 +27,7 @@
 #include "platform/ReplaceFile.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
+#include "playlist/DroppedKinds.h"
 
 namespace {
 
@@ -390,19 +391,9 @@ void ReportLeftOut(std::string_view shown, const playlist::ReadReport& report,
     // The M3U writer carries groups only, though the format could hold more.
     const std::string why =
         target == playlist::tfM3u ? "not written to M3U" : format + " holds none";
-    const struct {
-        std::size_t count;
-        std::string_view one, many;
-    } dropped[] = {
-        {report.droppedGroups, "group", "groups"},
-        {report.droppedLogos, "logo", "logos"},
-        {report.droppedEpgIds, "EPG id", "EPG ids"},
-        {report.droppedCatchups, "catch-up setting", "catch-up settings"},
-        {report.droppedRequestHeaders, "request-header line", "request-header lines"},
-    };
-    for (const auto& kind : dropped) {
-        if (kind.count != 0) {
-            Say(shown, Counted(kind.count, kind.one, kind.many) + " not carried (" + why + ")");
+    for (const playlist::DroppedKind& kind : playlist::kDroppedKinds) {
+        if (const std::size_t count = report.*kind.count; count != 0) {
+            Say(shown, Counted(count, kind.one, kind.many) + " not carried (" + why + ")");
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "playlist/ConvertPlaylist.h"
 #include "playlist/ConvertText.h"
+#include "playlist/DroppedKinds.h"
 #include "test_text.h"
 
 using namespace playlist;
@@ -14,10 +15,11 @@ namespace playlist {
 
 void PrintTo(const ReadReport& r, std::ostream* os) {
     *os << "{entries " << r.entries << ", without address " << r.entriesWithoutAddress
-        << ", unreadable " << r.unreadableLines << ", extra " << r.extraAddresses << ", groups "
-        << r.droppedGroups << ", logos " << r.droppedLogos << ", EPG ids " << r.droppedEpgIds
-        << ", catch-ups " << r.droppedCatchups << ", request headers " << r.droppedRequestHeaders
-        << ", lines";
+        << ", unreadable " << r.unreadableLines << ", extra " << r.extraAddresses;
+    for (const DroppedKind& kind : kDroppedKinds) {
+        *os << ", " << kind.many << ' ' << r.*kind.count;
+    }
+    *os << ", lines";
     for (const std::size_t line : r.leftOutLines) {
         *os << ' ' << line;
     }

@@ -11,6 +11,7 @@
 #include "platform/ReplaceFile.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertText.h"
+#include "playlist/DroppedKinds.h"
 
 namespace commands {
 namespace {
@@ -198,20 +199,16 @@ std::u16string ExtendedReadingReport(const playlist::ReadReport& report) {
         text.append(u" 行").append(more ? u"等" : u"").append(u"）");
     }
     text.append(u"。");
-    const std::pair<std::size_t, std::u16string_view> reasons[] = {
-        {report.entriesWithoutAddress, u"没有地址的条目"},
-        {report.unreadableLines, u"无法识别的行"},
-        {report.extraAddresses, u"备用地址（未使用）"},
-        {report.droppedGroups, u"未保留的分组（DPL 不支持）"},
-        {report.droppedLogos, u"未保留的台标（tvg-logo）"},
-        {report.droppedEpgIds, u"未保留的节目单 ID（tvg-id）"},
-        {report.droppedCatchups, u"未保留的回看设置（catchup）"},
-        {report.droppedRequestHeaders, u"未保留的请求头行（#EXTVLCOPT）"},
-    };
-    for (const auto& [count, reason] : reasons) {
+    const auto line = [&text](std::size_t count, std::u16string_view reason) {
         if (count > 0) {
             text.append(u"\n").append(reason).append(u"：").append(Number(count));
         }
+    };
+    line(report.entriesWithoutAddress, u"没有地址的条目");
+    line(report.unreadableLines, u"无法识别的行");
+    line(report.extraAddresses, u"备用地址（未使用）");
+    for (const playlist::DroppedKind& kind : playlist::kDroppedKinds) {
+        line(report.*kind.count, kind.caption);
     }
     return text;
 }
