@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "VersionNotice.h"
-#include "ui/MainF.h"
-#include "ui/TApplication.h"
+#include "ui/qt/MainF.h"
+#include "ui/qt/TApplication.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "win32/MainF.h"
+#include "ui/win32/MainF.h"
 
 // The Windows program: the form from the system's controls, and its message
 // loop. The window is aware of each monitor's density, as its manifest says

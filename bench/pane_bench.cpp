@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "synthetic_lists.h"
-#include "ui/TMemo.h"
+#include "ui/qt/TMemo.h"
 #include "window_bench.h"
 
 namespace {

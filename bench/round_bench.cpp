@@ -24,8 +24,8 @@
 #include <string>
 
 #include "synthetic_lists.h"
-#include "ui/MainF.h"
-#include "ui/TRadioGroup.h"
+#include "ui/qt/MainF.h"
+#include "ui/qt/TRadioGroup.h"
 #include "window_bench.h"
 
 namespace {

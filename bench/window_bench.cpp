@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "ui/TApplication.h"
+#include "ui/qt/TApplication.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "ModalWatcher.h"
-#include "ui/MainF.h"
-#include "ui/TButton.h"
+#include "ui/qt/MainF.h"
+#include "ui/qt/TButton.h"
 
 inline QByteArray ReadAll(const QString& path) {
     QFile file(path);

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "ui/TApplication.h"
+#include "ui/qt/TApplication.h"
 
 // Runs a window test under the application object. The file dialogs keep
 // their history in Qt's settings: Qt's test locations, under a home of the

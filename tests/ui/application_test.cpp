@@ -14,7 +14,7 @@
 #include "WindowTestMain.h"
 #include "platform/Errors.h"
 #include "platform/ReplaceFile.h"
-#include "ui/TApplication.h"
+#include "ui/qt/TApplication.h"
 
 using namespace ui;
 

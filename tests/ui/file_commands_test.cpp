@@ -19,11 +19,11 @@
 #include "WindowActivation.h"
 #include "WindowTestMain.h"
 #include "support/FileSizeLimit.h"
-#include "ui/MainF.h"
-#include "ui/TApplication.h"
-#include "ui/TButton.h"
-#include "ui/TMemo.h"
-#include "ui/TRadioGroup.h"
+#include "ui/qt/MainF.h"
+#include "ui/qt/TApplication.h"
+#include "ui/qt/TButton.h"
+#include "ui/qt/TMemo.h"
+#include "ui/qt/TRadioGroup.h"
 
 using namespace ui;
 

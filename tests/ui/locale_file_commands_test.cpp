@@ -10,11 +10,11 @@
 #include "ModalWatcher.h"
 #include "WindowTestMain.h"
 #include "support/ScopedLocale.h"
-#include "ui/MainF.h"
-#include "ui/TApplication.h"
-#include "ui/TButton.h"
-#include "ui/TMemo.h"
-#include "ui/TRadioGroup.h"
+#include "ui/qt/MainF.h"
+#include "ui/qt/TApplication.h"
+#include "ui/qt/TButton.h"
+#include "ui/qt/TMemo.h"
+#include "ui/qt/TRadioGroup.h"
 
 using namespace ui;
 

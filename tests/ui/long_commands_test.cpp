@@ -27,11 +27,11 @@
 #include "ModalWatcher.h"
 #include "WindowTestMain.h"
 #include "platform/Cancel.h"
-#include "ui/LongTask.h"
-#include "ui/MainF.h"
-#include "ui/TApplication.h"
-#include "ui/TMemo.h"
-#include "ui/TRadioGroup.h"
+#include "ui/qt/LongTask.h"
+#include "ui/qt/MainF.h"
+#include "ui/qt/TApplication.h"
+#include "ui/qt/TMemo.h"
+#include "ui/qt/TRadioGroup.h"
 
 using namespace ui;
 

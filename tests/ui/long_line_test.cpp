@@ -6,8 +6,8 @@
 
 #include "FileCommandsFixture.h"
 #include "WindowTestMain.h"
-#include "ui/TMemo.h"
-#include "ui/TRadioGroup.h"
+#include "ui/qt/TMemo.h"
+#include "ui/qt/TRadioGroup.h"
 
 using namespace ui;
 

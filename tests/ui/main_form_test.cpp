@@ -15,12 +15,12 @@
 #include "WindowActivation.h"
 #include "WindowCases.h"
 #include "WindowTestMain.h"
-#include "ui/MainF.h"
-#include "ui/TApplication.h"
-#include "ui/TButton.h"
-#include "ui/TMemo.h"
-#include "ui/TRadioGroup.h"
-#include "ui/TSplitter.h"
+#include "ui/qt/MainF.h"
+#include "ui/qt/TApplication.h"
+#include "ui/qt/TButton.h"
+#include "ui/qt/TMemo.h"
+#include "ui/qt/TRadioGroup.h"
+#include "ui/qt/TSplitter.h"
 
 using namespace ui;
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "WindowTestMain.h"
-#include "ui/TMemo.h"
+#include "ui/qt/TMemo.h"
 
 using namespace ui;
 

@@ -1,4 +1,4 @@
-#include "commands/Commands.h"
+#include "ui/commands/Commands.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "win32/Application.h"
+#include "ui/win32/Application.h"
 
 #include <commctrl.h>
 
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "commands/Commands.h"
-#include "win32/Text.h"
+#include "ui/commands/Commands.h"
+#include "ui/win32/Text.h"
 
 namespace winui {
 namespace {

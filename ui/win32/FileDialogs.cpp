@@ -1,4 +1,4 @@
-#include "win32/FileDialogs.h"
+#include "ui/win32/FileDialogs.h"
 
 #include <commdlg.h>
 

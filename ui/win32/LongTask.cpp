@@ -1,15 +1,15 @@
-#include "win32/LongTask.h"
+#include "ui/win32/LongTask.h"
 
 #include <commctrl.h>
 
 #include <utility>
 
-#include "commands/Worker.h"
 #include "platform/Cancel.h"
-#include "win32/Application.h"
-#include "win32/Handles.h"
-#include "win32/Text.h"
-#include "win32/WindowClass.h"
+#include "ui/commands/Worker.h"
+#include "ui/win32/Application.h"
+#include "ui/win32/Handles.h"
+#include "ui/win32/Text.h"
+#include "ui/win32/WindowClass.h"
 
 namespace winui {
 namespace {

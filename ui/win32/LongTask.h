@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "commands/Commands.h"
+#include "ui/commands/Commands.h"
 
 namespace winui {
 

@@ -1,4 +1,4 @@
-#include "win32/MainF.h"
+#include "ui/win32/MainF.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "commands/FormLayout.h"
 #include "text/PaneCapacity.h"
-#include "win32/Application.h"
-#include "win32/LongTask.h"
-#include "win32/Text.h"
-#include "win32/WindowClass.h"
+#include "ui/commands/FormLayout.h"
+#include "ui/win32/Application.h"
+#include "ui/win32/LongTask.h"
+#include "ui/win32/Text.h"
+#include "ui/win32/WindowClass.h"
 
 namespace winui {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "commands/Commands.h"
-#include "win32/FileDialogs.h"
-#include "win32/Handles.h"
-#include "win32/Splitter.h"
+#include "ui/commands/Commands.h"
+#include "ui/win32/FileDialogs.h"
+#include "ui/win32/Handles.h"
+#include "ui/win32/Splitter.h"
 
 namespace winui {
 

@@ -1,9 +1,9 @@
-#include "win32/Splitter.h"
+#include "ui/win32/Splitter.h"
 
 #include <windowsx.h>
 
-#include "commands/FormLayout.h"
-#include "win32/WindowClass.h"
+#include "ui/commands/FormLayout.h"
+#include "ui/win32/WindowClass.h"
 
 namespace winui {
 namespace {

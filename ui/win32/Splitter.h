@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "win32/Handles.h"
+#include "ui/win32/Handles.h"
 
 namespace winui {
 

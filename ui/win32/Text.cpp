@@ -1,4 +1,4 @@
-#include "win32/Text.h"
+#include "ui/win32/Text.h"
 
 #include <windows.h>
 

@@ -17,10 +17,10 @@
 #include "platform/Cancel.h"
 #include "platform/ReplaceFile.h"
 #include "ui/WindowCases.h"
-#include "win32/Handles.h"
-#include "win32/LongTask.h"
-#include "win32/MainF.h"
-#include "win32/Text.h"
+#include "ui/win32/Handles.h"
+#include "ui/win32/LongTask.h"
+#include "ui/win32/MainF.h"
+#include "ui/win32/Text.h"
 
 using namespace winui;
 

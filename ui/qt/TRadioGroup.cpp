@@ -1,4 +1,4 @@
-#include "ui/TRadioGroup.h"
+#include "ui/qt/TRadioGroup.h"
 
 #include <QRadioButton>
 

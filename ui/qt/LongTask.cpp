@@ -1,4 +1,4 @@
-#include "ui/LongTask.h"
+#include "ui/qt/LongTask.h"
 
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "commands/Worker.h"
 #include "platform/Cancel.h"
-#include "ui/TApplication.h"
-#include "ui/TMemo.h"
+#include "ui/commands/Worker.h"
+#include "ui/qt/TApplication.h"
+#include "ui/qt/TMemo.h"
 
 namespace ui {
 namespace {

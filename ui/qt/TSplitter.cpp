@@ -1,10 +1,10 @@
-#include "ui/TSplitter.h"
+#include "ui/qt/TSplitter.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "commands/FormLayout.h"
+#include "ui/commands/FormLayout.h"
 
 namespace ui {
 namespace {

@@ -1,11 +1,11 @@
-#include "ui/Dialogs.h"
+#include "ui/qt/Dialogs.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 
-#include "ui/TApplication.h"
+#include "ui/qt/TApplication.h"
 
 namespace ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/TApplication.h"
+#include "ui/qt/TApplication.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/Commands.h"
+#include "ui/commands/Commands.h"
 
 namespace ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/TMemo.h"
+#include "ui/qt/TMemo.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QColor>
@@ -24,9 +24,9 @@
 #include <utility>
 
 #include "platform/HugePages.h"
-#include "ui/EditorLoader.h"
-#include "ui/PaneAccessibility.h"
-#include "ui/PaneUtf8.h"
+#include "ui/qt/EditorLoader.h"
+#include "ui/qt/PaneAccessibility.h"
+#include "ui/qt/PaneUtf8.h"
 
 namespace ui {
 namespace {

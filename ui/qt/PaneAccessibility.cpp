@@ -1,4 +1,4 @@
-#include "ui/PaneAccessibility.h"
+#include "ui/qt/PaneAccessibility.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAccessible>
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/PaneUtf8.h"
+#include "ui/qt/PaneUtf8.h"
 
 namespace ui {
 

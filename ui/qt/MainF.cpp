@@ -1,4 +1,4 @@
-#include "ui/MainF.h"
+#include "ui/qt/MainF.h"
 
 #include <QAction>
 #include <QFile>
@@ -15,17 +15,17 @@
 #include <string_view>
 #include <utility>
 
-#include "commands/Commands.h"
-#include "commands/FormLayout.h"
 #include "platform/Errors.h"
-#include "ui/Dialogs.h"
-#include "ui/FileDialogs.h"
-#include "ui/LongTask.h"
-#include "ui/TApplication.h"
-#include "ui/TButton.h"
-#include "ui/TMemo.h"
-#include "ui/TRadioGroup.h"
-#include "ui/TSplitter.h"
+#include "ui/commands/Commands.h"
+#include "ui/commands/FormLayout.h"
+#include "ui/qt/Dialogs.h"
+#include "ui/qt/FileDialogs.h"
+#include "ui/qt/LongTask.h"
+#include "ui/qt/TApplication.h"
+#include "ui/qt/TButton.h"
+#include "ui/qt/TMemo.h"
+#include "ui/qt/TRadioGroup.h"
+#include "ui/qt/TSplitter.h"
 
 namespace ui {
 namespace {

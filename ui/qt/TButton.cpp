@@ -1,4 +1,4 @@
-#include "ui/TButton.h"
+#include "ui/qt/TButton.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "ui/FileDialogs.h"
+#include "ui/qt/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
