@@ -28,6 +28,7 @@
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
 #include "playlist/DroppedKinds.h"
+#include "playlist/FormatExtensions.h"
 
 namespace {
 
@@ -175,34 +176,13 @@ std::string_view NameOf(playlist::TSourceKind kind) {
     return "";
 }
 
-// The target an output's name asks for by its extension, as the save
-// dialog's types name them.
+// The target an output's name asks for by its extension.
 std::optional<TTargetFormat> TargetOfName(const std::string& name) {
-    std::string extension = cli::NameOf(cli::PathOf(name).extension());
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == ".txt" || extension == ".tv") {
-        return playlist::tfTxt;
+    const std::string extension = cli::NameOf(cli::PathOf(name).extension());
+    if (extension.empty()) {
+        return std::nullopt;
     }
-    if (extension == ".m3u" || extension == ".m3u8") {
-        return playlist::tfM3u;
-    }
-    if (extension == ".dpl") {
-        return playlist::tfDpl;
-    }
-    return std::nullopt;
-}
-
-std::string_view ExtensionOf(TTargetFormat target) {
-    switch (target) {
-        case playlist::tfTxt:
-            return ".txt";
-        case playlist::tfM3u:
-            return ".m3u";
-        case playlist::tfDpl:
-            return ".dpl";
-    }
-    return "";
+    return playlist::FormatOfExtension(std::string_view(extension).substr(1));
 }
 
 std::string Upper(std::string_view name) {
@@ -387,7 +367,7 @@ void ReportLeftOut(std::string_view shown, const playlist::ReadReport& report,
         Say(shown, Counted(report.extraAddresses, "extra address line", "extra address lines") +
                        " ignored (backup sources; no channel lost)");
     }
-    const std::string format = Upper(ExtensionOf(target).substr(1));
+    const std::string format = Upper(playlist::ExtensionOf(target));
     // The M3U writer carries groups only, though the format could hold more.
     const std::string why =
         target == playlist::tfM3u ? "not written to M3U" : format + " holds none";
@@ -430,7 +410,7 @@ void Report(std::string_view shown, const cli::StreamOutcome& outcome, const Job
     if (outcome.notice) {
         std::string notice;
         platform::TextEncoder("UTF-8").Encode(playlist::kNoConversionNotice, true, notice);
-        Say(shown, notice + " (already " + std::string(ExtensionOf(job.target).substr(1)) +
+        Say(shown, notice + " (already " + std::string(playlist::ExtensionOf(job.target)) +
                        "; nothing written)");
         return;
     }
@@ -685,7 +665,8 @@ int Run(int argc, char** argv) {
     bool failed = false;
     bool converted = false;
     for (const std::string& input : options.inputs) {
-        fs::path output = cli::PathOf(input).replace_extension(ExtensionOf(job.target));
+        fs::path output = cli::PathOf(input).replace_extension(
+            "." + std::string(playlist::ExtensionOf(job.target)));
         if (options.outputDir) {
             output = cli::PathOf(*options.outputDir) / output.filename();
         }

@@ -12,6 +12,7 @@
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
 #include "playlist/ExtendedReading.h"
+#include "playlist/FormatExtensions.h"
 
 // What the window's commands do, once for every window: the order of their
 // boxes, the notice, what a failure leaves in the panes. A window draws and
@@ -75,14 +76,17 @@ class Window {
 };
 
 // The save dialog's file types and default extension.
-inline constexpr std::u16string_view kSaveFilter = u"*.txt|*.txt|*.tv|*.tv|*.m3u|*.m3u|*.dpl|*.dpl";
-inline constexpr std::u16string_view kSaveDefaultExtension = u"*.txt";
+inline constexpr std::u16string_view kSaveFilter = playlist::kSaveDialogFilter;
+inline constexpr std::u16string_view kSaveDefaultExtension =
+    playlist::kFormatPatterns[playlist::tfTxt];
 
 // The window's fixed texts.
 inline constexpr std::u16string_view kWindowCaption = u"直播源转换工具";
 inline constexpr std::u16string_view kOpenCaption = u"打开源文件";
 inline constexpr std::u16string_view kFormatCaption = u"转换格式";
-inline constexpr std::u16string_view kFormatItems[] = {u"*.txt", u"*.m3u", u"*.dpl"};
+inline constexpr std::u16string_view kFormatItems[] = {playlist::kFormatPatterns[playlist::tfTxt],
+                                                       playlist::kFormatPatterns[playlist::tfM3u],
+                                                       playlist::kFormatPatterns[playlist::tfDpl]};
 inline constexpr std::u16string_view kConvertCaption = u"转换";
 inline constexpr std::u16string_view kSaveCaption = u"保存";
 inline constexpr std::u16string_view kCancelCaption = u"取消";
