@@ -2,135 +2,27 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QColor>
-#include <QContextMenuEvent>
 #include <QDropEvent>
-#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
-#include <QMetaType>
 #include <QMimeData>
 #include <QStringEncoder>
-#include <QStringList>
 #include <QVBoxLayout>
-#include <QVariant>
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <utility>
 
 #include "platform/HugePages.h"
-#include "ui/qt/EditorLoader.h"
 #include "ui/qt/PaneAccessibility.h"
+#include "ui/qt/PaneDocuments.h"
+#include "ui/qt/PaneEditor.h"
 #include "ui/qt/PaneUtf8.h"
 
 namespace ui {
-namespace {
-
-// A pane's selection as the clipboard holds it: the editor's UTF-8 bytes,
-// made text only when somebody asks for it. The editor hands every selection
-// to the system's selection clipboard, so selecting a whole large list would
-// otherwise convert all of it at once.
-class PaneMimeData : public QMimeData {
-  public:
-    explicit PaneMimeData(QByteArray utf8) : utf8_(std::move(utf8)) {}
-
-    const QByteArray& utf8() const { return utf8_; }
-
-    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
-
-  protected:
-    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
-        if (mimeType != QLatin1String("text/plain")) {
-            return {};
-        }
-        if (type.id() == QMetaType::QByteArray) {
-            return utf8_;
-        }
-        return textOfUtf8(utf8_);
-    }
-
-  private:
-    QByteArray utf8_;
-};
-
-}  // namespace
-
-// Tab moves the focus on, as in any form, instead of inserting a tab.
-// The context menu is the pane's, with its own entries after the editor's.
-// Selections go to the clipboard as PaneMimeData, whole.
-class PaneEditor : public QsciScintilla {
-  public:
-    explicit PaneEditor(TMemo* memo) : QsciScintilla(memo), memo_(memo) {}
-
-  protected:
-    QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override {
-        // A column selection needs the editor's own marker.
-        if (rectangular) {
-            return QsciScintilla::toMimeData(text, rectangular);
-        }
-        const long start = SendScintilla(SCI_GETSELECTIONSTART);
-        const long end = SendScintilla(SCI_GETSELECTIONEND);
-        if (memo_->tails_.empty() || SendScintilla(SCI_GETSELECTIONS) != 1 ||
-            end - start != text.size()) {
-            return new PaneMimeData(text);
-        }
-        return new PaneMimeData(memo_->wholeText(start, end));
-    }
-
-    QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override {
-        if (const auto* own = dynamic_cast<const PaneMimeData*>(source)) {
-            rectangular = false;
-            return memo_->cutPasted(own->utf8());
-        }
-        QByteArray bytes = QsciScintilla::fromMimeData(source, rectangular);
-        return rectangular ? bytes : memo_->cutPasted(std::move(bytes));
-    }
-
-    void contextMenuEvent(QContextMenuEvent* event) override {
-        const std::unique_ptr<QMenu> menu(memo_->createContextMenu());
-        menu->exec(event->globalPos());
-    }
-
-    void keyPressEvent(QKeyEvent* event) override {
-        const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-        if (tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab &&
-                                        !(event->modifiers() & Qt::ShiftModifier));
-            return;
-        }
-        QsciScintilla::keyPressEvent(event);
-    }
-
-  private:
-    TMemo* memo_;
-};
-
-// Makes the documents of a pane's new texts, on any thread. This version of
-// the editor resets the line map of the view that makes a loader: a pane that
-// made one and then kept its own text (the same file opened again, a
-// cancelled or failed command) drew one line and ignored clicks, typing and
-// the wheel. A hidden editor of the pane's own makes them instead; nothing
-// shows it or reads its view, and making a loader touches nothing else of it.
-class PaneDocuments {
-  public:
-    ILoader* newLoader(std::size_t room) {
-        const std::lock_guard lock(mutex_);
-        // A plain pane styles nothing, and a document without style bytes
-        // takes in a large list at half the cost.
-        return reinterpret_cast<ILoader*>(maker_.SendScintilla(
-            QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(room),
-            static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
-    }
-
-  private:
-    std::mutex mutex_;
-    QsciScintillaBase maker_;
-};
 
 TMemo::TMemo(QWidget* parent)
     : QFrame(parent), documents_(std::make_unique<PaneDocuments>()), editor_(new PaneEditor(this)) {
@@ -410,116 +302,6 @@ void TMemo::setUtf8(QByteArrayView bytes) {
     PaneText text = newText(static_cast<std::size_t>(bytes.size()));
     text.append(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
     setText(std::move(text));
-}
-
-template <typename Show>
-void LineCutter::add(std::string_view utf8, Show&& show) {
-    const auto showing = [&](std::string_view bytes) {
-        if (!bytes.empty()) {
-            show(bytes);
-            shown_ += bytes.size();
-        }
-    };
-    // Most text has no line near the limit: one look at the sizes says so.
-    if (lineLength_ + utf8.size() <= TMemo::kShownLineBytes) {
-        lineLength_ += utf8.size();
-        if (const auto nl = utf8.rfind('\n'); nl != std::string_view::npos) {
-            lineLength_ = utf8.size() - nl - 1;
-        }
-        showing(utf8);
-        return;
-    }
-    std::size_t shownUpTo = 0;
-    std::size_t at = 0;
-    while (at < utf8.size()) {
-        const auto* nl =
-            static_cast<const char*>(std::memchr(utf8.data() + at, '\n', utf8.size() - at));
-        const std::size_t end =
-            nl == nullptr ? utf8.size() : static_cast<std::size_t>(nl - utf8.data());
-        const std::size_t piece = end - at;
-        // A CR before the LF stays with it, so that a cut line still ends as
-        // the others do.
-        const std::size_t hiddenEnd =
-            nl != nullptr && piece > 0 && utf8[end - 1] == '\r' ? end - 1 : end;
-        if (lineLength_ > TMemo::kShownLineBytes) {
-            hide(utf8.substr(at, hiddenEnd - at));
-            shownUpTo = hiddenEnd;
-        } else if (lineLength_ + piece > TMemo::kShownLineBytes) {
-            // Cut where a character starts.
-            std::size_t cut = at + (TMemo::kShownLineBytes - lineLength_);
-            while (cut > at && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) {
-                --cut;
-            }
-            if (cut < hiddenEnd) {
-                showing(utf8.substr(shownUpTo, cut - shownUpTo));
-                tails_.push_back({static_cast<qsizetype>(shown_), {}, 0});
-                hide(utf8.substr(cut, hiddenEnd - cut));
-                shownUpTo = hiddenEnd;
-            }
-        }
-        lineLength_ += piece;
-        if (nl != nullptr) {
-            lineLength_ = 0;
-            ++at;
-        }
-        at += piece;
-    }
-    showing(utf8.substr(shownUpTo));
-}
-
-void LineCutter::hide(std::string_view utf8) {
-    HiddenTail& tail = tails_.back();
-    tail.bytes.append(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    tail.characters += std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    });
-}
-
-PaneText::PaneText(PaneDocuments& documents, std::size_t room, QByteArrayView compareWith)
-    : documents_(&documents), room_(room), old_(compareWith), same_(!compareWith.isNull()) {}
-
-PaneText::PaneText(PaneText&& other) noexcept
-    : documents_(other.documents_),
-      room_(other.room_),
-      loader_(std::exchange(other.loader_, nullptr)),
-      old_(other.old_),
-      size_(other.size_),
-      same_(other.same_),
-      cutter_(std::move(other.cutter_)) {}
-
-PaneText::~PaneText() {
-    if (loader_ != nullptr) {
-        loader_->Release();
-    }
-}
-
-ILoader& PaneText::loader() {
-    if (loader_ == nullptr) {
-        loader_ = documents_->newLoader(room_);
-        if (loader_ == nullptr) {
-            throw std::bad_alloc();
-        }
-    }
-    return *loader_;
-}
-
-void PaneText::append(std::string_view utf8) {
-    if (same_) {
-        same_ = size_ + utf8.size() <= static_cast<std::size_t>(old_.size()) &&
-                std::memcmp(old_.data() + size_, utf8.data(), utf8.size()) == 0;
-    }
-    size_ += utf8.size();
-    cutter_.add(utf8, [this](std::string_view shown) {
-        constexpr int kOk = QsciScintillaBase::SC_STATUS_OK;
-        if (loader().AddData(shown.data(), static_cast<std::ptrdiff_t>(shown.size())) != kOk) {
-            throw std::bad_alloc();
-        }
-    });
-}
-
-void* PaneText::takeDocument() {
-    loader();
-    return std::exchange(loader_, nullptr)->ConvertToDocument();
 }
 
 PaneText TMemo::makeText(std::size_t sizeHint, QByteArrayView compareWith) const {

@@ -1,88 +1,27 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFrame>
 #include <QString>
 #include <QStringView>
-
-#include <QByteArray>
 
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "text/PaneCapacity.h"
+#include "ui/qt/LineCutter.h"
+#include "ui/qt/PaneText.h"
 
 class QAction;
 class QMenu;
 class QsciScintilla;
 
-class ILoader;
-
 namespace ui {
 
 class PaneDocuments;
-
-// The rest of a line too long to lay out, kept out of the editor: `cut` is
-// the editor's position just before which it belongs, the end of the part
-// shown.
-struct HiddenTail {
-    qsizetype cut;
-    QByteArray bytes;
-    qsizetype characters;
-};
-
-// Splits a text, added piece by piece, into the part a pane's editor shows
-// and the tails of lines longer than TMemo::kShownLineBytes.
-class LineCutter {
-  public:
-    template <typename Show>
-    void add(std::string_view utf8, Show&& show);
-    std::vector<HiddenTail> takeTails() { return std::move(tails_); }
-
-  private:
-    void hide(std::string_view utf8);
-
-    std::size_t shown_ = 0;
-    // Bytes of the line being added so far, shown and hidden.
-    std::size_t lineLength_ = 0;
-    std::vector<HiddenTail> tails_;
-};
-
-// A whole new text for a pane, put together in UTF-8 on any thread while the
-// pane goes on showing its old one; TMemo::setText() then shows it at once.
-// Its room is taken on the thread that first adds to it, so a command's
-// worker, not the window, pays for a large one. Dropped unused, it costs
-// nothing more. It must not outlive its pane.
-class PaneText {
-  public:
-    PaneText(PaneText&& other) noexcept;
-    PaneText& operator=(PaneText&&) = delete;
-    ~PaneText();
-
-    // Throws std::bad_alloc when the editor cannot take more.
-    void append(std::string_view utf8);
-    std::size_t size() const noexcept { return size_; }
-
-  private:
-    friend class TMemo;
-    PaneText(PaneDocuments& documents, std::size_t room, QByteArrayView compareWith);
-    ILoader& loader();
-    // The editor's document, once; the caller owns its reference.
-    void* takeDocument();
-    // Whether the text is, byte for byte, the one it was compared with.
-    bool same() const noexcept { return same_ && size_ == static_cast<std::size_t>(old_.size()); }
-
-    PaneDocuments* documents_;
-    std::size_t room_;
-    ILoader* loader_ = nullptr;
-    QByteArrayView old_;
-    std::size_t size_ = 0;
-    bool same_;
-    LineCutter cutter_;
-};
 
 // A plain multi-line text pane. Which editor widget does the work is decided
 // here alone: large lists need one that takes in a hundred megabytes at once.
@@ -120,9 +59,7 @@ class TMemo : public QFrame {
     // The most UTF-16 code units the pane takes in. A text at this size still
     // opens, converts and saves within a desktop's memory.
     static constexpr auto kDefaultCapacity = static_cast<qsizetype>(text::kPaneCapacity);
-    // About a hundredth of a second of the editor's layout, so that a page
-    // full of such lines still shows in a fraction of a second.
-    static constexpr std::size_t kShownLineBytes = std::size_t{1} << 14;
+    static constexpr std::size_t kShownLineBytes = LineCutter::kShownLineBytes;
     qsizetype capacity() const { return capacity_; }
     void setCapacity(qsizetype capacity) { capacity_ = capacity; }
 

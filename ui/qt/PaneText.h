@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <cstddef>
+#include <string_view>
+
+#include "ui/qt/LineCutter.h"
+
+class ILoader;
+
+namespace ui {
+
+class PaneDocuments;
+
+// A whole new text for a pane, put together in UTF-8 on any thread while the
+// pane goes on showing its old one; TMemo::setText() then shows it at once.
+// Its room is taken on the thread that first adds to it, so a command's
+// worker, not the window, pays for a large one. Dropped unused, it costs
+// nothing more. It must not outlive its pane.
+class PaneText {
+  public:
+    PaneText(PaneText&& other) noexcept;
+    PaneText& operator=(PaneText&&) = delete;
+    ~PaneText();
+
+    // Throws std::bad_alloc when the editor cannot take more.
+    void append(std::string_view utf8);
+    std::size_t size() const noexcept { return size_; }
+
+  private:
+    friend class TMemo;
+    PaneText(PaneDocuments& documents, std::size_t room, QByteArrayView compareWith);
+    ILoader& loader();
+    // The editor's document, once; the caller owns its reference.
+    void* takeDocument();
+    // Whether the text is, byte for byte, the one it was compared with.
+    bool same() const noexcept { return same_ && size_ == static_cast<std::size_t>(old_.size()); }
+
+    PaneDocuments* documents_;
+    std::size_t room_;
+    ILoader* loader_ = nullptr;
+    QByteArrayView old_;
+    std::size_t size_ = 0;
+    bool same_;
+    LineCutter cutter_;
+};
+
+}  // namespace ui
