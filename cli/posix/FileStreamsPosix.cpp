@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/Fd.h"
+#include "platform/posix/Fd.h"
 
 namespace cli {
 namespace {

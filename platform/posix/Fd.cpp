@@ -1,4 +1,4 @@
-#include "platform/Fd.h"
+#include "platform/posix/Fd.h"
 
 #include <fcntl.h>
 #include <poll.h>

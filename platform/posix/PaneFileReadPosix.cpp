@@ -5,9 +5,9 @@
 
 #include <cerrno>
 
-#include "platform/Fd.h"
 #include "platform/PaneFile.h"
 #include "platform/PaneFileRead.h"
+#include "platform/posix/Fd.h"
 
 namespace platform {
 

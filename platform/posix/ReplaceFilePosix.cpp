@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Fd.h"
+#include "platform/posix/Fd.h"
 
 namespace platform {
 
