@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/FileBytes.h"
 #include "support/ScopedLocale.h"
 #include "support/TempDir.h"
 
@@ -30,15 +31,6 @@ struct Outcome {
     std::string out;
     std::string err;
 };
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Names in a folder, the dot files the runs use left out.
 std::vector<std::string> Listing(const std::string& folder) {
@@ -86,7 +78,7 @@ struct Pipe {
 };
 
 // Writes all of `bytes` into `fd`.
-bool WriteAll(int fd, std::string_view bytes) {
+bool WriteFd(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n <= 0) {
@@ -117,8 +109,8 @@ class PlaylistConvertTest : public ::testing::Test {
         const std::string in = dir_ / ".stdin";
         const std::string out = dir_ / ".stdout";
         const std::string err = dir_ / ".stderr";
-        WriteFile(in, input);
-        WriteFile(out, "");
+        WriteAll(in, input);
+        WriteAll(out, "");
         std::vector<char*> argv;
         std::string program = PLAYLIST_CONVERT;
         argv.push_back(program.data());
@@ -163,8 +155,8 @@ class PlaylistConvertTest : public ::testing::Test {
         Outcome run;
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         run.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
-        run.out = ReadFile(dir_ / ".stdout");
-        run.err = ReadFile(dir_ / ".stderr");
+        run.out = ReadAll(dir_ / ".stdout");
+        run.err = ReadAll(dir_ / ".stderr");
         return run;
     }
 
@@ -186,8 +178,8 @@ class PlaylistConvertTest : public ::testing::Test {
         std::filesystem::create_hard_link(Path("out/list.dpl"), Path("out/link.dpl"));
         return {"link.dpl", "list.dpl"};
     }
-    void Put(const std::string& name, const std::string& bytes) { WriteFile(Path(name), bytes); }
-    std::string Get(const std::string& name) const { return ReadFile(Path(name)); }
+    void Put(const std::string& name, const std::string& bytes) { WriteAll(Path(name), bytes); }
+    std::string Get(const std::string& name) const { return ReadAll(Path(name)); }
 
     TempDir dir_;
 };
@@ -218,7 +210,7 @@ pid_t CopyInto(const std::string& path, int fd) {
         char buffer[1 << 16];
         ssize_t n;
         while ((n = ::read(in, buffer, sizeof buffer)) > 0) {
-            if (!WriteAll(fd, std::string_view(buffer, static_cast<std::size_t>(n)))) {
+            if (!WriteFd(fd, std::string_view(buffer, static_cast<std::size_t>(n)))) {
                 ::_exit(1);
             }
         }
@@ -552,8 +544,8 @@ TEST_F(PlaylistConvertTest, ALineBeyondTheMemoryLimitSaysWhereMemoryRanOut) {
     if (writer == 0) {
         ::close(pipe.read);
         const std::string line(1 << 16, 'a');
-        if (WriteAll(pipe.write, "#EXTM3U\n#EXTINF:-1,A\n")) {
-            while (WriteAll(pipe.write, line)) {
+        if (WriteFd(pipe.write, "#EXTM3U\n#EXTINF:-1,A\n")) {
+            while (WriteFd(pipe.write, line)) {
             }
         }
         ::_exit(0);
@@ -837,7 +829,7 @@ TEST_F(PlaylistConvertTest, AnInterruptedRunLeavesTheOldFileAndDiesOfTheSignal) 
             const pid_t pid = Start({"--to", "dpl", "-o", "out/list.dpl"}, "", {.in = pipe.read});
             pipe.CloseRead();
             // Once the pipe took it all, the program has written most of the result.
-            ASSERT_TRUE(WriteAll(pipe.write, list));
+            ASSERT_TRUE(WriteFd(pipe.write, list));
             ::kill(pid, signal);
             const Outcome run = Finish(pid);
             EXPECT_EQ(run.signal, signal) << "status " << run.status << ": " << run.err;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileBytes.h"
 #include "support/ScopedLocale.h"
 #include "support/TempDir.h"
 
@@ -63,11 +64,6 @@ class StandInWindow : public commands::Window {
     std::string result_;
 };
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A save in a character set that cannot hold every name says how many
 // characters it replaced, and saves as UTF-8 only when told to.
 TEST(SaveFile, OffersUtf8WhenTheCharacterSetCannotHoldTheText) {
@@ -86,18 +82,18 @@ TEST(SaveFile, OffersUtf8WhenTheCharacterSetCannotHoldTheText) {
     commands::SaveFile(declined, path);
     EXPECT_EQ(declined.questions, std::vector<std::u16string>{question});
     EXPECT_TRUE(declined.notices.empty());
-    EXPECT_EQ(ReadFile(path), "1*title*\x1A\x1A\r\n2*title*Caf\xE9 \x1A\x1A\r\n");
+    EXPECT_EQ(ReadAll(path), "1*title*\x1A\x1A\r\n2*title*Caf\xE9 \x1A\x1A\r\n");
 
     StandInWindow accepted(lossy);
     accepted.answer = true;
     commands::SaveFile(accepted, path);
     EXPECT_EQ(accepted.questions.size(), 1u);
-    EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF" + lossy);
+    EXPECT_EQ(ReadAll(path), "\xEF\xBB\xBF" + lossy);
 
     StandInWindow held("2*title*Café\r\n");
     commands::SaveFile(held, path);
     EXPECT_TRUE(held.questions.empty());
-    EXPECT_EQ(ReadFile(path), "2*title*Caf\xE9\r\n");
+    EXPECT_EQ(ReadAll(path), "2*title*Caf\xE9\r\n");
 }
 
 // A backup a killed save left is named when its file is saved, and kept;
@@ -117,7 +113,7 @@ TEST(LeftBackups, AreKeptOnSaveAndOfferedBackOnOpen) {
     StandInWindow saving("DAUMPLAYLIST\r\n");
     commands::SaveFile(saving, path);
     EXPECT_EQ(saving.notices, std::vector<std::u16string>{left + u"这份备份会保留。"});
-    EXPECT_EQ(ReadFile(backup), "DAUMPLAYLIST\r\n1*file*http://old\r\n");
+    EXPECT_EQ(ReadAll(backup), "DAUMPLAYLIST\r\n1*file*http://old\r\n");
 
     for (const bool restore : {false, true}) {
         SCOPED_TRACE(restore ? "put back" : "kept");

@@ -17,6 +17,7 @@
 #include "platform/PaneFile.h"
 #include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
+#include "support/FileBytes.h"
 #include "support/PaneTextCases.h"
 #include "support/TempDir.h"
 
@@ -31,18 +32,9 @@ constexpr std::size_t kNoLimit = std::size_t{1} << 40;
 // What LoadPaneText reads at a time.
 constexpr std::size_t kChunk = 1 << 20;
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A file of `size` bytes that takes no disk space: all NULs.
 void WriteSparseFile(const std::string& path, off_t size) {
-    WriteFile(path, "");
+    WriteAll(path, "");
     ASSERT_EQ(::truncate(path.c_str(), size), 0);
 }
 
@@ -51,13 +43,13 @@ TEST(LoadPaneText, GivesWhatTheBytesGive) {
     const std::string path = dir / "file";
     for (const PaneTextCase& c : PaneTextCases()) {
         SCOPED_TRACE(c.name);
-        WriteFile(path, c.bytes);
+        WriteAll(path, c.bytes);
         const std::u16string text = LoadPaneText(path, c.codePage, kNoLimit);
         EXPECT_EQ(text, c.expected) << Units(text);
     }
     for (const auto& [name, bytes] : BrokenMarkedFiles()) {
         SCOPED_TRACE(name);
-        WriteFile(path, bytes);
+        WriteAll(path, bytes);
         EXPECT_THROW(LoadPaneText(path, "UTF-8", kNoLimit), platform::DecodeError);
     }
 }
@@ -83,7 +75,7 @@ TEST(LoadPaneText, ReadsAcrossItsChunks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(path, c.bytes);
+        WriteAll(path, c.bytes);
         EXPECT_TRUE(LoadPaneText(path, c.codePage, kNoLimit) ==
                     platform::TextFromFileBytes(c.bytes, c.codePage));
     }
@@ -92,10 +84,10 @@ TEST(LoadPaneText, ReadsAcrossItsChunks) {
 TEST(LoadPaneText, ChecksMarkedUtf8PastTheFirstNul) {
     const TempDir dir;
     const std::string path = dir / "file";
-    WriteFile(path,
-              "\xEF\xBB\xBF"
-              "a\0"s +
-                  std::string(2 * kChunk, 'x') + "\xFF");
+    WriteAll(path,
+             "\xEF\xBB\xBF"
+             "a\0"s +
+                 std::string(2 * kChunk, 'x') + "\xFF");
     EXPECT_THROW(LoadPaneText(path, "UTF-8", kNoLimit), platform::DecodeError);
 }
 
@@ -124,7 +116,7 @@ TEST(LoadPaneText, RefusesTextLongerThanTheLimit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(path, c.bytes);
+        WriteAll(path, c.bytes);
         if (c.fits) {
             EXPECT_EQ(LoadPaneText(path, "UTF-8", c.maxUnits),
                       platform::TextFromFileBytes(c.bytes, "UTF-8"));
@@ -223,16 +215,16 @@ TEST(SavePaneText, WritesTheCodePagesBytes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SavePaneText(path, c.text, c.codePage);
-        EXPECT_TRUE(ReadFile(path) == platform::FileBytesFromText(c.text, c.codePage));
+        EXPECT_TRUE(ReadAll(path) == platform::FileBytesFromText(c.text, c.codePage));
     }
 }
 
 TEST(SavePaneText, UnknownCodePageLeavesTheFileAlone) {
     const TempDir dir;
     const std::string path = dir / "out.txt";
-    WriteFile(path, "old");
+    WriteAll(path, "old");
     EXPECT_THROW(SavePaneText(path, u"new", "no-such-code-page"), std::invalid_argument);
-    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(ReadAll(path), "old");
     EXPECT_THROW(SavePaneText(dir / "new.txt", u"", "no-such-code-page"), std::invalid_argument);
     EXPECT_FALSE(std::filesystem::exists(dir / "new.txt"));
 }
@@ -302,17 +294,17 @@ TEST(LoadPaneUtf8, AgreesWithTheGeneralPath) {
     }
     for (const PaneTextCase& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(path, c.bytes);
+        WriteAll(path, c.bytes);
         EXPECT_EQ(platform::LoadPaneUtf8(path, c.codePage, kNoLimit),
                   PaneUtf8(LoadPaneText(path, c.codePage, kNoLimit)));
     }
     for (const auto& [name, bytes] : BrokenMarkedFiles()) {
         SCOPED_TRACE(name);
-        WriteFile(path, bytes);
+        WriteAll(path, bytes);
         EXPECT_THROW(platform::LoadPaneUtf8(path, "UTF-8", kNoLimit), platform::DecodeError);
     }
     // The limit counts UTF-16 units, a character past U+FFFF as two.
-    WriteFile(path, "\xF0\x9F\x98\x80\n");
+    WriteAll(path, "\xF0\x9F\x98\x80\n");
     EXPECT_EQ(platform::LoadPaneUtf8(path, "UTF-8", 4), "\xF0\x9F\x98\x80\r\n");
     EXPECT_THROW(platform::LoadPaneUtf8(path, "UTF-8", 3), platform::TooLargeError);
 }
@@ -346,7 +338,7 @@ TEST(LoadPaneUtf8, GuessesGb18030OnlyForWhatIsNotUtf8) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(path, c.bytes);
+        WriteAll(path, c.bytes);
         std::string text;
         const bool guessed = platform::LoadPaneUtf8(
             path, c.codePage, kNoLimit, nullptr, [&](std::string_view piece) { text += piece; },
@@ -354,7 +346,7 @@ TEST(LoadPaneUtf8, GuessesGb18030OnlyForWhatIsNotUtf8) {
         EXPECT_EQ(text, PaneUtf8(LoadPaneText(path, c.readAs, kNoLimit)));
         EXPECT_EQ(guessed, c.readAs == gb18030);
     }
-    WriteFile(path, list + gbk);
+    WriteAll(path, list + gbk);
     EXPECT_EQ(platform::LoadPaneUtf8(path, "UTF-8", kNoLimit),
               PaneUtf8(LoadPaneText(path, "UTF-8", kNoLimit)));
 }
@@ -379,7 +371,7 @@ TEST(SavePaneUtf8, WritesWhatSavePaneTextWrites) {
         SCOPED_TRACE(std::string(c.codePage) + " " + std::to_string(c.text.size()));
         SavePaneText(dir / "general", c.text, c.codePage);
         platform::SavePaneUtf8(dir / "utf8", PaneUtf8(c.text), c.codePage);
-        EXPECT_EQ(ReadFile(dir / "utf8"), ReadFile(dir / "general"));
+        EXPECT_EQ(ReadAll(dir / "utf8"), ReadAll(dir / "general"));
     }
 }
 
@@ -417,7 +409,7 @@ TEST(LoadPaneUtf8, StopsWhenCancelled) {
     ::close(writer);
 
     const std::string file = dir / "file";
-    WriteFile(file, std::string(3 * kChunk, 'x'));
+    WriteAll(file, std::string(3 * kChunk, 'x'));
     EXPECT_THROW(platform::LoadPaneUtf8(file, "UTF-8", kNoLimit, &cancel),
                  platform::CancelledError);
     const platform::CancelToken notCancelled;
@@ -449,10 +441,10 @@ TEST(SavePaneUtf8, CancelledSaveLeavesTheOldFileWhole) {
     cancel.Cancel();
     for (const char* codePage : {"UTF-8", "GB18030"}) {
         SCOPED_TRACE(codePage);
-        WriteFile(path, "old");
+        WriteAll(path, "old");
         EXPECT_THROW(platform::SavePaneUtf8(path, std::string(3 * kChunk, 'x'), codePage, &cancel),
                      platform::CancelledError);
-        EXPECT_EQ(ReadFile(path), "old");
+        EXPECT_EQ(ReadAll(path), "old");
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),

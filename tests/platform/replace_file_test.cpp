@@ -29,6 +29,7 @@
 
 #include "platform/Errors.h"
 #include "support/ChildProcess.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/Mounts.h"
 #include "support/TempDir.h"
@@ -42,18 +43,6 @@ namespace {
 constexpr uid_t kNobody = 65534;
 const std::string kOld = "old,http://a\r\n";
 const std::string kWriteError = "Stream write error";
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::move(bytes).str();
-}
-
-void WriteFile(const fs::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 struct stat StatOf(const fs::path& path) {
     struct stat st {};
@@ -151,12 +140,12 @@ TEST(ReplaceFile, RenamesOrdinaryFilesAndWritesHardLinksInPlace) {
         SCOPED_TRACE(c.name);
         const TempDir dir;
         const fs::path path = dir / "list.txt";
-        WriteFile(path, "old content, longer than the new one");
+        WriteAll(path, "old content, longer than the new one");
         ::chmod(path.c_str(), 0640);
         if (c.hardLinked) {
             fs::create_hard_link(path, dir / "link.txt");
             // A backup an interrupted save left is never written over.
-            WriteFile(dir / "list.txt.plc-backup", kOld);
+            WriteAll(dir / "list.txt.plc-backup", kOld);
         }
         const auto names = Names(dir.path());
         const ino_t inode = StatOf(path).st_ino;
@@ -239,7 +228,7 @@ TEST(ReplaceFile, FollowsSymbolicLinks) {
         const TempDir dir;
         fs::create_directory(dir / "sub");
         if (c.exists) {
-            WriteFile(dir / c.file, kOld);
+            WriteAll(dir / c.file, kOld);
         }
         for (const auto& [name, target] : c.links) {
             fs::create_symlink(target.empty() ? dir / c.file : target, dir / name);
@@ -273,7 +262,7 @@ const std::size_t kSizes[] = {10, 5000, 16 << 10, 1 << 20};
 fs::path MakeOld(const fs::path& dir, Kind kind) {
     const fs::path path = dir / "list.txt";
     if (kind != Kind::kNew) {
-        WriteFile(path, kOld);
+        WriteAll(path, kOld);
     }
     if (kind == Kind::kHardLinked) {
         fs::create_hard_link(path, dir / "link.txt");
@@ -364,7 +353,7 @@ TEST(ReplaceFile, FullFileSystemLeavesOldFileWhole) {
 void FillLeaving(const fs::path& mount, std::size_t free) {
     const fs::path slack = mount / "slack";
     if (free != 0) {
-        WriteFile(slack, std::string(free, 's'));
+        WriteAll(slack, std::string(free, 's'));
     }
     const int fd = ::open((mount / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
@@ -410,7 +399,7 @@ TEST(ReplaceFile, FullDiskLeavesOldOrNewFile) {
                 const fs::path linked = mount / "list.dpl";
                 const fs::path single = mount / "single.dpl";
                 for (const fs::path& path : {linked, single}) {
-                    WriteFile(path, Pattern(4 << 20));
+                    WriteAll(path, Pattern(4 << 20));
                 }
                 fs::create_hard_link(linked, mount / "link.dpl");
                 FillLeaving(mount, free);
@@ -458,7 +447,7 @@ TEST(ReplaceFile, KeepsOwnerAndModeBits) {
         SCOPED_TRACE(std::to_string(c.mode) + " owned by " + std::to_string(c.owner));
         const TempDir dir;
         const fs::path path = dir / "list.txt";
-        WriteFile(path, kOld);
+        WriteAll(path, kOld);
         ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0);
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         const ino_t inode = StatOf(path).st_ino;
@@ -477,7 +466,7 @@ TEST(ReplaceFile, KeepsOwnerAndModeBits) {
 TEST(ReplaceFile, CopiesExtendedAttributes) {
     const TempDir dir;
     const fs::path path = dir / "list.txt";
-    WriteFile(path, kOld);
+    WriteAll(path, kOld);
     const std::string acl = AclGranting(kNobody);
     if (::setxattr(path.c_str(), "user.plc.note", "kept", 4, 0) != 0 ||
         ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
@@ -556,7 +545,7 @@ TEST(ReplaceFile, TakesNamesOfTheLongestLength) {
         SCOPED_TRACE(exists ? "existing" : "new");
         const TempDir dir;
         if (exists) {
-            WriteFile(dir / name, kOld);
+            WriteAll(dir / name, kOld);
         }
         EXPECT_EQ(Save(dir / name, "new"), "");
         EXPECT_EQ(ReadAll(dir / name), "new");
@@ -580,8 +569,8 @@ TEST(ReplaceFile, WritesMountedFileInPlace) {
                 MountTmpfs(folder / "source", "1m");
             }
             const fs::path target = folder / "list.txt";
-            WriteFile(target, kOld);
-            WriteFile(folder / "source/list.txt", kOld);
+            WriteAll(target, kOld);
+            WriteAll(folder / "source/list.txt", kOld);
             BindMount(folder / "source/list.txt", target);
             const auto names = Names(folder);
 
@@ -632,7 +621,7 @@ TEST(ReplaceFile, SavesAsAnotherUser) {
         ino_t inode = 0;
         bool hasXattr = false;
         if (c.exists) {
-            WriteFile(path, kOld);
+            WriteAll(path, kOld);
             ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0);
             ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
             inode = StatOf(path).st_ino;
@@ -756,7 +745,7 @@ TEST(ReplaceFile, KilledSaveLeavesOldOrNewBytesOrANamedBackup) {
             const TempDir dir(root);
             const std::string leaf = "list.dpl";
             const fs::path path = dir / leaf;
-            WriteFile(path, OldBig());
+            WriteAll(path, OldBig());
             if (c.hardLinked) {
                 fs::create_hard_link(path, dir / "link.dpl");
             }
@@ -836,17 +825,17 @@ TEST(ReplaceFile, LeftBackupsAreTheFilesOwn) {
         EnterPrivateMountNamespace();
         MountTmpfs("/var/tmp", "16m");
         const fs::path path = dir / "list.dpl";
-        WriteFile(path, kOld);
-        WriteFile(dir / "list.dpl.plc-backup-3", kOld);
+        WriteAll(path, kOld);
+        WriteAll(dir / "list.dpl.plc-backup-3", kOld);
         const auto tagged = [](const char* backup, const std::string& owner) {
-            WriteFile(backup, kOld);
+            WriteAll(backup, kOld);
             if (::setxattr(backup, "user.plc.backup-of", owner.data(), owner.size(), 0) != 0) {
                 SkipChild("no extended attributes on a tmpfs here");
             }
         };
         tagged("/var/tmp/list.dpl.plc-backup", "/elsewhere/list.dpl");
         tagged("/var/tmp/list.dpl.plc-backup-1", path.string());
-        WriteFile("/var/tmp/list.dpl.plc-backup-2", kOld);
+        WriteAll("/var/tmp/list.dpl.plc-backup-2", kOld);
         EXPECT_EQ(platform::LeftBackups(path),
                   (std::vector<fs::path>{dir / "list.dpl.plc-backup-3",
                                          "/var/tmp/list.dpl.plc-backup-1"}));
@@ -863,7 +852,7 @@ TEST(ReplaceFile, CancelledInPlaceSaveStopsOnlyBeforeTheFileChanges) {
     {
         const TempDir dir;
         const fs::path path = dir / "list.dpl";
-        WriteFile(path, OldBig());
+        WriteAll(path, OldBig());
         fs::create_hard_link(path, dir / "link.dpl");
         const auto names = Names(dir.path());
         platform::CancelToken cancel;
@@ -877,7 +866,7 @@ TEST(ReplaceFile, CancelledInPlaceSaveStopsOnlyBeforeTheFileChanges) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         const TempDir dir;
         const fs::path path = dir / "list.dpl";
-        WriteFile(path, OldBig());
+        WriteAll(path, OldBig());
         fs::create_hard_link(path, dir / "link.dpl");
         const auto names = Names(dir.path());
         platform::CancelToken cancel;
@@ -916,7 +905,7 @@ TEST(ReplaceFile, CancelledInPlaceSaveStopsOnlyBeforeTheFileChanges) {
 TEST(ReplaceFile, CancelRacesTheRename) {
     const TempDir dir;
     const fs::path path = dir / "list.dpl";
-    WriteFile(path, kOld);
+    WriteAll(path, kOld);
     const auto names = Names(dir.path());
     {
         platform::CancelToken cancel;
@@ -940,7 +929,7 @@ TEST(ReplaceFile, CancelRacesTheRename) {
 TEST(ReplaceFile, SimultaneousInPlaceSavesDoNotMix) {
     const TempDir dir;
     const fs::path path = dir / "list.dpl";
-    WriteFile(path, OldBig());
+    WriteAll(path, OldBig());
     fs::create_hard_link(path, dir / "link.dpl");
     const auto names = Names(dir.path());
     const std::string other(NewBig().size(), 'x');

@@ -10,6 +10,7 @@
 #include "platform/Errors.h"
 #include "platform/PaneFile.h"
 #include "platform/win32/Handle.h"
+#include "support/FileBytes.h"
 
 namespace fs = std::filesystem;
 
@@ -18,11 +19,6 @@ namespace {
 fs::path TempFile(const std::wstring& name) {
     std::random_device random;
     return fs::temp_directory_path() / (L"plc-" + std::to_wstring(random()) + L"-" + name);
-}
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
@@ -48,7 +44,7 @@ TEST(PaneFileWin32, SavesAndLoadsAPanesText) {
         SCOPED_TRACE(std::string(c.codePage) + " " + c.utf8);
         const fs::path file = TempFile(L"列表.txt");
         platform::SavePaneUtf8(file, c.utf8, c.codePage);
-        EXPECT_EQ(Read(file), c.file);
+        EXPECT_EQ(ReadAll(file), c.file);
         EXPECT_EQ(platform::LoadPaneUtf8(file, c.codePage, 1 << 20), c.utf8);
         EXPECT_EQ(platform::PaneFileSizeHint(file), c.file.size() + c.file.size() / 16);
         if (!c.utf8.empty()) {
@@ -61,7 +57,7 @@ TEST(PaneFileWin32, SavesAndLoadsAPanesText) {
                      platform::CancelledError);
         EXPECT_THROW(platform::LoadPaneUtf8(file, c.codePage, 1 << 20, &cancel),
                      platform::CancelledError);
-        EXPECT_EQ(Read(file), c.file) << "a cancelled save leaves the file as it was";
+        EXPECT_EQ(ReadAll(file), c.file) << "a cancelled save leaves the file as it was";
         fs::remove(file);
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/PaneFile.h"
 #include "platform/ReplaceFile.h"
 #include "platform/win32/Handle.h"
+#include "support/FileBytes.h"
 
 namespace fs = std::filesystem;
 using platform::FileError;
@@ -53,15 +54,6 @@ bool UnderWine() {
     return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const fs::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
-}
-
 std::uint64_t FileIndex(const fs::path& path) {
     const platform::win32::Handle file(::CreateFileW(
         path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -93,7 +85,7 @@ TEST(ReplaceFileWin32, SavesAndLeavesNothingBeside) {
         const fs::path link = folder / L"other.dpl";
         std::set<std::wstring> names = {L"list.dpl"};
         if (c.before) {
-            Write(file, *c.before);
+            WriteAll(file, *c.before);
         }
         if (c.linked) {
             ASSERT_TRUE(::CreateHardLinkW(link.c_str(), file.c_str(), nullptr));
@@ -105,9 +97,9 @@ TEST(ReplaceFileWin32, SavesAndLeavesNothingBeside) {
         } catch (const FileError& e) {
             ADD_FAILURE() << e.what() << " (error " << e.Errnum() << ")";
         }
-        EXPECT_EQ(Read(file), "DAUMPLAYLIST\r\nnew content\r\n");
+        EXPECT_EQ(ReadAll(file), "DAUMPLAYLIST\r\nnew content\r\n");
         if (c.linked) {
-            EXPECT_EQ(Read(link), "DAUMPLAYLIST\r\nnew content\r\n");
+            EXPECT_EQ(ReadAll(link), "DAUMPLAYLIST\r\nnew content\r\n");
             EXPECT_EQ(FileIndex(file), index) << "written in place";
         }
         EXPECT_EQ(folder.Names(), names);
@@ -120,7 +112,7 @@ TEST(ReplaceFileWin32, SavesAndLeavesNothingBeside) {
 TEST(ReplaceFileWin32, AFileHeldOpenIsWrittenInPlace) {
     Folder folder;
     const fs::path file = folder / L"list.dpl";
-    Write(file, "old content");
+    WriteAll(file, "old content");
     const platform::win32::Handle player(::CreateFileW(file.c_str(), GENERIC_READ,
                                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                                        OPEN_EXISTING, 0, nullptr));
@@ -129,7 +121,7 @@ TEST(ReplaceFileWin32, AFileHeldOpenIsWrittenInPlace) {
         GTEST_SKIP() << "Wine renames a file held open, and leaves a file of its own beside it";
     }
     SaveFileBytes(file, "new");
-    EXPECT_EQ(Read(file), "new");
+    EXPECT_EQ(ReadAll(file), "new");
     EXPECT_EQ(folder.Names(), std::set<std::wstring>{L"list.dpl"});
 }
 
@@ -145,10 +137,10 @@ TEST(ReplaceFileWin32, DevicesAreWrittenAsTheyAre) {
 TEST(ReplaceFileWin32, KeepsTheReplacedFilesAttributes) {
     Folder folder;
     const fs::path file = folder / L"list.m3u";
-    Write(file, "old");
+    WriteAll(file, "old");
     ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
     SaveFileBytes(file, "new");
-    EXPECT_EQ(Read(file), "new");
+    EXPECT_EQ(ReadAll(file), "new");
     EXPECT_NE(::GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 
@@ -158,7 +150,7 @@ TEST(ReplaceFileWin32, AFailedSaveLeavesTheFileWhole) {
         SCOPED_TRACE(linked ? "hard-linked" : "one link");
         Folder folder;
         const fs::path file = folder / L"list.txt";
-        Write(file, "old");
+        WriteAll(file, "old");
         if (linked) {
             ASSERT_TRUE(::CreateHardLinkW((folder / L"link.txt").c_str(), file.c_str(), nullptr));
         }
@@ -167,7 +159,7 @@ TEST(ReplaceFileWin32, AFailedSaveLeavesTheFileWhole) {
             ReplaceFile abandoned(file);
             abandoned.Write("new");
         }
-        EXPECT_EQ(Read(file), "old");
+        EXPECT_EQ(ReadAll(file), "old");
         platform::CancelToken cancel;
         {
             ReplaceFile cancelled(file, &cancel);
@@ -175,12 +167,12 @@ TEST(ReplaceFileWin32, AFailedSaveLeavesTheFileWhole) {
             cancel.Cancel();
             EXPECT_THROW(cancelled.Commit(), platform::CancelledError);
         }
-        EXPECT_EQ(Read(file), "old");
+        EXPECT_EQ(ReadAll(file), "old");
         EXPECT_EQ(folder.Names(), names);
     }
     Folder folder;
     const fs::path file = folder / L"read-only.txt";
-    Write(file, "old");
+    WriteAll(file, "old");
     ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
     try {
         SaveFileBytes(file, "new");
@@ -190,7 +182,7 @@ TEST(ReplaceFileWin32, AFailedSaveLeavesTheFileWhole) {
         EXPECT_EQ(e.Errnum(), ERROR_ACCESS_DENIED);
         EXPECT_TRUE(std::string(e.what()).starts_with("Cannot create file \"")) << e.what();
     }
-    EXPECT_EQ(Read(file), "old");
+    EXPECT_EQ(ReadAll(file), "old");
     ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_THROW(SaveFileBytes(folder / L"", "x"), FileError);
 }
@@ -229,7 +221,7 @@ TEST(ReplaceFileWin32, ASymbolicLinkStaysALink) {
     Folder folder;
     const fs::path file = folder / L"list.m3u";
     const fs::path link = folder / L"link.m3u";
-    Write(file, "old");
+    WriteAll(file, "old");
     // Wine 8 makes links that its own file functions do not follow.
     if (UnderWine()) {
         GTEST_SKIP() << "Wine's symbolic links are not Windows'";
@@ -238,7 +230,7 @@ TEST(ReplaceFileWin32, ASymbolicLinkStaysALink) {
         GTEST_SKIP() << "no right to make symbolic links (error " << ::GetLastError() << ")";
     }
     SaveFileBytes(link, "new");
-    EXPECT_EQ(Read(file), "new");
+    EXPECT_EQ(ReadAll(file), "new");
     EXPECT_NE(::GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
     EXPECT_EQ(folder.Names(), (std::set<std::wstring>{L"link.m3u", L"list.m3u"}));
 }
