@@ -12,6 +12,8 @@ struct Box {
     int top;
     int width;
     int height;
+
+    friend constexpr bool operator==(const Box&, const Box&) = default;
 };
 
 inline constexpr int kClientWidth = 657;
@@ -34,6 +36,17 @@ inline constexpr int kFormatColumns = 5;
 inline constexpr int kSlotMargin = 10;
 inline constexpr int kFirstSlotLeft = 8;
 
+struct Slot {
+    int left;
+    int width;
+};
+
+// Item `index`'s slot, from the left edge of a group `groupWidth` wide.
+constexpr Slot FormatSlot(int index, int groupWidth, int columns = kFormatColumns) {
+    const int width = (groupWidth - kSlotMargin) / columns;
+    return {kFirstSlotLeft + index * width, width};
+}
+
 inline constexpr int kSplitterMinSize = 30;
 
 // The source pane's width for a splitter dropped at `proposed`, given the
@@ -43,6 +56,45 @@ constexpr int SourceWidthForDrop(int proposed, int formWidth, int splitterWidth,
                                  int minSize = kSplitterMinSize) {
     const int width = std::min(proposed, formWidth - splitterWidth - minSize);
     return width <= minSize ? 0 : width;
+}
+
+// Where the form's controls stand in a client area `width` by `height` with
+// the source pane `sourceWidth` wide, in the window's pixels; `px` turns a
+// designed size into them. The panel spans the top, the convert and save
+// buttons keep their distance from its right edge and slide over the format
+// choice on a narrow window; the source pane keeps its width, the splitter
+// follows it and the result pane takes the rest.
+struct Arrangement {
+    Box panel;
+    Box convertButton;
+    Box saveButton;
+    Box source;
+    Box splitter;
+    Box result;
+};
+
+template <typename Px>
+constexpr Arrangement Arrange(int width, int height, int sourceWidth, Px px) {
+    const int panelHeight = px(kPanelHeight);
+    const int paneHeight = std::max(0, height - panelHeight);
+    const int splitterWidth = px(kSplitterWidth);
+    const int resultLeft = sourceWidth + splitterWidth;
+    const auto fromRight = [&](const Box& button, int gap) {
+        const int buttonWidth = px(button.width);
+        return Box{width - px(gap) - buttonWidth, px(button.top), buttonWidth, px(button.height)};
+    };
+    return {
+        {0, 0, width, panelHeight},
+        fromRight(kConvertButton, kConvertRightGap),
+        fromRight(kSaveButton, kSaveRightGap),
+        {0, panelHeight, sourceWidth, paneHeight},
+        {sourceWidth, panelHeight, splitterWidth, paneHeight},
+        {resultLeft, panelHeight, std::max(0, width - resultLeft), paneHeight},
+    };
+}
+
+constexpr Arrangement Arrange(int width, int height, int sourceWidth) {
+    return Arrange(width, height, sourceWidth, [](int designed) { return designed; });
 }
 
 }  // namespace commands::layout

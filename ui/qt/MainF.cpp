@@ -9,7 +9,6 @@
 #include <QStyle>
 #include <QTimer>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -54,9 +53,6 @@ QFont formFont() {
     font.setPointSizeF(8.25);
     return font;
 }
-
-using commands::layout::kPanelHeight;
-using commands::layout::kSplitterWidth;
 
 void place(QWidget* widget, const commands::layout::Box& box) {
     widget->setGeometry(box.left, box.top, box.width, box.height);
@@ -164,18 +160,10 @@ void TForm1::applyStoredLayout() {
 
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     using namespace commands::layout;
-    constexpr int paneHeight = kClientHeight - kPanelHeight;
-    constexpr int resultLeft = kSourceWidth + kSplitterWidth;
-    Panel1->setGeometry(0, 0, kClientWidth, kPanelHeight);
     place(OpenFileBtn, kOpenButton);
     place(RadioGroup1, kFormatGroup);
     RadioGroup1->setItemIndex(0);
-    place(Button1, kConvertButton);
-    place(Button2, kSaveButton);
-
-    Memo1->setGeometry(0, kPanelHeight, kSourceWidth, paneHeight);
-    Splitter1->setGeometry(kSourceWidth, kPanelHeight, kSplitterWidth, paneHeight);
-    Memo2->setGeometry(resultLeft, kPanelHeight, kClientWidth - resultLeft, paneHeight);
+    arrange(Arrange(kClientWidth, kClientHeight, kSourceWidth));
     Memo1->acceptFileDrops();
 
     SaveDialog1->defaultExt = qstr(commands::kSaveDefaultExtension);
@@ -246,23 +234,20 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     alignControls();
 }
 
-// The panel spans the top; the source pane keeps its width on the left, the
-// splitter follows it and the result pane takes the rest.
 void TForm1::alignControls() {
-    const int w = width();
-    const int paneHeight = std::max(0, height() - kPanelHeight);
-    Panel1->setGeometry(0, 0, w, kPanelHeight);
-    Button1->move(w - commands::layout::kConvertRightGap - Button1->width(), Button1->y());
-    Button2->move(w - commands::layout::kSaveRightGap - Button2->width(), Button2->y());
+    arrange(commands::layout::Arrange(width(), height(), Memo1->width()));
+}
+
+void TForm1::arrange(const commands::layout::Arrangement& at) {
+    place(Panel1, at.panel);
+    place(Button1, at.convertButton);
+    place(Button2, at.saveButton);
     // The right-hand buttons slide over the format choice on a narrow window.
     Button1->raise();
     Button2->raise();
-
-    const int memo1Width = Memo1->width();
-    Memo1->setGeometry(0, kPanelHeight, memo1Width, paneHeight);
-    Splitter1->setGeometry(memo1Width, kPanelHeight, kSplitterWidth, paneHeight);
-    const int memo2Left = memo1Width + kSplitterWidth;
-    Memo2->setGeometry(memo2Left, kPanelHeight, std::max(0, w - memo2Left), paneHeight);
+    place(Memo1, at.source);
+    place(Splitter1, at.splitter);
+    place(Memo2, at.result);
 }
 
 void TForm1::OpenFileBtnClick(QObject*) {

@@ -5,6 +5,10 @@
 class QAction;
 class QFrame;
 
+namespace commands::layout {
+struct Arrangement;
+}
+
 namespace ui {
 
 class TButton;
@@ -58,6 +62,7 @@ class TForm1 : public QWidget {
     void offerExtendedReading();
     void describeForAssistiveTechnology();
     void alignControls();
+    void arrange(const commands::layout::Arrangement& at);
 
     // Opt-in reading of real-world lists, from the source pane's context
     // menu: off at every start, never saved.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ui/commands/FormLayout.h"
+
 namespace ui {
 
 TRadioGroup::TRadioGroup(const QString& caption, int columns, const QStringList& items,
@@ -32,15 +34,14 @@ void TRadioGroup::resizeEvent(QResizeEvent* event) {
 }
 
 void TRadioGroup::arrangeButtons() {
-    constexpr int kFrame = 10;
-    constexpr int kFirstLeft = 8;
-    const int slot = (width() - kFrame) / columns_;
     // Centred in the room the style leaves below the caption.
     const QRect room = contentsRect();
     for (QAbstractButton* button : buttons_.buttons()) {
         const int height = std::min(button->sizeHint().height(), room.height());
         const int top = room.top() + (room.height() - height) / 2;
-        button->setGeometry(kFirstLeft + buttons_.id(button) * slot, top, slot, height);
+        const commands::layout::Slot slot =
+            commands::layout::FormatSlot(buttons_.id(button), width(), columns_);
+        button->setGeometry(slot.left, top, slot.width, height);
     }
 }
 

@@ -30,13 +30,10 @@ TSplitter::TSplitter(QWidget* resized, QWidget* parent)
     line_->hide();
 }
 
-int TSplitter::constrain(int proposed, int parentWidth, int splitterWidth) {
-    return commands::layout::SourceWidthForDrop(proposed, parentWidth, splitterWidth, kMinSize);
-}
-
 int TSplitter::proposedWidth(QMouseEvent* event) const {
     const int x = mapToParent(event->position().toPoint()).x() - grabOffset_;
-    return constrain(x - resized_->x(), parentWidget()->width(), width());
+    return commands::layout::SourceWidthForDrop(x - resized_->x(), parentWidget()->width(),
+                                                width());
 }
 
 void TSplitter::mousePressEvent(QMouseEvent* event) {

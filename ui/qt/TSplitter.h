@@ -10,14 +10,7 @@ class TSplitter : public QWidget {
     Q_OBJECT
 
   public:
-    static constexpr int kMinSize = 30;
-
     TSplitter(QWidget* resized, QWidget* parent);
-
-    // The resized control's width for a drop at `proposed`, given the room
-    // the parent leaves: snaps shut at kMinSize or less, keeps kMinSize for the
-    // control on the right.
-    static int constrain(int proposed, int parentWidth, int splitterWidth);
 
   signals:
     void moved();

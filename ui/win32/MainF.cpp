@@ -4,7 +4,6 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
-#include <algorithm>
 #include <utility>
 
 #include "text/PaneCapacity.h"
@@ -249,42 +248,29 @@ void TForm1::ApplyDpi(UINT dpi) {
     place(RadioGroup1, layout::kFormatGroup);
     place(Button1, layout::kConvertButton);
     place(Button2, layout::kSaveButton);
-    // The items stand in one row in the first of five equal slots, below the
-    // group's caption.
+    // The items stand in one row below the group's caption.
     const layout::Box& group = layout::kFormatGroup;
-    const int slot = (group.width - layout::kSlotMargin) / layout::kFormatColumns;
     for (int i = 0; i < 3; ++i) {
-        place(RadioItems[i],
-              {group.left + layout::kFirstSlotLeft + i * slot, group.top + 16, slot, 18});
+        const layout::Slot slot = layout::FormatSlot(i, group.width);
+        place(RadioItems[i], {group.left + slot.left, group.top + 16, slot.width, 18});
     }
     AlignControls();
 }
 
-// The panel spans the top; the source pane keeps its width on the left, the
-// splitter follows it and the result pane takes the rest.
 void TForm1::AlignControls() {
     RECT client{};
     GetClientRect(form_.get(), &client);
-    const int width = client.right;
-    const int panelHeight = Px(layout::kPanelHeight);
-    const int paneHeight = std::max(0, static_cast<int>(client.bottom) - panelHeight);
-    MoveWindow(Panel1, 0, 0, width, panelHeight, TRUE);
-    const auto alignRight = [&](HWND button, int gap) {
-        RECT rect{};
-        GetWindowRect(button, &rect);
-        MapWindowPoints(nullptr, Panel1, reinterpret_cast<POINT*>(&rect), 2);
-        const int buttonWidth = rect.right - rect.left;
-        MoveWindow(button, width - Px(gap) - buttonWidth, rect.top, buttonWidth,
-                   rect.bottom - rect.top, TRUE);
+    const layout::Arrangement at = layout::Arrange(client.right, client.bottom, sourceWidth_,
+                                                   [this](int designed) { return Px(designed); });
+    const auto move = [](HWND window, const layout::Box& box) {
+        MoveWindow(window, box.left, box.top, box.width, box.height, TRUE);
     };
-    alignRight(Button1, layout::kConvertRightGap);
-    alignRight(Button2, layout::kSaveRightGap);
-
-    const int splitterWidth = Px(layout::kSplitterWidth);
-    MoveWindow(Memo1, 0, panelHeight, sourceWidth_, paneHeight, TRUE);
-    MoveWindow(Splitter1->handle(), sourceWidth_, panelHeight, splitterWidth, paneHeight, TRUE);
-    const int resultLeft = sourceWidth_ + splitterWidth;
-    MoveWindow(Memo2, resultLeft, panelHeight, std::max(0, width - resultLeft), paneHeight, TRUE);
+    move(Panel1, at.panel);
+    move(Button1, at.convertButton);
+    move(Button2, at.saveButton);
+    move(Memo1, at.source);
+    move(Splitter1->handle(), at.splitter);
+    move(Memo2, at.result);
 }
 
 bool TForm1::PreTranslate(MSG& message) {
