@@ -11,9 +11,10 @@
 #include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
-#include "playlist/LineConverter.h"
+#include "playlist/ConvertText.h"
 #include "support/MemoryStreams.h"
 #include "synthetic_lists.h"
+#include "text/LineEnds.h"
 
 namespace {
 
@@ -54,7 +55,9 @@ std::u16string GroupedM3u(std::size_t channels) {
         const std::u16string group = u"频道 " + Number(i / 50);
         text += u"#EXTINF:-1 tvg-id=\"ch" + Number(i) + u"\"";
         if (i % 8 == 0) {
-            text += u"," + gen.Name() + u"\r\n#EXTGRP:" + group + u"\r\n";
+            // Appended, not inserted: GCC 12 warns of an overlap it cannot have.
+            text += u',';
+            text += gen.Name() + u"\r\n#EXTGRP:" + group + u"\r\n";
         } else {
             text += u" group-title=\"" + group + u"\"," + gen.Name() + u"\r\n";
         }
@@ -100,7 +103,16 @@ const std::u16string& SourceText(Source source, std::size_t channels) {
     return text;
 }
 
-// The engine alone: lines in, result pieces counted, so that what is timed
+// Counts the units of the result, breaks included, and keeps nothing.
+template <typename CharT>
+class CountingResult final : public playlist::ResultSink<CharT> {
+  public:
+    CountingResult() : playlist::ResultSink<CharT>(text::CrLf<CharT>()) {}
+    void Take(const playlist::ResultLines<CharT>& lines) override { units += lines.Text().size(); }
+    std::size_t units = 0;
+};
+
+// The engine alone: lines in, result units counted, so that what is timed
 // is the reading and the writing of entries, not where the result goes.
 template <typename CharT>
 void Engine(benchmark::State& state, Source source, TTargetFormat target, TReading reading) {
@@ -114,16 +126,9 @@ void Engine(benchmark::State& state, Source source, TTargetFormat target, TReadi
         text = utf16;
     }
     for (auto _ : state) {
-        std::size_t units = 0;
-        const auto sink = [&units](auto... pieces) { units += (pieces.size() + ... + 2); };
-        playlist::LineConverter<CharT> converter(target, reading);
-        playlist::BasicLineReader<CharT> lines(text);
-        std::basic_string_view<CharT> line;
-        while (converter.WantsLines() && lines.Next(line)) {
-            converter.Feed(line, sink);
-        }
-        converter.Finish(sink);
-        benchmark::DoNotOptimize(units);
+        CountingResult<CharT> sink;
+        playlist::ConvertText(std::basic_string_view<CharT>(text), target, sink, reading);
+        benchmark::DoNotOptimize(sink.units);
     }
     state.SetBytesProcessed(
         static_cast<std::int64_t>(state.iterations() * text.size() * sizeof(CharT)));

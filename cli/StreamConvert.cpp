@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "platform/Utf8Text.h"
 #include "playlist/LineConverter.h"
 #include "playlist/LineSplitter.h"
+#include "playlist/ResultSink.h"
 #include "text/LineEnds.h"
 
 namespace cli {
@@ -31,41 +33,35 @@ using DecodeFn = std::function<void(std::string_view, bool, std::basic_string<Ch
 
 // Collects result lines, each followed by CR LF (or LF alone), and hands them
 // to the sink in large pieces: as they are for UTF-8 (CharT char), through
-// the encoder for UTF-16 text. The break is part of the type, as it is
-// written once a line.
+// the encoder for UTF-16 text. The engine writes the break after each line.
 template <typename CharT, bool kCrLf>
-class LineWriter {
+class LineWriter final : public playlist::ResultSink<CharT> {
   public:
+    using View = std::basic_string_view<CharT>;
+
     LineWriter(ByteSink& sink, platform::TextEncoder* encoder, std::size_t capacity, bool mark)
-        : sink_(sink),
+        : playlist::ResultSink<CharT>(kLineEnd),
+          sink_(sink),
           encoder_(encoder),
           buffer_(new CharT[capacity]),
           capacity_(capacity),
           markWritten_(!mark) {}
 
-    // Called for every line: kept inline in the engine's writers, where the
-    // compiler's budget for this file would otherwise decide.
-    template <typename... Pieces>
-    [[gnu::always_inline]] void operator()(Pieces... pieces) {
-        const std::size_t length = (pieces.size() + ... + 0) + kLineEnd.size();
-        if (size_ + length > capacity_) {
-            Flush(false);
-            if (length > capacity_) {
-                // A line longer than the buffer goes out piece by piece: a
-                // copy of it would double the memory a long line costs.
-                started_ = true;
-                WriteMark();
-                (Pass(pieces), ...);
-                Pass(kLineEnd);
-                return;
-            }
+    void Take(const playlist::ResultLines<CharT>& lines) override {
+        const View all = lines.Text();
+        if (size_ + all.size() <= capacity_) {
+            Copy(buffer_.get() + size_, all);
+            size_ += all.size();
+            started_ = true;
+            return;
         }
-        CharT* out = buffer_.get() + size_;
-        ((out = Copy(out, pieces)), ...);
-        Copy(out, kLineEnd);
-        size_ += length;
-        started_ = true;
+        for (std::size_t i = 0; i < lines.Count(); ++i) {
+            const View line(all.data() + lines.Start(i), lines.Start(i + 1) - lines.Start(i));
+            Write({&line, 1}, {});
+        }
     }
+
+    void TakeLong(std::span<const View> pieces) override { Write(pieces, kLineEnd); }
 
     // Hands over what is held; `last` also ends the encoder's text.
     void Flush(bool last) {
@@ -89,6 +85,35 @@ class LineWriter {
   private:
     static constexpr std::basic_string_view<CharT> kLineEnd =
         kCrLf ? text::CrLf<CharT>() : text::CrLf<CharT>().substr(1);
+
+    // One line: `pieces`, then `end`.
+    void Write(std::span<const View> pieces, View end) {
+        std::size_t length = end.size();
+        for (const View piece : pieces) {
+            length += piece.size();
+        }
+        if (size_ + length > capacity_) {
+            Flush(false);
+            if (length > capacity_) {
+                // A line longer than the buffer goes out piece by piece: a
+                // copy of it would double the memory a long line costs.
+                started_ = true;
+                WriteMark();
+                for (const View piece : pieces) {
+                    Pass(piece);
+                }
+                Pass(end);
+                return;
+            }
+        }
+        CharT* out = buffer_.get() + size_;
+        for (const View piece : pieces) {
+            out = Copy(out, piece);
+        }
+        Copy(out, end);
+        size_ += length;
+        started_ = true;
+    }
 
     void WriteMark() {
         if (!markWritten_) {
@@ -196,7 +221,7 @@ void ReadAll(ByteSource& source, char* raw, std::size_t capacity, std::string_vi
         // buffer has room, appending leaves the line where it is, so it need
         // not be copied.
         decode(bytes, ended, buffer);
-        if (const std::size_t fed = playlist::FeedLines(converter, lines, ended, writer);
+        if (const std::size_t fed = converter.FeedLines(lines, ended, writer);
             fed != std::basic_string_view<CharT>::npos) {
             longLineLast = fed > capacity;
         }

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "playlist/AsciiFold.h"
 #include "playlist/ConvertPlaylist.h"
 #include "playlist/ConvertText.h"
 #include "playlist/LineConverter.h"

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <functional>
-#include <stdexcept>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
-#include "playlist/LineConverter.h"
-#include "playlist/TStringList.h"
+#include "playlist/ConvertPlaylist.h"
+#include "playlist/ResultSink.h"
 #include "text/LineEnds.h"
 #include "text/PaneCapacity.h"
 #include "text/Utf16Units.h"
@@ -17,25 +17,19 @@
 namespace playlist {
 
 // The convert command's conversion of a whole text, UTF-16 or valid UTF-8.
-// Result lines go to sink(pieces...) as LineConverter gives them. Returns
-// whether the notice is requested; throws EStringListError once the sink has
-// every line that came before the failing read. `report`, when given, tells
-// what the reading left out.
-template <typename CharT, typename Sink>
-bool ConvertText(std::basic_string_view<CharT> text, TTargetFormat target, Sink&& sink,
+// Returns whether the notice is requested; throws EStringListError once the
+// sink has every line that came before the failing read. `report`, when
+// given, tells what the reading left out.
+bool ConvertText(std::u16string_view text, TTargetFormat target, ResultSink<char16_t>& sink,
+                 TReading reading = rdExact, ReadReport* report = nullptr);
+bool ConvertText(std::string_view text, TTargetFormat target, ResultSink<char>& sink,
+                 TReading reading = rdExact, ReadReport* report = nullptr);
+
+template <typename CharT, LineFunction<CharT> F>
+bool ConvertText(std::basic_string_view<CharT> text, TTargetFormat target, F&& f,
                  TReading reading = rdExact, ReadReport* report = nullptr) {
-    LineConverter<CharT> converter(target, reading);
-    // The text outlives the conversion, so its lines never need detaching.
-    BasicLineReader<CharT> lines(text);
-    std::basic_string_view<CharT> line;
-    while (converter.WantsLines() && lines.Next(line)) {
-        converter.Feed(line, sink);
-    }
-    const bool notice = converter.Finish(sink);
-    if (report != nullptr) {
-        *report = converter.Report();
-    }
-    return notice;
+    LineFunctionSink<CharT, std::remove_reference_t<F>> sink(f);
+    return ConvertText(text, target, sink, reading, report);
 }
 
 // Result lines as UTF-8 text, each followed by CR LF, that refuses a line
@@ -43,37 +37,37 @@ bool ConvertText(std::basic_string_view<CharT> text, TTargetFormat target, Sink&
 // nothing of it: a result too large for the pane fails before it has
 // exhausted memory. With `flush`, the text is handed on in pieces of about
 // `flushBytes` instead of kept whole: Flush() hands on the rest.
-class Utf8ResultText {
+class Utf8ResultText final : public ResultSink<char> {
   public:
     using FlushFunction = std::function<void(std::string_view)>;
 
     explicit Utf8ResultText(std::size_t maxUnits, FlushFunction flush = {},
                             std::size_t flushBytes = std::size_t{1} << 20)
-        : budget_(maxUnits), flush_(std::move(flush)), flushBytes_(flushBytes) {}
+        : ResultSink(text::CrLf<char>()),
+          budget_(maxUnits),
+          flush_(std::move(flush)),
+          flushBytes_(flushBytes) {}
 
     // The text not yet handed on: all of it without `flush`.
     std::string& Text() noexcept { return text_; }
 
-    template <typename... Pieces>
-    void operator()(const Pieces&... pieces) {
+    void Take(const ResultLines<char>& lines) override {
+        const std::string_view all = lines.Text();
         // A character takes at least a byte, so units need counting only once
         // the bytes alone could pass the limit.
-        if (!counted_ &&
-            flushedBytes_ + text_.size() +
-                    (std::string_view(pieces).size() + ... + text::CrLf<char>().size()) >
-                budget_.Capacity()) {
-            budget_.Take(flushedUnits_ + text::Utf16Units(text_));
-            counted_ = true;
+        if (counted_ || flushedBytes_ + text_.size() + all.size() > budget_.Capacity()) {
+            for (std::size_t i = 0; i < lines.Count(); ++i) {
+                const std::string_view line =
+                    all.substr(lines.Start(i), lines.Start(i + 1) - lines.Start(i));
+                Append({&line, 1}, {});
+            }
+            return;
         }
-        if (counted_) {
-            budget_.Take((text::Utf16Units(pieces) + ... + text::CrLf<char>().size()));
-        }
-        (text_.append(pieces), ...);
-        text_.append(text::CrLf<char>());
-        if (flush_ && text_.size() >= flushBytes_) {
-            Flush();
-        }
+        text_.append(all);
+        FlushIfFull();
     }
+
+    void TakeLong(std::span<const std::string_view> pieces) override { Append(pieces, LineEnd()); }
 
     void Flush() {
         if (!flush_ || text_.empty()) {
@@ -89,6 +83,36 @@ class Utf8ResultText {
     }
 
   private:
+    // One line, `pieces` then `end`, taken whole or refused whole.
+    void Append(std::span<const std::string_view> pieces, std::string_view end) {
+        std::size_t bytes = end.size();
+        for (const std::string_view piece : pieces) {
+            bytes += piece.size();
+        }
+        if (!counted_ && flushedBytes_ + text_.size() + bytes > budget_.Capacity()) {
+            budget_.Take(flushedUnits_ + text::Utf16Units(text_));
+            counted_ = true;
+        }
+        if (counted_) {
+            std::size_t units = text::Utf16Units(end);
+            for (const std::string_view piece : pieces) {
+                units += text::Utf16Units(piece);
+            }
+            budget_.Take(units);
+        }
+        for (const std::string_view piece : pieces) {
+            text_.append(piece);
+        }
+        text_.append(end);
+        FlushIfFull();
+    }
+
+    void FlushIfFull() {
+        if (flush_ && text_.size() >= flushBytes_) {
+            Flush();
+        }
+    }
+
     std::string text_;
     text::UnitBudget budget_;
     FlushFunction flush_;

@@ -1,156 +1,28 @@
 #pragma once
 
-#include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstddef>
-#include <string>
+#include <memory>
 #include <string_view>
-#include <vector>
+#include <type_traits>
 
-#include "playlist/AsciiFold.h"
 #include "playlist/ConvertPlaylist.h"
-#include "playlist/ExtendedReading.h"
 #include "playlist/LineSplitter.h"
+#include "playlist/ResultSink.h"
 
 namespace playlist {
 
-namespace detail {
-
-// The markers are ASCII, so one spelling serves UTF-8 (char) and UTF-16
-// (char16_t) text: no byte of a multi-byte UTF-8 character is ASCII, and no
-// UTF-16 unit of a non-ASCII character is either.
-template <typename CharT, std::size_t N>
-struct Marker {
-    std::array<CharT, N - 1> chars{};
-    constexpr explicit Marker(const char (&text)[N]) noexcept {
-        for (std::size_t i = 0; i + 1 < N; ++i) {
-            chars[i] = static_cast<CharT>(text[i]);
-        }
-    }
-    constexpr std::basic_string_view<CharT> View() const noexcept {
-        return {chars.data(), chars.size()};
-    }
-};
-
-template <typename CharT>
-struct Markers {
-    static constexpr Marker<CharT, 13> kDplHeader{"DAUMPLAYLIST"};
-    static constexpr Marker<CharT, 8> kM3uHeader{"#EXTM3U"};
-    static constexpr Marker<CharT, 8> kDplTitle{"*title*"};
-    static constexpr Marker<CharT, 7> kDplFile{"*file*"};
-    static constexpr Marker<CharT, 10> kDplPlayed{"*played*0"};
-    static constexpr Marker<CharT, 12> kM3uEntry{"#EXTINF:-1,"};
-    static constexpr Marker<CharT, 8> kM3uEntryLoose{"#EXTINF"};
-    static constexpr Marker<CharT, 2> kTxtSeparator{","};
-    // What the extended reading writes of groups, and before a TXT name or
-    // group that would begin a comment.
-    static constexpr Marker<CharT, 9> kTxtHeading{",#genre#"};
-    static constexpr Marker<CharT, 2> kTxtEscape{" "};
-    static constexpr Marker<CharT, 25> kM3uGroupEntry{"#EXTINF:-1 group-title=\""};
-    static constexpr Marker<CharT, 3> kM3uGroupEnd{"\","};
-    // U+FFFD, what an encoder writes for a lone surrogate.
-    static constexpr Marker<CharT, 4> kReplacement{"\xEF\xBF\xBD"};
-};
-
-// The text after the first occurrence of the marker, if the line holds it.
-template <typename CharT>
-bool TextAfter(std::basic_string_view<CharT> line, std::basic_string_view<CharT> marker,
-               std::basic_string_view<CharT>& rest) noexcept {
-    const std::size_t at = line.find(marker);
-    if (at == line.npos) {
-        return false;
-    }
-    rest = line;
-    rest.remove_prefix(at + marker.size());
-    return true;
-}
-
-// An address as written: `lead` stands for a lone low surrogate that UTF-8
-// cannot hold, so it is already its encoder's substitute.
-template <typename CharT>
-struct Address {
-    std::basic_string_view<CharT> lead;
-    std::basic_string_view<CharT> rest;
-};
-
-// The line without its first five characters, counted in UTF-16 units as the
-// window counts them.
-inline Address<char16_t> DropFiveUnits(std::u16string_view line) noexcept {
-    constexpr std::size_t kDropped = 5;
-    return {{}, line.size() > kDropped ? line.substr(kDropped) : std::u16string_view()};
-}
-
-// In UTF-8 a character beyond U+FFFF is two units; when the fifth unit is
-// its first half, the second half is left alone at the address's start.
-inline Address<char> DropFiveUnits(std::string_view line) noexcept {
-    constexpr std::size_t kDropped = 5;
-    std::size_t units = 0;
-    std::size_t at = 0;
-    while (units < kDropped && at < line.size()) {
-        const auto lead = static_cast<unsigned char>(line[at]);
-        const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        units += length == 4 ? 2 : 1;
-        at += length;
-    }
-    if (units < kDropped) {
-        return {};
-    }
-    const std::string_view rest = line.substr(std::min(at, line.size()));
-    return {units > kDropped ? Markers<char>::kReplacement.View() : std::string_view(), rest};
-}
-
-template <typename CharT>
-Address<CharT> DplAddress(std::basic_string_view<CharT> lineBefore) noexcept {
-    std::basic_string_view<CharT> address;
-    if (TextAfter(lineBefore, Markers<CharT>::kDplFile.View(), address)) {
-        return {{}, address};
-    }
-    return DropFiveUnits(lineBefore);
-}
-
-template <typename CharT>
-class EntryNumber {
-  public:
-    std::basic_string_view<CharT> Next() noexcept {
-        ++value_;
-        std::array<char, 24> ascii{};
-        const auto end = std::to_chars(ascii.data(), ascii.data() + ascii.size(), value_).ptr;
-        std::size_t n = 0;
-        for (const char* p = ascii.data(); p != end; ++p) {
-            digits_[n++] = static_cast<CharT>(*p);
-        }
-        return {digits_.data(), n};
-    }
-
-  private:
-    unsigned long long value_ = 0;
-    std::array<CharT, 24> digits_{};
-};
-
-}  // namespace detail
-
 // The kind of a list, decided by its first line only.
-template <typename CharT>
-TSourceKind SourceKindOf(std::basic_string_view<CharT> firstLine) noexcept {
-    using M = detail::Markers<CharT>;
-    if (StartsWithFolded(firstLine, M::kDplHeader.View())) {
-        return skDpl;
-    }
-    if (StartsWithFolded(firstLine, M::kM3uHeader.View())) {
-        return skM3u;
-    }
-    return skNone;
-}
+TSourceKind SourceKindOf(std::u16string_view firstLine) noexcept;
+TSourceKind SourceKindOf(std::string_view firstLine) noexcept;
 
-inline TSourceKind SourceKindOf(std::u16string_view firstLine) noexcept {
-    return SourceKindOf<char16_t>(firstLine);
-}
+namespace detail {
+template <typename CharT>
+struct ConverterState;
+}  // namespace detail
 
 // The conversion rules, taking the source one line at a time so that a list
 // need never be held whole: char16_t for UTF-16 text, char for valid UTF-8.
-// Result lines go to a sink called with the line's pieces laid end to end,
-// sink(piece, ...), each a std::basic_string_view<CharT>.
+// Result lines go to a ResultSink, or to a function called with each line.
 //
 // Reading a neighbour line that does not exist fails with the index it would
 // have had; Finish() raises that failure, after the sink has been given every
@@ -164,563 +36,74 @@ template <typename CharT>
 class LineConverter {
   public:
     using View = std::basic_string_view<CharT>;
+    using Sink = ResultSink<CharT>;
 
     explicit LineConverter(TTargetFormat target, TReading reading = rdExact,
-                           TSourceKind from = skNone) noexcept
-        : target_(target),
-          reading_(reading),
-          from_(from),
-          state_(IsTarget(target) ? State::kFirstLine : State::kDone) {}
+                           TSourceKind from = skNone);
+    ~LineConverter();
+    LineConverter(const LineConverter&) = delete;
+    LineConverter& operator=(const LineConverter&) = delete;
 
     // False once further lines cannot change the result: the rest of the
     // source need not be read.
-    bool WantsLines() const noexcept { return state_ == State::kFirstLine || Scanning(); }
+    bool WantsLines() const noexcept;
 
     // Takes the next source line. `line` must stay readable until the next
     // Feed() returns, or until Detach() is called.
-    template <typename Sink>
-    void Feed(View line, Sink&& sink) {
-        if (!WantsLines()) {
-            return;
-        }
-        if (reading_ == rdExtended) {
-            FeedExtended(line, sink);
-            return;
-        }
-        const std::ptrdiff_t index = count_++;
-        if (state_ == State::kFirstLine) {
-            Start(line, sink);
-        }
-        if (state_ == State::kDpl) {
-            ScanDpl(index, line, sink);
-        } else if (state_ == State::kM3u) {
-            ScanM3u(line, sink);
-        }
-    }
+    void Feed(View line, Sink& sink);
+
+    // Feeds the lines `lines` holds complete and, once the text has `ended`,
+    // the one its end completes, for as long as lines are wanted. Returns the
+    // length of the last line fed, npos when none was.
+    std::size_t FeedLines(LineSplitter<CharT>& lines, bool ended, Sink& sink);
 
     // Copies what is kept of the lines given so far, so the caller may reuse
     // their memory before the next Feed().
-    void Detach() {
-        if (!kept_.empty() && !Within(kept_, held_)) {
-            held_.assign(kept_);
-            kept_ = held_;
-        }
-    }
+    void Detach();
 
-    // Ends the source. Returns whether the notice is requested; throws
-    // EStringListError when a read failed. The extended reading may still
-    // hold an entry, so it needs Finish(sink).
-    bool Finish() const {
-        if (!IsTarget(target_)) {
-            return false;
-        }
-        if (reading_ == rdExtended) {
-            return notice_;
-        }
-        if (count_ == 0) {
-            throw EStringListError(0);
-        }
-        if (state_ == State::kFailed) {
-            throw EStringListError(failedAt_);
-        }
-        if (state_ == State::kM3u && entryPending_) {
-            throw EStringListError(count_);
-        }
-        return notice_;
-    }
-
-    // Finish() that first writes what the extended reading still holds: a
-    // DPL file entry at the end of the list.
-    template <typename Sink>
-    bool Finish(Sink&& sink) {
-        if (reading_ == rdExtended && Scanning()) {
-            if (state_ == State::kDplExtended && filePending_) {
-                WriteFileEntry(kept_, line_, sink);
-            } else if (state_ == State::kM3uExtended && entryPending_) {
-                EntryLeftOut(entryLine_);
-            }
-            filePending_ = entryPending_ = false;
-            state_ = State::kDone;
-        }
-        return Finish();
-    }
+    // Ends the source, writing what the extended reading still holds.
+    // Returns whether the notice is requested; throws EStringListError when
+    // a read failed.
+    bool Finish(Sink& sink);
 
     // The kind found on the first line (the first non-blank one when
     // extended), or the one it was told; skNone before it.
-    TSourceKind SourceKind() const noexcept { return kind_; }
+    TSourceKind SourceKind() const noexcept;
 
     // Whether that line is the M3U or DPL header of the kind read.
-    bool HeaderSeen() const noexcept { return header_; }
+    bool HeaderSeen() const noexcept;
 
     // The exact reading was told a kind the first line contradicts.
-    bool OtherKind() const noexcept { return otherKind_; }
+    bool OtherKind() const noexcept;
 
     // Complete once Finish() has returned.
-    const ReadReport& Report() const noexcept { return report_; }
+    const ReadReport& Report() const noexcept;
 
     // Lines of an M3U source that hold "#EXTINF" (in any case) but not the
     // entry marker, so were not read as entries.
-    std::size_t SkippedEntryLines() const noexcept { return skipped_; }
+    std::size_t SkippedEntryLines() const noexcept;
+
+    template <LineFunction<CharT> F>
+    void Feed(View line, F&& f) {
+        LineFunctionSink<CharT, std::remove_reference_t<F>> sink(f);
+        Feed(line, sink);
+    }
+    template <LineFunction<CharT> F>
+    std::size_t FeedLines(LineSplitter<CharT>& lines, bool ended, F&& f) {
+        LineFunctionSink<CharT, std::remove_reference_t<F>> sink(f);
+        return FeedLines(lines, ended, sink);
+    }
+    template <LineFunction<CharT> F>
+    bool Finish(F&& f) {
+        LineFunctionSink<CharT, std::remove_reference_t<F>> sink(f);
+        return Finish(sink);
+    }
 
   private:
-    using M = detail::Markers<CharT>;
-    enum class State {
-        kFirstLine,
-        kDpl,
-        kM3u,
-        kDplExtended,
-        kM3uExtended,
-        kTxtExtended,
-        kDone,
-        kFailed
-    };
-
-    static bool IsTarget(TTargetFormat target) noexcept {
-        return target == tfTxt || target == tfM3u || target == tfDpl;
-    }
-    static bool Within(View part, const std::basic_string<CharT>& whole) noexcept {
-        const std::less<const CharT*> before;
-        return !before(part.data(), whole.data()) &&
-               !before(whole.data() + whole.size(), part.data());
-    }
-    bool Scanning() const noexcept {
-        return state_ == State::kDpl || state_ == State::kM3u || state_ == State::kDplExtended ||
-               state_ == State::kM3uExtended || state_ == State::kTxtExtended;
-    }
-
-    template <typename Sink>
-    void Start(View firstLine, Sink& sink) {
-        kind_ = SourceKindOf(firstLine);
-        header_ = kind_ != skNone;
-        state_ = State::kDone;
-        if (from_ != skNone && kind_ != (from_ == skTxt ? skNone : from_)) {
-            otherKind_ = true;
-            return;
-        }
-        if (kind_ == skDpl) {
-            if (target_ == tfDpl) {
-                notice_ = true;
-                return;
-            }
-            if (target_ == tfM3u) {
-                sink(M::kM3uHeader.View());
-            }
-            state_ = State::kDpl;
-        } else if (kind_ == skM3u) {
-            if (target_ == tfM3u) {
-                notice_ = true;
-                return;
-            }
-            if (target_ == tfDpl) {
-                sink(M::kDplHeader.View());
-            }
-            state_ = State::kM3u;
-        }
-    }
-
-    // The address comes from the line before the title line.
-    template <typename Sink>
-    void ScanDpl(std::ptrdiff_t index, View line, Sink& sink) {
-        View name;
-        if (detail::TextAfter(line, M::kDplTitle.View(), name)) {
-            if (index == 0) {
-                state_ = State::kFailed;
-                failedAt_ = index - 1;
-                return;
-            }
-            Write(name, detail::DplAddress(kept_), sink);
-        }
-        kept_ = line;
-    }
-
-    // The address is the whole next line, which is then examined as a line
-    // of its own.
-    template <typename Sink>
-    void ScanM3u(View line, Sink& sink) {
-        if (entryPending_) {
-            Write(kept_, detail::Address<CharT>{{}, line}, sink);
-            entryPending_ = false;
-            kept_ = {};
-        }
-        View name;
-        if (detail::TextAfter(line, M::kM3uEntry.View(), name)) {
-            kept_ = name;
-            entryPending_ = true;
-        } else if (FindFolded(line, M::kM3uEntryLoose.View()) != line.npos) {
-            ++skipped_;
-        }
-    }
-
-    // The kind comes from the first line that is not blank; blank lines
-    // before it are not part of the list.
-    template <typename Sink>
-    void FeedExtended(View line, Sink& sink) {
-        ++line_;
-        const bool first = state_ == State::kFirstLine;
-        if (first) {
-            const View head = extended::TrimStart(line);
-            if (head.empty()) {
-                return;
-            }
-            extended::M3uEntry<CharT> entry;
-            if (from_ != skNone) {
-                kind_ = from_;
-            } else if (SourceKindOf(head) == skM3u || extended::ReadM3uEntry(head, entry)) {
-                kind_ = skM3u;
-            } else if (SourceKindOf(head) == skDpl || extended::IsDplLine(head)) {
-                kind_ = skDpl;
-            } else {
-                kind_ = skTxt;
-            }
-            header_ = kind_ != skTxt && SourceKindOf(head) == kind_;
-            StartExtended(sink);
-        }
-        switch (state_) {
-            case State::kDplExtended:
-                ScanDplExtended(first, line, sink);
-                break;
-            case State::kM3uExtended:
-                ScanM3uExtended(line, sink);
-                break;
-            case State::kTxtExtended:
-                ScanTxt(line, sink);
-                break;
-            default:
-                break;
-        }
-    }
-
-    template <typename Sink>
-    void StartExtended(Sink& sink) {
-        const TTargetFormat own = kind_ == skM3u ? tfM3u : kind_ == skDpl ? tfDpl : tfTxt;
-        state_ = kind_ == skM3u   ? State::kM3uExtended
-                 : kind_ == skDpl ? State::kDplExtended
-                                  : State::kTxtExtended;
-        // A TXT list is only known as one by its first channel, which is
-        // where the notice comes.
-        if (own == target_ && kind_ != skTxt) {
-            notice_ = true;
-            state_ = State::kDone;
-        } else if (target_ == tfM3u) {
-            sink(M::kM3uHeader.View());
-        } else if (target_ == tfDpl) {
-            sink(M::kDplHeader.View());
-        }
-    }
-
-    // As the exact reading, without its failure; a file line that no title
-    // line follows is an entry of its own.
-    template <typename Sink>
-    void ScanDplExtended(bool first, View line, Sink& sink) {
-        View name;
-        if (detail::TextAfter(line, M::kDplTitle.View(), name)) {
-            if (first) {
-                EntryLeftOut(line_);
-            } else {
-                detail::Address<CharT> address = detail::DplAddress(kept_);
-                if (address.lead.empty()) {
-                    address.rest = extended::Unquoted(address.rest);
-                }
-                WriteChannel(name, address, {}, sink);
-            }
-            filePending_ = false;
-        } else {
-            if (filePending_) {
-                WriteFileEntry(kept_, line_ - 1, sink);
-            }
-            filePending_ = line.find(M::kDplFile.View()) != View::npos;
-        }
-        kept_ = line;
-    }
-
-    template <typename Sink>
-    void WriteFileEntry(View fileLine, std::size_t lineNumber, Sink& sink) {
-        View address;
-        detail::TextAfter(fileLine, M::kDplFile.View(), address);
-        address = extended::Unquoted(address);
-        if (extended::Trim(address).empty()) {
-            EntryLeftOut(lineNumber);
-            return;
-        }
-        WriteChannel(extended::LastPathSegment(address), detail::Address<CharT>{{}, address}, {},
-                     sink);
-    }
-
-    // The address is the next line that is neither blank nor a comment and
-    // reads as an address. The group and request headers are the last
-    // #EXTGRP and the #EXTVLCOPT lines since the previous address, so they
-    // may stand before or after the entry line.
-    template <typename Sink>
-    void ScanM3uExtended(View line, Sink& sink) {
-        View text = extended::Trim(line);
-        if (text.empty()) {
-            return;
-        }
-        if (text.front() == CharT('#')) {
-            extended::M3uEntry<CharT> entry;
-            View group;
-            if (extended::ReadM3uEntry(text, entry)) {
-                StartEntry(text, entry);
-            } else if (StartsWithFolded(text, M::kM3uHeader.View())) {
-                // Some lists begin "#EXTM3U#EXTINF:-1,name".
-                if (const std::size_t at = FindFolded(text, "#EXTINF:"); at != View::npos) {
-                    text.remove_prefix(at);
-                    ScanM3uExtended(text, sink);
-                }
-            } else if (StartsWithFolded(text, "#EXTINF")) {
-                LineLeftOut();
-            } else if (extended::IsRequestHeaderLine(text)) {
-                ++requestHeaders_;
-            } else if (extended::ReadM3uGroup(text, group)) {
-                lineGroup_.assign(group);
-            }
-            return;
-        }
-        if (entryOpen_ && text.find(CharT('"')) != View::npos) {
-            JoinEntry(text);
-            return;
-        }
-        View address;
-        const bool isAddress = extended::ReadM3uAddress(text, address);
-        if (entryPending_) {
-            if (isAddress) {
-                WriteEntry(address, sink);
-            }
-        } else if (isAddress && entrySeen_) {
-            ++report_.extraAddresses;
-        } else {
-            LineLeftOut();
-        }
-    }
-
-    void StartEntry(View text, const extended::M3uEntry<CharT>& entry) {
-        if (entryPending_) {
-            EntryLeftOut(entryLine_);
-            // What came since the entry line was the entry's, lost with it.
-            requestHeaders_ = 0;
-            lineGroup_.clear();
-        }
-        entryPending_ = true;
-        entrySeen_ = true;
-        entryLine_ = line_;
-        entryOpen_ = entry.open;
-        if (entryOpen_) {
-            HoldEntry(text);
-        } else {
-            TakeEntry(entry);
-        }
-    }
-
-    // An entry line with quotes left open is held whole, as its next line may
-    // complete it. Rare, and kept out of the way of the common path.
-    [[gnu::noinline]] void HoldEntry(View text) {
-        held_.assign(text);
-        extended::M3uEntry<CharT> held;
-        extended::ReadM3uEntry(View(held_), held);
-        TakeEntry(held);
-    }
-
-    void TakeEntry(const extended::M3uEntry<CharT>& entry) {
-        kept_ = entry.name;
-        // Most channels are in the group of the one before.
-        if (entry.group != View(attributeGroup_)) {
-            attributeGroup_.assign(entry.group);
-        }
-        logo_ = entry.logo;
-        epgId_ = entry.epgId;
-        catchup_ = entry.catchup;
-    }
-
-    // An entry line broken inside a quoted value, often tvg-name, goes on in
-    // the line that closes the quotes; read once, as one line.
-    [[gnu::noinline]] void JoinEntry(View rest) {
-        std::basic_string<CharT> joined = held_;
-        joined += CharT(' ');
-        joined.append(rest);
-        held_ = std::move(joined);
-        extended::M3uEntry<CharT> entry;
-        extended::ReadM3uEntry(View(held_), entry);
-        TakeEntry(entry);
-        entryOpen_ = false;
-    }
-
-    template <typename Sink>
-    void WriteEntry(View address, Sink& sink) {
-        report_.droppedLogos += logo_;
-        report_.droppedEpgIds += epgId_;
-        report_.droppedCatchups += catchup_;
-        report_.droppedRequestHeaders += requestHeaders_;
-        const View group = attributeGroup_.empty() ? View(lineGroup_) : View(attributeGroup_);
-        WriteChannel(kept_, detail::Address<CharT>{{}, address}, group, sink);
-        entryPending_ = entryOpen_ = false;
-        kept_ = {};
-        requestHeaders_ = 0;
-        lineGroup_.clear();
-    }
-
-    template <typename Sink>
-    void ScanTxt(View line, Sink& sink) {
-        if (extended::IsTxtComment(line)) {
-            return;
-        }
-        const View text = extended::Trim(line);
-        if (text.empty()) {
-            return;
-        }
-        View name;
-        View address;
-        if (extended::ReadTxtChannel(text, name, address)) {
-            if (target_ == tfTxt) {
-                notice_ = true;
-                state_ = State::kDone;
-            } else {
-                WriteChannel(name, detail::Address<CharT>{{}, address}, View(heading_), sink);
-            }
-        } else if (View group; extended::ReadTxtHeading(text, group)) {
-            heading_.assign(group);
-        } else if (!extended::IsTxtComment(text)) {  // an indented one loses nothing either
-            LineLeftOut();
-        }
-    }
-
-    void EntryLeftOut(std::size_t lineNumber) {
-        ++report_.entriesWithoutAddress;
-        NoteLeftOut(lineNumber);
-    }
-
-    void LineLeftOut() {
-        ++report_.unreadableLines;
-        NoteLeftOut(line_);
-    }
-
-    // An entry is known to be left out only once lines after it were read,
-    // so the lines kept are the first ones, not the first noted.
-    void NoteLeftOut(std::size_t lineNumber) {
-        std::vector<std::size_t>& lines = report_.leftOutLines;
-        if (lines.size() == ReadReport::kLeftOutLinesKept && lineNumber > lines.back()) {
-            return;
-        }
-        lines.insert(std::upper_bound(lines.begin(), lines.end(), lineNumber), lineNumber);
-        if (lines.size() > ReadReport::kLeftOutLinesKept) {
-            lines.pop_back();
-        }
-    }
-
-    // The extended reading's writer: groups go to TXT as a heading before
-    // each run of channels of one group (an empty heading, ",#genre#", before
-    // channels without one that follow a group) and to M3U as group-title;
-    // DPL cannot hold them.
-    template <typename Sink>
-    void WriteChannel(View name, detail::Address<CharT> address, View group, Sink& sink) {
-        switch (target_) {
-            case tfTxt:
-                if (group != View(lastGroup_)) {
-                    sink(TxtEscape(group), group, M::kTxtHeading.View());
-                    lastGroup_.assign(group);
-                }
-                ++report_.entries;
-                sink(TxtEscape(name), name, M::kTxtSeparator.View(), address.lead, address.rest);
-                return;
-            case tfM3u:
-                if (!group.empty()) {
-                    ++report_.entries;
-                    sink(M::kM3uGroupEntry.View(), QuotableGroup(group), M::kM3uGroupEnd.View(),
-                         name);
-                    sink(address.lead, address.rest);
-                    return;
-                }
-                break;
-            case tfDpl:
-                report_.droppedGroups += !group.empty();
-                break;
-        }
-        Write(name, address, sink);
-    }
-
-    // What goes before a TXT name or group that would begin a comment.
-    static View TxtEscape(View text) noexcept {
-        return extended::IsTxtComment(text) ? M::kTxtEscape.View() : View();
-    }
-
-    // A double quote would end the attribute: it becomes an apostrophe.
-    View QuotableGroup(View group) {
-        if (group.find(CharT('"')) == View::npos) {
-            return group;
-        }
-        quotable_.assign(group);
-        std::replace(quotable_.begin(), quotable_.end(), CharT('"'), CharT('\''));
-        return quotable_;
-    }
-
-    template <typename Sink>
-    void Write(View name, detail::Address<CharT> address, Sink& sink) {
-        ++report_.entries;
-        switch (target_) {
-            case tfTxt:
-                sink(name, M::kTxtSeparator.View(), address.lead, address.rest);
-                break;
-            case tfM3u:
-                sink(M::kM3uEntry.View(), name);
-                sink(address.lead, address.rest);
-                break;
-            case tfDpl: {
-                const View n = number_.Next();
-                sink(n, M::kDplFile.View(), address.lead, address.rest);
-                sink(n, M::kDplTitle.View(), name);
-                sink(n, M::kDplPlayed.View());
-                break;
-            }
-        }
-    }
-
-    TTargetFormat target_;
-    TReading reading_;
-    TSourceKind from_;
-    State state_;
-    TSourceKind kind_ = skNone;
-    bool header_ = false;
-    bool otherKind_ = false;
-    bool notice_ = false;
-    bool entryPending_ = false;
-    bool entrySeen_ = false;    // extended M3U: an entry line came before
-    bool filePending_ = false;  // extended DPL: the previous line is an untitled file line
-    std::ptrdiff_t count_ = 0;
-    std::size_t line_ = 0;  // lines the extended reading was given
-    std::ptrdiff_t failedAt_ = 0;
-    std::size_t skipped_ = 0;
-    // The previous line (DPL) or the pending entry's name (M3U).
-    View kept_;
-    ReadReport report_;
-    // The pending M3U entry, beyond its name: where it stands, whether its
-    // line may go on in the next, what of it the target cannot hold.
-    std::size_t entryLine_ = 0;
-    bool entryOpen_ = false;
-    bool logo_ = false;
-    bool epgId_ = false;
-    bool catchup_ = false;
-    std::size_t requestHeaders_ = 0;
-    std::basic_string<CharT> attributeGroup_;  // its group-title
-    std::basic_string<CharT> lineGroup_;       // the last #EXTGRP
-    std::basic_string<CharT> heading_;         // extended TXT: the group of the lines below
-    std::basic_string<CharT> lastGroup_;       // TXT result: the group of the last channel
-    std::basic_string<CharT> quotable_;
-    std::basic_string<CharT> held_;
-    detail::EntryNumber<CharT> number_;
+    std::unique_ptr<detail::ConverterState<CharT>> state_;
 };
 
-// Feeds `converter` the lines `lines` holds complete and, once the text has
-// `ended`, the one its end completes, for as long as the converter wants
-// them. Returns the length of the last line fed, npos when none was.
-template <typename CharT, typename Sink>
-std::size_t FeedLines(LineConverter<CharT>& converter, LineSplitter<CharT>& lines, bool ended,
-                      Sink& sink) {
-    std::size_t lastLength = std::basic_string_view<CharT>::npos;
-    std::basic_string_view<CharT> line;
-    while (converter.WantsLines() && (lines.Next(line) || (ended && lines.Last(line)))) {
-        converter.Feed(line, sink);
-        lastLength = line.size();
-    }
-    return lastLength;
-}
+extern template class LineConverter<char>;
+extern template class LineConverter<char16_t>;
 
 }  // namespace playlist

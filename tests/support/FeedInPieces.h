@@ -20,7 +20,7 @@ void FeedInPieces(playlist::LineConverter<CharT>& converter, std::basic_string_v
         lines.Compact();
         lines.Buffer().append(source.substr(std::min(at, source.size()), piece));
         const bool ended = at + piece >= source.size();
-        playlist::FeedLines(converter, lines, ended, sink);
+        converter.FeedLines(lines, ended, sink);
         if (ended) {
             break;
         }

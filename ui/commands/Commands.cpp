@@ -85,10 +85,8 @@ void Convert(Window& window) {
         bool notice = false;
         std::exception_ptr failure;
         const bool ran = window.RunLongTask(u"正在转换…", [&](const platform::CancelToken& cancel) {
-            const auto cancellableResult = [&](const auto&... pieces) {
-                cancel.ThrowIfCancelled();
-                result(pieces...);
-            };
+            playlist::CheckedSink cancellableResult(result,
+                                                    [&cancel] { cancel.ThrowIfCancelled(); });
             try {
                 notice = playlist::ConvertText(source, target, cancellableResult,
                                                extended ? playlist::rdExtended : playlist::rdExact,
