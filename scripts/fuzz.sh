@@ -3,11 +3,12 @@
 # Usage: scripts/fuzz.sh [seconds per target]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/parallel.sh
 seconds=${1:-60}
 
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPLC_BUILD_UI=OFF -DPLC_BUILD_TESTS=OFF -DPLC_BUILD_FUZZ=ON -DPLC_SANITIZE=ON
-cmake --build build-fuzz -j "$(nproc)"
+cmake --build build-fuzz
 
 for target in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$target" _fuzz)

@@ -4,6 +4,7 @@
 # Usage: scripts/package.sh [build dir] [more cmake options, e.g. -DPLC_BUILD_UI=OFF]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/parallel.sh
 dir=${1:-build-pkg}
 shift || true
 
@@ -17,7 +18,7 @@ flag() { dpkg-buildflags --get "$1"; }
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLC_BUILD_TESTS=OFF \
   -DCMAKE_CXX_FLAGS="$(flag CPPFLAGS) $(flag CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(flag LDFLAGS)" "$@"
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir"
 rm -f "$dir"/*.deb
 (cd "$dir" && cpack -G DEB)
 lintian --info --pedantic --fail-on error,warning,info,pedantic "$dir"/*.deb

@@ -8,20 +8,21 @@
 # it), or one built for the purpose in BUILD_FOLDER/linux.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/parallel.sh
 build=${1:-build-win}
 
 bash scripts/install-deps.sh --windows
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build"
 
 linux_program=${PLC_LINUX_PROGRAM:-build/cli/playlist-convert}
 if [[ ! -x $linux_program ]]; then
   bash scripts/install-deps.sh
   cmake -S . -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPLC_BUILD_UI=OFF -DPLC_BUILD_TESTS=OFF
-  cmake --build "$build/linux" -j "$(nproc)" --target playlist-convert
+  cmake --build "$build/linux" --target playlist-convert
   linux_program=$build/linux/cli/playlist-convert
 fi
 
@@ -33,7 +34,7 @@ mkdir -p "$WINEPREFIX"
 "$wine/wineserver" -p
 trap '"$wine/wineserver" -k || true' EXIT
 "$wine/wine64" wineboot --init
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E win32_window_test
+ctest --test-dir "$build" --output-on-failure -E win32_window_test
 
 # The window's test needs a display: Wine's own desktop in a virtual X
 # server, with a prefix of its own.
