@@ -1,0 +1,134 @@
+# Packaging: what the packages say of the project, read from the Debian
+# changelog and set by whoever builds them, and the CPack rules of the Windows
+# ZIP and the Debian packages. Included from the top-level CMakeLists.txt.
+
+# The Debian revision and the release's date come from the Debian changelog's
+# latest entry, which must be of this version.
+file(READ ${PROJECT_SOURCE_DIR}/app/changelog.Debian latestChange LIMIT 4000)
+string(REPLACE "." "\\." versionPattern "${PROJECT_VERSION}")
+if(NOT latestChange MATCHES "^[a-z0-9.+-]+ \\(${versionPattern}-([A-Za-z0-9.+~]+)\\)")
+  message(FATAL_ERROR "app/changelog.Debian: the latest entry is not of version ${PROJECT_VERSION}")
+endif()
+set(PLC_DEBIAN_REVISION ${CMAKE_MATCH_1})
+if(NOT latestChange MATCHES "\n -- [^\n]*  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+  message(FATAL_ERROR "app/changelog.Debian: the latest entry has no date")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_3})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+math(EXPR month "${month} + 1")
+string(REGEX REPLACE "^([0-9])$" "0\\1" month ${month})
+string(REGEX REPLACE "^([0-9])$" "0\\1" day ${day})
+set(PLC_RELEASE_DATE "${year}-${month}-${day}")
+
+# Whoever builds packages for others passes their own: -DPLC_MAINTAINER="Name <mail>".
+set(PLC_MAINTAINER "Playlist converter maintainers <maintainers@playlist-converter.invalid>"
+    CACHE STRING "Maintainer field of the Debian packages")
+# Placeholders until the project has a domain of its own: the AppStream id is
+# that domain reversed, and the screenshot is published beside the home page.
+set(PLC_HOMEPAGE "https://playlist-converter.example.org"
+    CACHE STRING "Home page named by the window's AppStream metadata")
+set(PLC_APP_ID "org.example.playlist_converter"
+    CACHE STRING "AppStream id of the window, and the name of its desktop entry")
+
+# Compresses `source` as Debian keeps manual pages and changelogs; `output`
+# is set to the compressed file, made in the current build folder.
+function(plc_gzip source output)
+  get_filename_component(name ${source} NAME)
+  set(gz ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+  add_custom_command(
+    OUTPUT ${gz}
+    COMMAND gzip -9nc ${source} > ${gz}
+    DEPENDS ${source}
+    VERBATIM)
+  add_custom_target(gzip-${name} ALL DEPENDS ${gz})
+  set(${output} ${gz} PARENT_SCOPE)
+endfunction()
+
+# Two Debian packages from one build, as CPack components: `cli` for
+# playlist-convert, which needs no Qt, and `window` for the window. The
+# command line's install rules name no component.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME cli)
+
+# The packages, made by `cpack` in the build folder; called once every
+# install rule is known.
+function(plc_packages)
+  # For Windows: one ZIP (`cpack` in the build folder) with every program
+  # installed, whichever component it belongs to, the README and the licence.
+  if(WIN32)
+    install(FILES README.md LICENSE DESTINATION .)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_NAME "playlist-converter")
+    set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+    set(CPACK_PACKAGE_FILE_NAME "playlist-converter-${PROJECT_VERSION}-windows-x86_64")
+    set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+    set(CPACK_STRIP_FILES ON)
+    include(CPack)
+    return()
+  endif()
+
+  # Every package documents itself (the copyright file and the Debian
+  # changelog) and carries the lintian tags that do not apply to it.
+  set(components cli)
+  set(packages playlist-convert)
+  if(PLC_BUILD_UI)
+    list(APPEND components window)
+    list(APPEND packages playlist-converter)
+  endif()
+  plc_gzip(${PROJECT_SOURCE_DIR}/app/changelog.Debian changelog)
+  foreach(component package IN ZIP_LISTS components packages)
+    install(FILES app/copyright ${changelog}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+    install(FILES app/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+            RENAME ${package} COMPONENT ${component})
+  endforeach()
+
+  # `cpack -G DEB` in the build directory makes the Debian packages, one per
+  # component; scripts/package.sh builds them with Debian's flags and checks them.
+  set(CPACK_PACKAGE_NAME "playlist-converter")
+  set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+  set(CPACK_DEBIAN_PACKAGE_RELEASE "${PLC_DEBIAN_REVISION}")
+  set(CPACK_DEBIAN_PACKAGE_SOURCE "playlist-converter")
+  set(CPACK_PACKAGE_CONTACT "${PLC_MAINTAINER}")
+  set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL ${components})
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION "video")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # CPack puts the project's summary before each package's description unless
+  # it is left at CPack's default; each description opens with its own synopsis.
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+
+  set(CPACK_DEBIAN_CLI_PACKAGE_NAME "playlist-convert")
+  set(CPACK_DEBIAN_CLI_DESCRIPTION "command-line converter of TV channel lists between TXT, M3U and DPL
+playlist-convert converts TV channel lists (live-stream lists) between a TXT
+list of names and addresses, an extended M3U playlist and a DPL playlist. It
+reads one list from a file or standard input and writes it to standard
+output or a file, or converts many lists into a folder, reading and writing
+as it goes, so lists of any size convert in little memory. An optional
+extended reading takes the looser lists found on the web.
+
+It converts by the same rules as the Playlist-converter window (package
+playlist-converter), and needs no graphical libraries.")
+
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME "playlist-converter")
+  set(CPACK_DEBIAN_WINDOW_DESCRIPTION "desktop converter of TV channel lists between TXT, M3U and DPL
+Playlist-converter is a Qt window that converts TV channel lists
+(live-stream lists) between a TXT list of names and addresses, an extended
+M3U playlist and a DPL playlist. A list is opened from a file, dropped or
+pasted into the left pane; the result shows in the right pane and is saved
+in the locale's character set, never leaving a file cut off. An optional
+extended reading takes the looser lists found on the web. The window's
+captions are in Chinese; Qt's menus and dialogs follow the user's language.
+
+The same conversion for scripts is playlist-convert, in its own package.")
+  # The window's captions are Chinese; without a CJK font they show as boxes.
+  # The window runs nothing of the command line's package, so only suggests it.
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS
+      "fonts-wqy-microhei | fonts-noto-cjk, qt6-qpa-plugins, qt6-translations-l10n")
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_SUGGESTS "playlist-convert")
+  include(CPack)
+endfunction()
