@@ -3,10 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "playlist/ConvertText.h"
 #include "playlist/LineConverter.h"
 #include "playlist/LineSplitter.h"
 #include "support/FeedInPieces.h"
 #include "test_text.h"
+#include "text/PaneCapacity.h"
 
 using namespace playlist;
 
@@ -194,6 +196,35 @@ TEST(LineConverterTest, ASourceKindToldChecksOrChoosesTheReading) {
         EXPECT_EQ(converter.OtherKind(), c.otherKind);
         EXPECT_EQ(converter.HeaderSeen(), c.header);
     }
+}
+
+// Results far larger than the engine hands on at once, in runs of lines too
+// short and too long for one hand-over, arrive whole and in order at every
+// kind of sink.
+TEST(LineConverterTest, LargeResultsArriveWholeAtEverySink) {
+    Lines source = {u"#EXTM3U"};
+    Lines expected;
+    for (std::size_t i = 0; i < 4000; ++i) {
+        const bool shortLines = i < 2000;
+        const std::size_t nameLength = shortLines ? i % 3 : i % 700 == 350 ? 20000 + i : i % 97;
+        const std::u16string name(nameLength, static_cast<char16_t>(u'a' + i % 26));
+        const std::u16string address(shortLines ? 1 + i % 2 : 10 + i % 50, u'h');
+        source.push_back(u"#EXTINF:-1," + name);
+        source.push_back(address);
+        expected.push_back(name + u"," + address);
+    }
+    const std::u16string text = CrLfText(source);
+    const std::string utf8 = Utf8Of(text);
+    const std::string expectedText = Utf8Of(CrLfText(expected));
+
+    TStringList list;
+    ConvertPlaylist(text, tfTxt, list);
+    EXPECT_EQ(LinesOf(list), expected);
+    Utf8ResultText window(text::kPaneCapacity);
+    ConvertText(std::string_view(utf8), tfTxt, window);
+    EXPECT_EQ(window.Text(), expectedText);
+    EXPECT_EQ(ByPieces<char>(utf8, tfTxt, 4096).text, expectedText);
+    EXPECT_EQ(ByPieces<char16_t>(text, tfTxt, 4096).text, expectedText);
 }
 
 }  // namespace
