@@ -283,7 +283,7 @@ class LongCommandsTest : public QObject, public FileCommandsFixture {
                 return;
             }
             poll.stop();
-            whileRunning = longTaskRunning();
+            whileRunning = commands::LongTaskRunning();
             QMimeData data;
             if (edit == "drop text") {
                 data.setText(QStringLiteral("dropped"));
@@ -456,8 +456,8 @@ class LongCommandsTest : public QObject, public FileCommandsFixture {
             [&go] { go = true; });
         QString ended;
         try {
-            const bool finished = runLongTask(
-                form.get(), QStringLiteral("正在保存…"), [&](const platform::CancelToken& cancel) {
+            const bool finished =
+                runLongTask(form.get(), u"正在保存…", [&](const platform::CancelToken& cancel) {
                     if (work == "commit" && !cancel.PassPointOfNoReturn()) {
                         return;
                     }

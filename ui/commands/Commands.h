@@ -13,6 +13,7 @@
 #include "playlist/ConvertPlaylist.h"
 #include "playlist/ExtendedReading.h"
 #include "playlist/FormatExtensions.h"
+#include "ui/commands/LongTask.h"
 
 // What the window's commands do, once for every window: the order of their
 // boxes, the notice, what a failure leaves in the panes. A window draws and
@@ -30,8 +31,6 @@ class NewText {
     // Throws std::bad_alloc when the pane cannot take more.
     virtual void Append(std::string_view utf8) = 0;
 };
-
-using LongWork = std::function<void(const platform::CancelToken&)>;
 
 class Window {
   public:

@@ -3,22 +3,19 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 
-#include "platform/Cancel.h"
-#include "ui/commands/Worker.h"
+#include <memory>
+#include <utility>
+
+#include "ui/commands/Commands.h"
 #include "ui/qt/TApplication.h"
 #include "ui/qt/TMemo.h"
+#include "ui/qt/Text.h"
 
 namespace ui {
 namespace {
-
-// Long enough that quick commands never flash a window.
-constexpr int kShowAfterMilliseconds = 500;
-
-using commands::Worker;
 
 // The owner's panes take no edit and no drop until the worker is done: it may
 // be reading the text of either, and drops and input methods reach them even
@@ -43,24 +40,22 @@ class LockedPanes {
 };
 
 // The busy indicator. Cancel, Esc and the close button only ask the work to
-// stop: the box stays until the work has ended, stopped or not, with Cancel
-// no longer offered once asked.
+// stop: the box stays until the task closes it.
 class BusyIndicator : public QProgressDialog {
   public:
     BusyIndicator(const QString& label, QWidget* owner)
         : QProgressDialog(label, QString(), 0, 0, owner),
-          cancelButton_(new QPushButton(QStringLiteral("取消"))) {
+          cancelButton_(new QPushButton(qstr(commands::kCancelCaption))) {
         setCancelButton(cancelButton_);
         // By default the dialog hides itself when cancelled.
         disconnect(this, &QProgressDialog::canceled, this, nullptr);
-        connect(this, &QProgressDialog::canceled, this,
-                [this] { cancelButton_->setEnabled(false); });
         setWindowModality(Qt::WindowModal);
         setWindowTitle(Application()->title());
     }
 
-    // QDialog hides itself here on its close button; only the task closes
-    // this box.
+    void setCancelEnabled(bool enabled) { cancelButton_->setEnabled(enabled); }
+
+    // QDialog hides itself here on its close button.
     void reject() override {}
 
   private:
@@ -71,55 +66,50 @@ class BusyIndicator : public QProgressDialog {
 // the application is quitting and its loops no longer wait.
 constexpr int kWoken = 1;
 
-int running = 0;
+class Host : public commands::LongTaskHost {
+  public:
+    explicit Host(QWidget* owner) : owner_(owner), locked_(owner) {}
+
+    // The receiver lives on the window's thread, so the worker's last word
+    // arrives through its queue.
+    void Deliver() override {
+        QMetaObject::invokeMethod(
+            &receiver_, [this] { loop_.exit(kWoken); }, Qt::QueuedConnection);
+    }
+
+    bool Wait(std::optional<std::chrono::milliseconds> timeout, bool inputWaits) override {
+        QTimer timer;
+        if (timeout) {
+            timer.setSingleShot(true);
+            QObject::connect(&timer, &QTimer::timeout, &loop_, [this] { loop_.exit(kWoken); });
+            timer.start(*timeout);
+        }
+        return loop_.exec(inputWaits ? QEventLoop::ExcludeUserInputEvents
+                                     : QEventLoop::AllEvents) == kWoken;
+    }
+
+    void ShowIndicator(std::u16string_view label, std::function<void()> cancel) override {
+        indicator_ = std::make_unique<BusyIndicator>(qstr(label), owner_);
+        QObject::connect(indicator_.get(), &QProgressDialog::canceled, &receiver_,
+                         std::move(cancel));
+        indicator_->show();
+    }
+    void HideIndicator() override { indicator_.reset(); }
+    void EnableCancel(bool enabled) override { indicator_->setCancelEnabled(enabled); }
+
+  private:
+    QWidget* owner_;
+    const LockedPanes locked_;
+    QEventLoop loop_;
+    QObject receiver_;
+    std::unique_ptr<BusyIndicator> indicator_;
+};
 
 }  // namespace
 
-bool runLongTask(QWidget* owner, const QString& label,
-                 const std::function<void(const platform::CancelToken&)>& work) {
-    QEventLoop loop;
-    // Lives on this thread, so the worker's last word arrives through its queue.
-    QObject receiver;
-    ++running;
-    const auto leave = qScopeGuard([] { --running; });
-    const LockedPanes locked(owner);
-    Worker worker(work, [&] {
-        QMetaObject::invokeMethod(
-            &receiver, [&loop] { loop.exit(kWoken); }, Qt::QueuedConnection);
-    });
-    // Once the application quits, the command runs to its end as it did
-    // before it had a worker.
-    const auto wait = [&](QEventLoop::ProcessEventsFlags flags) {
-        if (loop.exec(flags) != kWoken) {
-            worker.Join();
-        }
-    };
-
-    bool showNow = false;
-    QTimer showTimer;
-    showTimer.setSingleShot(true);
-    QObject::connect(&showTimer, &QTimer::timeout, &loop, [&] {
-        showNow = true;
-        loop.exit(kWoken);
-    });
-    showTimer.start(kShowAfterMilliseconds);
-    while (!worker.Done() && !showNow) {
-        wait(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (!worker.Done()) {
-        BusyIndicator progress(label, owner);
-        QObject::connect(&progress, &QProgressDialog::canceled, &loop,
-                         [&worker] { worker.Cancel(); });
-        progress.show();
-        while (!worker.Done()) {
-            wait(QEventLoop::AllEvents);
-        }
-    }
-    return worker.Outcome();
-}
-
-bool longTaskRunning() {
-    return running > 0;
+bool runLongTask(QWidget* owner, std::u16string_view label, const commands::LongWork& work) {
+    Host host(owner);
+    return commands::RunLongTask(host, label, work);
 }
 
 }  // namespace ui

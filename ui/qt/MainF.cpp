@@ -100,7 +100,7 @@ class FormWindow : public commands::Window {
     void ShowMessage(std::u16string_view text) override { showMessage(&form_, qstr(text)); }
     bool AskYesNo(std::u16string_view text) override { return askYesNo(&form_, qstr(text)); }
     bool RunLongTask(std::u16string_view label, const commands::LongWork& work) override {
-        return runLongTask(&form_, qstr(label), work);
+        return runLongTask(&form_, label, work);
     }
     std::optional<platform::Path> ChooseSourceFile() override {
         if (!form_.OpenDialog1->execute()) {
@@ -202,7 +202,7 @@ void TForm1::connectHandlers() {
 // A drop queued just before a long command started comes up while that
 // command waits for its worker; the file opens once the command is over.
 void TForm1::openDroppedFile(const QString& path) {
-    if (longTaskRunning()) {
+    if (commands::LongTaskRunning()) {
         constexpr int kRetryMilliseconds = 100;
         QTimer::singleShot(kRetryMilliseconds, this, [this, path] { openDroppedFile(path); });
         return;

@@ -2,10 +2,13 @@
 
 #include <commctrl.h>
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include "platform/Cancel.h"
-#include "ui/commands/Worker.h"
+#include "ui/commands/Commands.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/Handles.h"
 #include "ui/win32/Text.h"
@@ -14,31 +17,21 @@
 namespace winui {
 namespace {
 
-// Long enough that quick commands never flash a window.
-constexpr DWORD kShowAfterMilliseconds = 500;
 constexpr int kCancelId = 100;
 
-int running = 0;
-
-using commands::Worker;
-
-// What the message loop saw while it waited.
-struct Waiting {
-    bool cancelled = false;  // asked for since last looked at
-    bool quit = false;
-    int quitCode = 0;
-};
-
 LRESULT CALLBACK BusyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* waiting = reinterpret_cast<Waiting*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* cancel =
+        reinterpret_cast<std::function<void()>*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {
         case WM_COMMAND:
-            if (LOWORD(wParam) == kCancelId || LOWORD(wParam) == IDCANCEL) {
-                waiting->cancelled = true;
+            if (cancel != nullptr && (LOWORD(wParam) == kCancelId || LOWORD(wParam) == IDCANCEL)) {
+                (*cancel)();
             }
             return 0;
         case WM_CLOSE:
-            waiting->cancelled = true;
+            if (cancel != nullptr) {
+                (*cancel)();
+            }
             return 0;
         default:
             return DefWindowProcW(window, message, wParam, lParam);
@@ -49,7 +42,8 @@ LRESULT CALLBACK BusyProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 // owner, which it keeps disabled while it shows.
 class BusyIndicator {
   public:
-    BusyIndicator(HWND owner, std::u16string_view label, Waiting& waiting) : owner_(owner) {
+    BusyIndicator(HWND owner, std::u16string_view label, std::function<void()> cancel)
+        : owner_(owner), cancel_(std::move(cancel)) {
         const UINT dpi = GetDpiForWindow(owner);
         const auto px = [dpi](int size) { return MulDiv(size, static_cast<int>(dpi), 96); };
         const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
@@ -65,32 +59,33 @@ class BusyIndicator {
                                       (ownerRect.left + ownerRect.right - width) / 2,
                                       (ownerRect.top + ownerRect.bottom - height) / 2, width,
                                       height, owner, nullptr, GetModuleHandleW(nullptr), nullptr));
-        SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&waiting));
+        SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&cancel_));
         NONCLIENTMETRICSW metrics{};
         metrics.cbSize = sizeof metrics;
         SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
         font_.reset(CreateFontIndirectW(&metrics.lfMessageFont));
         const HINSTANCE instance = GetModuleHandleW(nullptr);
         const std::wstring text = Wide(label);
-        const std::wstring cancel = Wide(commands::kCancelCaption);
+        const std::wstring cancelCaption = Wide(commands::kCancelCaption);
         const HWND controls[] = {
             CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE, px(12), px(12),
                             px(276), px(20), window_.get(), nullptr, instance, nullptr),
             CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | PBS_MARQUEE,
                             px(12), px(38), px(276), px(16), window_.get(), nullptr, instance,
                             nullptr),
-            CreateWindowExW(
-                0, L"BUTTON", cancel.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                px(213), px(72), px(75), px(25), window_.get(),
-                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancelId)), instance, nullptr)};
+            CreateWindowExW(0, L"BUTTON", cancelCaption.c_str(),
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, px(213), px(72),
+                            px(75), px(25), window_.get(),
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancelId)), instance,
+                            nullptr)};
         for (const HWND control : controls) {
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         }
         SendMessageW(controls[1], PBM_SETMARQUEE, TRUE, 0);
-        cancel_ = controls[2];
+        cancelButton_ = controls[2];
         EnableWindow(owner, FALSE);
         ShowWindow(window_.get(), SW_SHOW);
-        SetFocus(cancel_);
+        SetFocus(cancelButton_);
     }
     BusyIndicator(const BusyIndicator&) = delete;
     BusyIndicator& operator=(const BusyIndicator&) = delete;
@@ -101,83 +96,85 @@ class BusyIndicator {
 
     HWND window() const noexcept { return window_.get(); }
 
-    // Once asked, Cancel is no longer offered; the keyboard stays with the box.
-    void CancelAsked() const {
-        if (GetFocus() == cancel_) {
+    // A Cancel no longer offered leaves the keyboard with the box.
+    void EnableCancel(bool enabled) const {
+        if (!enabled && GetFocus() == cancelButton_) {
             SetFocus(window_.get());
         }
-        EnableWindow(cancel_, FALSE);
+        EnableWindow(cancelButton_, enabled ? TRUE : FALSE);
     }
 
   private:
     HWND owner_;
-    HWND cancel_ = nullptr;
+    std::function<void()> cancel_;
+    HWND cancelButton_ = nullptr;
     FontHandle font_;
     WindowHandle window_;
 };
 
-// Handles what waits in the queue; input too unless `inputWaits`.
-void Pump(Waiting& waiting, HWND dialog, bool inputWaits) {
-    const UINT filter = inputWaits ? (PM_QS_PAINT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE) : 0;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | filter)) {
-        if (message.message == WM_QUIT) {
-            waiting.quit = true;
-            waiting.quitCode = static_cast<int>(message.wParam);
-            continue;
+// The window's side of a long command: its message loop and the indicator.
+// A quit that comes meanwhile is passed on once the command is over.
+class Host : public commands::LongTaskHost {
+  public:
+    explicit Host(HWND owner) : owner_(owner), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+    ~Host() {
+        if (quit_) {
+            PostQuitMessage(quitCode_);
         }
-        if (dialog != nullptr && IsDialogMessageW(dialog, &message)) {
-            continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
     }
-}
 
-// Waits for `done` or the next message of the kinds Pump handles, at most
-// `timeout` milliseconds.
-void WaitForWork(HANDLE done, DWORD timeout, bool inputWaits) {
-    const DWORD wake =
-        inputWaits ? (QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER) : QS_ALLINPUT;
-    MsgWaitForMultipleObjectsEx(1, &done, timeout, wake, inputWaits ? 0 : MWMO_INPUTAVAILABLE);
-}
+    void Deliver() override { SetEvent(done_.get()); }
+
+    bool Wait(std::optional<std::chrono::milliseconds> timeout, bool inputWaits) override {
+        const DWORD wake =
+            inputWaits ? (QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER) : QS_ALLINPUT;
+        const HANDLE done = done_.get();
+        MsgWaitForMultipleObjectsEx(1, &done,
+                                    timeout ? static_cast<DWORD>(timeout->count()) : INFINITE, wake,
+                                    inputWaits ? 0 : MWMO_INPUTAVAILABLE);
+        Pump(inputWaits);
+        return true;
+    }
+
+    void ShowIndicator(std::u16string_view label, std::function<void()> cancel) override {
+        indicator_.emplace(owner_, label, std::move(cancel));
+    }
+    void HideIndicator() override { indicator_.reset(); }
+    void EnableCancel(bool enabled) override { indicator_->EnableCancel(enabled); }
+
+  private:
+    // Handles what waits in the queue; input too unless `inputWaits`.
+    void Pump(bool inputWaits) {
+        const UINT filter = inputWaits ? (PM_QS_PAINT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE) : 0;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | filter)) {
+            if (message.message == WM_QUIT) {
+                quit_ = true;
+                quitCode_ = static_cast<int>(message.wParam);
+                continue;
+            }
+            if (indicator_ && IsDialogMessageW(indicator_->window(), &message)) {
+                continue;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+    HWND owner_;
+    KernelHandle done_;
+    std::optional<BusyIndicator> indicator_;
+    bool quit_ = false;
+    int quitCode_ = 0;
+};
 
 }  // namespace
 
 bool RunLongTask(HWND owner, std::u16string_view label, const commands::LongWork& work) {
-    const KernelHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    Waiting waiting;
-    ++running;
-    struct Leave {
-        ~Leave() { --running; }
-    } leave;
-    Worker worker(work, [&done] { SetEvent(done.get()); });
-    const ULONGLONG showAt = GetTickCount64() + kShowAfterMilliseconds;
-    while (!worker.Done() && GetTickCount64() < showAt) {
-        WaitForWork(done.get(), static_cast<DWORD>(showAt - GetTickCount64()), true);
-        Pump(waiting, nullptr, true);
-    }
-    if (!worker.Done()) {
-        const BusyIndicator busy(owner, label, waiting);
-        // The box stays until the work has ended, whether or not it still
-        // takes the cancel.
-        while (!worker.Done()) {
-            WaitForWork(done.get(), INFINITE, false);
-            Pump(waiting, busy.window(), false);
-            if (std::exchange(waiting.cancelled, false)) {
-                worker.Cancel();
-                busy.CancelAsked();
-            }
-        }
-    }
-    if (waiting.quit) {
-        PostQuitMessage(waiting.quitCode);
-    }
-    return worker.Outcome();
-}
-
-bool LongTaskRunning() {
-    return running > 0;
+    Host host(owner);
+    return commands::RunLongTask(host, label, work);
 }
 
 }  // namespace winui

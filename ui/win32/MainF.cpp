@@ -317,7 +317,7 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_TIMER:
-            if (wParam == kDropRetryTimer && !LongTaskRunning()) {
+            if (wParam == kDropRetryTimer && !commands::LongTaskRunning()) {
                 KillTimer(form, kDropRetryTimer);
                 OpenDroppedFile(std::exchange(pendingDrop_, {}));
             }
@@ -378,7 +378,7 @@ LRESULT CALLBACK TForm1::PaneProc(HWND window, UINT message, WPARAM wParam, LPAR
 // A drop that comes while a long command waits for its worker opens once the
 // command is over.
 void TForm1::OpenDroppedFile(std::wstring path) {
-    if (LongTaskRunning()) {
+    if (commands::LongTaskRunning()) {
         pendingDrop_ = std::move(path);
         SetTimer(form_.get(), kDropRetryTimer, kDropRetryMilliseconds, nullptr);
         return;

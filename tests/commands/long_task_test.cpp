@@ -1,0 +1,154 @@
+#include "ui/commands/LongTask.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A window's side of a long command without a toolkit: waits on a condition
+// variable and notes what the protocol asked of it. `onShow` stands for the
+// user looking at the indicator.
+class StandInHost : public commands::LongTaskHost {
+  public:
+    std::vector<std::string> calls;
+    std::function<void(const std::function<void()>& cancel)> onShow;
+    bool quitting = false;
+
+    void Deliver() override {
+        const std::lock_guard lock(mutex_);
+        delivered_ = true;
+        woken_.notify_all();
+    }
+    bool Wait(std::optional<std::chrono::milliseconds> timeout, bool inputWaits) override {
+        calls.push_back(inputWaits ? "wait, input waiting" : "wait");
+        std::unique_lock lock(mutex_);
+        if (timeout) {
+            woken_.wait_for(lock, *timeout, [this] { return delivered_; });
+        } else if (!quitting) {
+            woken_.wait(lock, [this] { return delivered_; });
+        }
+        return !quitting;
+    }
+    void ShowIndicator(std::u16string_view label, std::function<void()> cancel) override {
+        calls.push_back("show " + std::string(label.begin(), label.end()));
+        ranLongTask = commands::LongTaskRunning();
+        if (onShow) {
+            onShow(cancel);
+        }
+    }
+    void HideIndicator() override { calls.push_back("hide"); }
+    void EnableCancel(bool enabled) override {
+        calls.push_back(enabled ? "enable cancel" : "disable cancel");
+    }
+
+    bool ranLongTask = false;
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool delivered_ = false;
+};
+
+// Work that stays until the indicator has shown, then ends as told.
+struct HeldWork {
+    std::atomic<bool> shown{false};
+    void Hold() const {
+        while (!shown) {
+            std::this_thread::yield();
+        }
+    }
+};
+
+TEST(RunLongTask, QuickWorkShowsNothing) {
+    StandInHost host;
+    bool ran = false;
+    EXPECT_TRUE(
+        commands::RunLongTask(host, u"busy", [&](const platform::CancelToken&) { ran = true; }));
+    EXPECT_TRUE(ran);
+    for (const std::string& call : host.calls) {
+        EXPECT_EQ(call, "wait, input waiting");
+    }
+    EXPECT_FALSE(commands::LongTaskRunning());
+}
+
+// Cancel is taken once; the indicator stays until the work has ended,
+// whether it stopped or had passed its point of no return.
+TEST(RunLongTask, CancelIsTakenOnceAndTheIndicatorStaysUntilTheWorkEnds) {
+    const struct {
+        const char* what;
+        bool committed;
+        bool outcome;
+    } cases[] = {{"stops", false, false}, {"past its point of no return", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInHost host;
+        HeldWork held;
+        host.onShow = [&](const std::function<void()>& cancel) {
+            cancel();
+            cancel();
+            held.shown = true;
+        };
+        std::vector<std::string> seenByWork;
+        const bool outcome =
+            commands::RunLongTask(host, u"saving", [&](const platform::CancelToken& cancel) {
+                if (c.committed) {
+                    ASSERT_TRUE(cancel.PassPointOfNoReturn());
+                }
+                held.Hold();
+                cancel.ThrowIfCancelled();
+            });
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_TRUE(host.ranLongTask);
+        EXPECT_FALSE(commands::LongTaskRunning());
+        std::vector<std::string> afterWaits;
+        for (const std::string& call : host.calls) {
+            if (call != "wait, input waiting" && call != "wait") {
+                afterWaits.push_back(call);
+            }
+        }
+        EXPECT_EQ(afterWaits, (std::vector<std::string>{"show saving", "disable cancel", "hide"}));
+    }
+}
+
+TEST(RunLongTask, RethrowsTheWorksFailureAfterHidingTheIndicator) {
+    StandInHost host;
+    HeldWork held;
+    host.onShow = [&](const std::function<void()>&) { held.shown = true; };
+    EXPECT_THROW(commands::RunLongTask(host, u"busy",
+                                       [&](const platform::CancelToken&) {
+                                           held.Hold();
+                                           throw std::runtime_error("Stream write error");
+                                       }),
+                 std::runtime_error);
+    EXPECT_EQ(host.calls.back(), "hide");
+}
+
+// Once the window's loop no longer waits, the work runs to its end.
+TEST(RunLongTask, RunsTheWorkToItsEndWhenTheProgramQuits) {
+    StandInHost host;
+    host.quitting = true;
+    std::atomic<bool> go{false};
+    bool finished = false;
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        go = true;
+    });
+    EXPECT_TRUE(commands::RunLongTask(host, u"busy", [&](const platform::CancelToken& cancel) {
+        while (!go) {
+            std::this_thread::yield();
+        }
+        cancel.ThrowIfCancelled();
+        finished = true;
+    }));
+    release.join();
+    EXPECT_TRUE(finished);
+}
+
+}  // namespace
