@@ -3,33 +3,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <string_view>
+#include <vector>
+
+#include "ui/commands/FileTypes.h"
+#include "ui/qt/Text.h"
+
 namespace ui {
-namespace {
-
-struct FileType {
-    QString name;
-    QString pattern;
-};
-
-QList<FileType> parseFilter(const QString& filter) {
-    QList<FileType> types;
-    const QStringList parts = filter.split(u'|');
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        types.append({parts[i], parts[i + 1]});
-    }
-    return types;
-}
-
-// "*.m3u" gives "m3u"; patterns without one plain extension give nothing.
-QString extensionOf(const QString& pattern) {
-    if (!pattern.startsWith(QStringLiteral("*.")) || pattern.contains(u';')) {
-        return {};
-    }
-    const QString extension = pattern.mid(2);
-    return extension.contains(u'*') || extension.contains(u'?') ? QString() : extension;
-}
-
-}  // namespace
 
 TFileDialog::TFileDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
 
@@ -41,10 +21,10 @@ bool TFileDialog::executeAs(bool save) {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
 
-    const QList<FileType> types = parseFilter(filter);
+    const std::vector<commands::FileType> types = commands::FileTypesOf(utf16(filter));
     QStringList nameFilters;
-    for (const FileType& type : types) {
-        nameFilters.append(type.name + QStringLiteral(" (") + type.pattern + u')');
+    for (const commands::FileType& type : types) {
+        nameFilters.append(qstr(type.name) + QStringLiteral(" (") + qstr(type.pattern) + u')');
     }
     if (!nameFilters.isEmpty()) {
         dialog.setNameFilters(nameFilters);
@@ -64,12 +44,10 @@ bool TFileDialog::executeAs(bool save) {
         filterIndex = static_cast<int>(typeIndex) + 1;
     }
     if (save && QFileInfo(chosen).suffix().isEmpty()) {
-        QString extension = typeIndex >= 0 ? extensionOf(types[typeIndex].pattern) : QString();
-        if (extension.isEmpty()) {
-            extension = extensionOf(defaultExt);
-        }
-        if (!extension.isEmpty()) {
-            chosen += u'.' + extension;
+        const std::u16string_view extension =
+            commands::ExtensionToAdd(types, static_cast<int>(typeIndex), utf16(defaultExt));
+        if (!extension.empty()) {
+            chosen += u'.' + qstr(extension);
         }
     }
     fileName = chosen;

@@ -3,30 +3,25 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
+
+#include "ui/commands/FileTypes.h"
+#include "ui/win32/Text.h"
 
 namespace winui {
 namespace {
 
 // The system's form of a filter: each part ends in a NUL, the list in two.
 std::wstring SystemFilter(std::wstring_view filter) {
-    if (filter.empty()) {
-        return {};
+    std::wstring parts;
+    for (const commands::FileType& type : commands::FileTypesOf(Utf16(filter))) {
+        parts.append(Wide(type.name)).append(1, L'\0').append(Wide(type.pattern)).append(1, L'\0');
     }
-    std::wstring parts(filter);
-    for (wchar_t& c : parts) {
-        if (c == L'|') {
-            c = L'\0';
-        }
+    if (!parts.empty()) {
+        parts.push_back(L'\0');
     }
-    parts.push_back(L'\0');
     return parts;
-}
-
-// "*.txt" gives "txt".
-std::wstring ExtensionOf(std::wstring_view pattern) {
-    const std::size_t dot = pattern.rfind(L'.');
-    return std::wstring(dot == std::wstring_view::npos ? pattern : pattern.substr(dot + 1));
 }
 
 // Room for names of any length the system takes.
@@ -36,7 +31,7 @@ constexpr std::size_t kMaxPath = 32768;
 
 std::optional<std::wstring> FileDialog::Execute(HWND owner) {
     const std::wstring systemFilter = SystemFilter(filter);
-    const std::wstring extension = ExtensionOf(defaultExt);
+    const std::wstring extension = Wide(commands::ExtensionOf(Utf16(defaultExt)));
     std::vector<wchar_t> name(kMaxPath);
     fileName_.copy(name.data(), std::min(fileName_.size(), kMaxPath - 1));
 
