@@ -1,5 +1,6 @@
 #include "platform/win32/Handle.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <filesystem>
 #include <system_error>
@@ -24,6 +25,24 @@ bool IsDeviceName(const Path& path) {
            stem[3] >= L'1' && stem[3] <= L'9';
 }
 
+// The system's conversions take int sizes; larger texts go through in pieces
+// that end on a whole character.
+constexpr std::size_t kPiece = std::size_t{1} << 30;
+
+std::size_t Utf8Cut(std::string_view utf8, std::size_t at) {
+    while (at > 0 && at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) {
+        --at;
+    }
+    return at;
+}
+
+std::size_t Utf16Cut(std::wstring_view text, std::size_t at) {
+    if (at > 0 && at < text.size() && text[at] >= 0xDC00 && text[at] <= 0xDFFF) {
+        --at;
+    }
+    return at;
+}
+
 }  // namespace
 
 std::wstring LongPath(const Path& path) {
@@ -45,25 +64,32 @@ std::wstring LongPath(const Path& path) {
 }
 
 std::string Utf8Of(std::wstring_view text) {
-    if (text.empty()) {
-        return {};
+    std::string utf8;
+    while (!text.empty()) {
+        const std::size_t take = Utf16Cut(text, std::min(text.size(), kPiece));
+        const auto size = static_cast<int>(take);
+        const int bytes =
+            ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+        const std::size_t at = utf8.size();
+        utf8.resize(at + static_cast<std::size_t>(bytes));
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data() + at, bytes, nullptr,
+                              nullptr);
+        text.remove_prefix(take);
     }
-    const int size = static_cast<int>(text.size());
-    const int bytes =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), bytes, nullptr, nullptr);
     return utf8;
 }
 
 std::wstring WideOf(std::string_view utf8) {
-    if (utf8.empty()) {
-        return {};
+    std::wstring text;
+    while (!utf8.empty()) {
+        const std::size_t take = Utf8Cut(utf8, std::min(utf8.size(), kPiece));
+        const auto size = static_cast<int>(take);
+        const int units = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+        const std::size_t at = text.size();
+        text.resize(at + static_cast<std::size_t>(units));
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data() + at, units);
+        utf8.remove_prefix(take);
     }
-    const int size = static_cast<int>(utf8.size());
-    const int units = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(units), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(), units);
     return text;
 }
 

@@ -1,10 +1,14 @@
 #include "ui/commands/Commands.h"
+#include "ui/commands/Drops.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -154,6 +158,68 @@ TEST(OpenFile, ReadsGbkListsThatAreNotUtf8AndSaysSo) {
         EXPECT_EQ(window.source, utf8List);
         EXPECT_EQ(window.notices, c.notices);
     }
+}
+
+// The window's side of a long command that runs `meanwhile` once, on the
+// window's thread, while the command waits for its work.
+class WaitingHost : public commands::LongTaskHost {
+  public:
+    std::function<void()> meanwhile;
+
+    void Deliver() override {
+        const std::lock_guard lock(mutex_);
+        delivered_ = true;
+        woken_.notify_all();
+    }
+    bool Wait(std::optional<std::chrono::milliseconds> timeout, bool) override {
+        if (meanwhile) {
+            std::exchange(meanwhile, nullptr)();
+        }
+        std::unique_lock lock(mutex_);
+        woken_.wait_for(lock, timeout.value_or(std::chrono::seconds(10)),
+                        [this] { return delivered_; });
+        return true;
+    }
+    void ShowIndicator(std::u16string_view, std::function<void()>) override {}
+    void HideIndicator() override {}
+    void EnableCancel(bool) override {}
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool delivered_ = false;
+};
+
+// A drop opens at once; one that comes while a long command waits opens when
+// the command is over, and a later drop takes its place.
+TEST(Drops, WaitForALongCommandAndTheLatestOpens) {
+    const TempDir dir;
+    const std::filesystem::path first = dir / "first.dpl";
+    const std::filesystem::path second = dir / "second.dpl";
+    WriteAll(first, "DAUMPLAYLIST\r\n1*file*http://first\r\n");
+    WriteAll(second, "DAUMPLAYLIST\r\n1*file*http://second\r\n");
+    commands::Drops drops;
+
+    StandInWindow window("");
+    EXPECT_FALSE(drops.Drop(window, first));
+    EXPECT_EQ(window.source, ReadAll(first));
+    EXPECT_FALSE(drops.Retry(window));
+
+    window.source.clear();
+    WaitingHost host;
+    host.meanwhile = [&] {
+        EXPECT_TRUE(drops.Drop(window, first));
+        EXPECT_FALSE(drops.Drop(window, second)) << "the retry already asked for goes on";
+        EXPECT_TRUE(drops.Retry(window));
+        EXPECT_EQ(window.source, "");
+    };
+    commands::RunLongTask(host, u"busy", [](const platform::CancelToken&) {});
+    EXPECT_EQ(window.source, "");
+    EXPECT_FALSE(drops.Retry(window));
+    EXPECT_EQ(window.source, ReadAll(second));
+    window.source.clear();
+    EXPECT_FALSE(drops.Retry(window));
+    EXPECT_EQ(window.source, "");
 }
 
 }  // namespace

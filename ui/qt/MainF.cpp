@@ -196,18 +196,26 @@ void TForm1::connectHandlers() {
     connect(Button2, &QPushButton::clicked, this, app->guard(this, &TForm1::Button2Click, Button2));
     connect(Splitter1, &TSplitter::moved, this, &TForm1::alignControls);
     // Queued, so the drop has finished before a box may come up.
-    connect(Memo1, &TMemo::fileDropped, this, &TForm1::openDroppedFile, Qt::QueuedConnection);
+    connect(
+        Memo1, &TMemo::fileDropped, this,
+        [this](const QString& path) { Application()->guarded([&] { openDroppedFile(path); })(); },
+        Qt::QueuedConnection);
 }
 
-// A drop queued just before a long command started comes up while that
-// command waits for its worker; the file opens once the command is over.
 void TForm1::openDroppedFile(const QString& path) {
-    if (commands::LongTaskRunning()) {
-        constexpr int kRetryMilliseconds = 100;
-        QTimer::singleShot(kRetryMilliseconds, this, [this, path] { openDroppedFile(path); });
-        return;
+    FormWindow window(*this);
+    if (drops_.Drop(window, pathOf(path))) {
+        retryDropLater();
     }
-    Application()->guarded([this, path] { openSourceFile(path); })();
+}
+
+void TForm1::retryDropLater() {
+    QTimer::singleShot(commands::Drops::kRetryAfter, this, Application()->guarded([this] {
+        FormWindow window(*this);
+        if (drops_.Retry(window)) {
+            retryDropLater();
+        }
+    }));
 }
 
 void TForm1::offerExtendedReading() {

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "ui/commands/Drops.h"
+
 class QAction;
 class QFrame;
 
@@ -59,6 +61,7 @@ class TForm1 : public QWidget {
     void setStoredTabOrder();
     void connectHandlers();
     void openDroppedFile(const QString& path);
+    void retryDropLater();
     void offerExtendedReading();
     void describeForAssistiveTechnology();
     void alignControls();
@@ -67,6 +70,7 @@ class TForm1 : public QWidget {
     // Opt-in reading of real-world lists, from the source pane's context
     // menu: off at every start, never saved.
     QAction* extendedReading_ = nullptr;
+    commands::Drops drops_;
 };
 
 }  // namespace ui

@@ -87,13 +87,17 @@ TApplication* Application() {
     return static_cast<TApplication*>(QCoreApplication::instance());
 }
 
-void TApplication::handleException() {
+void TApplication::handleException() noexcept {
     try {
-        throw;
-    } catch (const std::exception& e) {
-        showException(QString::fromUtf8(e.what()));
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            showException(QString::fromUtf8(e.what()));
+        } catch (...) {
+            showException(QStringLiteral("Unknown exception"));
+        }
     } catch (...) {
-        showException(QStringLiteral("Unknown exception"));
+        // Out of memory for the box's text: nothing more can be shown.
     }
 }
 

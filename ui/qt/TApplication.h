@@ -17,11 +17,13 @@ class TApplication : public QApplication {
     TApplication(int& argc, char** argv);
 
     QString title() const { return title_; }
+    // Every top-level Qt window has its own task-bar button, showing its
+    // title, so the main form has one whichever this says.
     bool MainFormOnTaskBar = false;
 
     // Reports the exception being handled in an error box. Call only from
     // inside a catch block.
-    void handleException();
+    void handleException() noexcept;
     void showException(const QString& message);
 
     // Wraps a command so an exception leaving it is reported and never

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/win32/Handle.h"
 #include "ui/commands/Commands.h"
 #include "ui/win32/Text.h"
 
@@ -50,7 +51,7 @@ void ShowException() noexcept {
         try {
             throw;
         } catch (const std::exception& e) {
-            ShowError(Utf16(WideFromUtf8(e.what())));
+            ShowError(Utf16(platform::win32::WideOf(e.what())));
         } catch (...) {
             ShowError(u"Unknown exception");
         }

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "platform/win32/Handle.h"
 #include "text/PaneCapacity.h"
 #include "ui/commands/FormLayout.h"
 #include "ui/win32/Application.h"
@@ -31,7 +32,6 @@ enum ControlId : int {
 // The source pane's own context menu entry, apart from the edit commands'.
 constexpr UINT kExtendedReadingEntry = 0x8001;
 constexpr UINT_PTR kDropRetryTimer = 1;
-constexpr UINT kDropRetryMilliseconds = 100;
 
 // A pane's next text, in UTF-8 until it is shown.
 class Utf8Text : public commands::NewText {
@@ -317,9 +317,13 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_TIMER:
-            if (wParam == kDropRetryTimer && !commands::LongTaskRunning()) {
+            if (wParam == kDropRetryTimer) {
                 KillTimer(form, kDropRetryTimer);
-                OpenDroppedFile(std::exchange(pendingDrop_, {}));
+                Guarded([this] {
+                    if (drops_.Retry(*this)) {
+                        RetryDropLater();
+                    }
+                });
             }
             return 0;
         // A pane hands Tab on as a control of a dialog does.
@@ -375,15 +379,17 @@ LRESULT CALLBACK TForm1::PaneProc(HWND window, UINT message, WPARAM wParam, LPAR
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-// A drop that comes while a long command waits for its worker opens once the
-// command is over.
 void TForm1::OpenDroppedFile(std::wstring path) {
-    if (commands::LongTaskRunning()) {
-        pendingDrop_ = std::move(path);
-        SetTimer(form_.get(), kDropRetryTimer, kDropRetryMilliseconds, nullptr);
-        return;
-    }
-    Guarded([&] { commands::OpenFile(*this, platform::Path(path)); });
+    Guarded([&] {
+        if (drops_.Drop(*this, platform::Path(std::move(path)))) {
+            RetryDropLater();
+        }
+    });
+}
+
+void TForm1::RetryDropLater() {
+    SetTimer(form_.get(), kDropRetryTimer, static_cast<UINT>(commands::Drops::kRetryAfter.count()),
+             nullptr);
 }
 
 MenuHandle TForm1::CreateSourceMenu() const {
@@ -470,12 +476,12 @@ void TForm1::Button2Click() {
 }
 
 std::string_view TForm1::SourceUtf8() {
-    sourceUtf8_ = Utf8FromWide(WindowText(Memo1));
+    sourceUtf8_ = platform::win32::Utf8Of(WindowText(Memo1));
     return sourceUtf8_;
 }
 
 std::string_view TForm1::ResultUtf8() {
-    resultUtf8_ = Utf8FromWide(WindowText(Memo2));
+    resultUtf8_ = platform::win32::Utf8Of(WindowText(Memo2));
     return resultUtf8_;
 }
 
@@ -498,12 +504,12 @@ std::unique_ptr<commands::NewText> TForm1::NewResultText(std::size_t sizeHint) {
 void TForm1::SetSourceText(std::unique_ptr<commands::NewText> text) {
     const std::string& utf8 = TextOf(text);
     if (utf8 != SourceUtf8()) {
-        SetWindowTextW(Memo1, WideFromUtf8(utf8).c_str());
+        SetWindowTextW(Memo1, platform::win32::WideOf(utf8).c_str());
     }
 }
 
 void TForm1::SetResultText(std::unique_ptr<commands::NewText> text) {
-    SetWindowTextW(Memo2, WideFromUtf8(TextOf(text)).c_str());
+    SetWindowTextW(Memo2, platform::win32::WideOf(TextOf(text)).c_str());
 }
 
 void TForm1::ClearResult() {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ui/commands/Commands.h"
+#include "ui/commands/Drops.h"
 #include "ui/win32/FileDialogs.h"
 #include "ui/win32/Handles.h"
 #include "ui/win32/Splitter.h"
@@ -82,6 +83,7 @@ class TForm1 : public commands::Window {
     void AlignControls();
     int Px(int designed) const noexcept;
     void OpenDroppedFile(std::wstring path);
+    void RetryDropLater();
     void ShowSourceMenu(LPARAM at);
 
     UINT dpi_ = 96;
@@ -89,7 +91,7 @@ class TForm1 : public commands::Window {
     int sourceWidth_ = 0;
     std::string sourceUtf8_;
     std::string resultUtf8_;
-    std::wstring pendingDrop_;
+    commands::Drops drops_;
     FileDialog OpenDialog1{false};
     FileDialog SaveDialog1{true};
     FontHandle font_;

@@ -16,6 +16,7 @@
 
 #include "platform/Cancel.h"
 #include "platform/ReplaceFile.h"
+#include "platform/win32/Handle.h"
 #include "ui/WindowCases.h"
 #include "ui/win32/Handles.h"
 #include "ui/win32/LongTask.h"
@@ -172,7 +173,7 @@ class WindowTest : public testing::Test {
     // Pasted, as a user would, and converted with the convert button.
     void Convert(std::string_view source, int target) {
         SetWindowTextW(form->Memo1, L"");
-        PutOnClipboard(WideFromUtf8(source));
+        PutOnClipboard(platform::win32::WideOf(source));
         SendMessageW(form->Memo1, WM_PASTE, 0, 0);
         SendMessageW(form->RadioItems[target], BM_CLICK, 0, 0);
         SendMessageW(form->Button1, BM_CLICK, 0, 0);
@@ -183,7 +184,7 @@ class WindowTest : public testing::Test {
         PutOnClipboard(L"");
         SendMessageW(form->Memo2, EM_SETSEL, 0, -1);
         SendMessageW(form->Memo2, WM_COPY, 0, 0);
-        return Utf8FromWide(FromClipboard());
+        return platform::win32::Utf8Of(FromClipboard());
     }
 
     void Drag(int fromX, int toX, bool cancel = false) {
@@ -224,7 +225,7 @@ TEST_F(WindowTest, BoxesComeUpInTheirOrderWithTheResultPaneAsItShouldBe) {
         {"#EXTM3U\r\n#EXTINF:-1,A\r\n", 2, L"List index out of bounds (2)", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Utf8FromWide(c.text));
+        SCOPED_TRACE(platform::win32::Utf8Of(c.text));
         SetWindowTextW(form->Memo2, L"old result");
         BoxWatcher watcher;
         Convert(c.source, c.target);
