@@ -363,17 +363,28 @@ void ReportLeftOut(std::string_view shown, const playlist::ReadReport& report,
         Say(shown,
             "left out " + Counted(report.ChannelsLeftOut(), "channel", "channels") + ": " + parts);
     }
-    if (report.extraAddresses != 0) {
-        Say(shown, Counted(report.extraAddresses, "extra address line", "extra address lines") +
-                       " ignored (backup sources; no channel lost)");
+    if (report.backupAddresses != 0) {
+        Say(shown, Counted(report.backupAddresses, "backup address", "backup addresses") +
+                       (report.backupAddresses == 1 ? " written as an entry of its own"
+                                                    : " written as entries of their own") +
+                       ", with its channel's name and group");
     }
     const std::string format = Upper(playlist::ExtensionOf(target));
     // The M3U writer carries groups only, though the format could hold more.
     const std::string why =
         target == playlist::tfM3u ? "not written to M3U" : format + " holds none";
     for (const playlist::DroppedKind& kind : playlist::kDroppedKinds) {
-        if (const std::size_t count = report.*kind.count; count != 0) {
-            Say(shown, Counted(count, kind.one, kind.many) + " not carried (" + why + ")");
+        const playlist::KindCount& count = report[kind.kind];
+        if (count.count == 0) {
+            continue;
+        }
+        const std::string first = "; first on line " + std::to_string(count.firstLine);
+        if (kind.kind == playlist::Dropped::kAddressLabel) {
+            Say(shown, Counted(count.count, kind.one, kind.many) + " (players may not open it" +
+                           std::string(count.count == 1 ? "" : "s") + first + ")");
+        } else {
+            Say(shown,
+                Counted(count.count, kind.one, kind.many) + " not carried (" + why + first + ")");
         }
     }
 }

@@ -1,6 +1,7 @@
-// The extended reading on any input: it never fails, never finds more entries
+// The extended reading on any input: it never fails, never finds more channels
 // than there are lines that can hold one, writes as many result lines as it
-// counts entries (and at most one group heading before each TXT line), keeps
+// counts entries into another form (and at most one group heading before each
+// TXT line), keeps
 // at most a few lines of what it left out, and gives the same over UTF-8 in
 // pieces as over the whole UTF-16 text. The exact reading asked for by name is the exact reading.
 // The window's result text, handed on in pieces, is the same as kept whole, and its limit counts
@@ -50,7 +51,7 @@ Outcome Whole(std::u16string_view source, TTargetFormat target, std::optional<TR
 
 // The extended reading over UTF-8 arriving `piece` bytes at a time.
 std::string ByPieces(std::string_view source, TTargetFormat target, std::size_t piece,
-                     ReadReport& report) {
+                     ReadReport& report, TSourceKind& kind) {
     LineConverter<char> converter(target, rdExtended);
     std::string out;
     const auto sink = [&out](auto... pieces) {
@@ -60,6 +61,7 @@ std::string ByPieces(std::string_view source, TTargetFormat target, std::size_t 
     FeedInPieces(converter, source, piece, sink);
     converter.Finish(sink);
     report = converter.Report();
+    kind = converter.SourceKind();
     return out;
 }
 
@@ -128,25 +130,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Outcome ext = Whole(text, target, rdExtended);
     const ReadReport& r = ext.report;
-    if (ext.failedAt || (ext.notice && ext.lines != 0) || r.entries > PossibleEntries(text)) {
-        std::abort();
-    }
-    const std::ptrdiff_t perEntry = target == tfTxt ? 1 : target == tfM3u ? 2 : 3;
-    const std::ptrdiff_t body = static_cast<std::ptrdiff_t>(r.entries) * perEntry;
-    if (target == tfTxt ? ext.lines < body || ext.lines > 2 * body
-                        : ext.lines != body && ext.lines != body + 1) {
-        std::abort();
-    }
-    if (r.leftOutLines.size() != std::min(r.ChannelsLeftOut(), ReadReport::kLeftOutLinesKept) ||
-        !std::is_sorted(r.leftOutLines.begin(), r.leftOutLines.end())) {
+    if (ext.failedAt || ext.notice || r.channels > PossibleEntries(text) ||
+        r.entries != r.channels + r.backupAddresses) {
         std::abort();
     }
 
     // The text up to a NUL is what the whole-text reader sees.
     const std::u16string_view seen(text.c_str());
     ReadReport piecesReport;
-    if (ByPieces(Utf8Of(seen), target, piece, piecesReport) != Utf8Of(ext.text) ||
+    TSourceKind kind = skNone;
+    if (ByPieces(Utf8Of(seen), target, piece, piecesReport, kind) != Utf8Of(ext.text) ||
         !(piecesReport == r)) {
+        std::abort();
+    }
+
+    // Into another form, every entry is written in that form's lines; into
+    // its own, the list keeps its lines.
+    const TTargetFormat own = kind == skM3u ? tfM3u : kind == skDpl ? tfDpl : tfTxt;
+    const std::ptrdiff_t perEntry = target == tfTxt ? 1 : target == tfM3u ? 2 : 3;
+    const std::ptrdiff_t body = static_cast<std::ptrdiff_t>(r.entries) * perEntry;
+    if (kind != skNone && own != target &&
+        (target == tfTxt ? ext.lines < body || ext.lines > 2 * body
+                         : ext.lines != body && ext.lines != body + 1)) {
+        std::abort();
+    }
+    if (r.leftOutLines.size() != std::min(r.ChannelsLeftOut(), ReadReport::kLeftOutLinesKept) ||
+        !std::is_sorted(r.leftOutLines.begin(), r.leftOutLines.end())) {
         std::abort();
     }
 

@@ -284,11 +284,14 @@ std::size_t LeadingPairs(View<CharT> text, Found&& found) {
 template <typename CharT>
 struct M3uEntry {
     View<CharT> name;
-    View<CharT> group;     // group-title, trimmed; empty when none
-    bool logo = false;     // a tvg-logo
-    bool epgId = false;    // a tvg-id
-    bool catchup = false;  // a catch-up attribute
-    bool open = false;     // quotes left open: the line may go on in the next one
+    View<CharT> group;      // group-title, trimmed; empty when none
+    View<CharT> tvgName;    // tvg-name, trimmed; empty when none
+    bool logo = false;      // a tvg-logo
+    bool epgId = false;     // a tvg-id
+    bool catchup = false;   // a catch-up attribute
+    bool other = false;     // an attribute none of the above
+    bool duration = false;  // a duration other than -1
+    bool open = false;      // quotes left open: the line may go on in the next one
 };
 
 // An entry line: "#EXTINF:" after optional blanks (letters in any case), a
@@ -315,14 +318,17 @@ bool ReadM3uEntry(View<CharT> line, M3uEntry<CharT>& entry) {
             ++at;
         }
     }
+    const View<CharT> duration = Part(rest, 0, at);
     rest.remove_prefix(at);
 
     entry = {};
+    entry.duration = !duration.empty() && !(duration.size() == 2 && duration[0] == CharT('-') &&
+                                            duration[1] == CharT('1'));
     View<CharT> tvgName;
     bool named = false;
     bool grouped = false;
     const auto found = [&](Attribute attribute, View<CharT> value) {
-        if (attribute == Attribute::kOther || TrimStart(value).empty()) {
+        if (TrimStart(value).empty()) {
             return;
         }
         switch (attribute) {
@@ -348,6 +354,7 @@ bool ReadM3uEntry(View<CharT> line, M3uEntry<CharT>& entry) {
                 entry.catchup = true;
                 break;
             case Attribute::kOther:
+                entry.other = true;
                 break;
         }
     };
@@ -357,6 +364,7 @@ bool ReadM3uEntry(View<CharT> line, M3uEntry<CharT>& entry) {
         tail = Part(rest, comma + 1);
     }
     entry.name = Trim(Part(tail, LeadingPairs(tail, found)));
+    entry.tvgName = tvgName;
     if (entry.name.empty()) {
         entry.name = tvgName;
     }
@@ -386,6 +394,36 @@ bool IsRequestHeaderLine(View<CharT> line) noexcept {
     return StartsWithFolded<"http-user-agent">(option) ||
            StartsWithFolded<"http-referrer">(option) || StartsWithFolded<"http-referer">(option) ||
            StartsWithFolded<"http-origin">(option);
+}
+
+// A line of player options no target but M3U holds: #EXTVLCOPT lines that
+// send no request header, #KODIPROP and #EXTHTTP.
+template <typename CharT>
+bool IsPlayerOptionLine(View<CharT> line) noexcept {
+    return StartsWithFolded<"#EXTVLCOPT:">(line) || StartsWithFolded<"#KODIPROP:">(line) ||
+           StartsWithFolded<"#EXTHTTP:">(line);
+}
+
+// How many key=value pairs `text` holds: the attributes of a header line.
+template <typename CharT>
+std::size_t CountPairs(View<CharT> text) noexcept {
+    std::size_t pairs = 0;
+    for (std::size_t at = 1; at < text.size(); ++at) {
+        pairs += text[at] == CharT('=') && IsKeyChar(text[at - 1]);
+    }
+    return pairs;
+}
+
+// A TXT address's "$label" suffix: a '$' that starts no ${placeholder}.
+template <typename CharT>
+bool HasAddressLabel(View<CharT> address) noexcept {
+    for (std::size_t at = address.find(CharT('$')); at != View<CharT>::npos;
+         at = address.find(CharT('$'), at + 1)) {
+        if (at + 1 == address.size() || address[at + 1] != CharT('{')) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The text inside a pair of double quotes that encloses it whole, else the
@@ -506,6 +544,22 @@ bool ReadTxtChannel(View<CharT> line, View<CharT>& name, View<CharT>& address) n
     const View<CharT> after = TrimStart(Part(line, comma + 1));
     const std::size_t at = line.size() - after.size();
     return StartsWithHostAndPort(Unquoted(Trim(after))) && split(at);
+}
+
+// The first of the addresses a TXT channel gives as "url1#url2#url3": a '#'
+// followed by a scheme starts a backup. `rest` is what follows the '#',
+// empty when there is no backup.
+template <typename CharT>
+View<CharT> FirstTxtAddress(View<CharT> addresses, View<CharT>& rest) noexcept {
+    for (std::size_t at = addresses.find(CharT('#')); at != View<CharT>::npos;
+         at = addresses.find(CharT('#'), at + 1)) {
+        if (StartsWithScheme(Part(addresses, at + 1))) {
+            rest = Part(addresses, at + 1);
+            return TrimEnd(Part(addresses, 0, at));
+        }
+    }
+    rest = {};
+    return addresses;
 }
 
 // A TXT comment: a line whose first character is '#'. After a blank, a '#'

@@ -429,7 +429,21 @@ class LineEngine {
                 kind_ = skTxt;
             }
             header_ = kind_ != skTxt && KindOfFirstLine(head) == kind_;
-            StartExtended(sink);
+            StartExtended(head, sink);
+            if (sameForm_ && header_) {
+                // What follows the header on its line is read as a line of
+                // its own, an entry joined to an M3U header.
+                const std::size_t end = kind_ == skM3u ? HeaderEnd(head) : head.size();
+                if (end == head.size()) {
+                    return;
+                }
+                line = Part(head, end);
+            }
+        }
+        if (sameForm_) {
+            if (!extended::TrimStart(line).empty()) {
+                sink(line);
+            }
         }
         switch (state_) {
             case State::kDplExtended:
@@ -446,22 +460,37 @@ class LineEngine {
         }
     }
 
+    // A list read into its own form keeps every line that is not blank as
+    // it stood: its header, when it has one, comes first.
     template <typename Sink>
-    void StartExtended(Sink& sink) {
+    void StartExtended(View head, Sink& sink) {
         const TTargetFormat own = kind_ == skM3u ? tfM3u : kind_ == skDpl ? tfDpl : tfTxt;
         state_ = kind_ == skM3u   ? State::kM3uExtended
                  : kind_ == skDpl ? State::kDplExtended
                                   : State::kTxtExtended;
-        // A TXT list is only known as one by its first channel, which is
-        // where the notice comes.
-        if (own == target_ && kind_ != skTxt) {
-            notice_ = true;
-            state_ = State::kDone;
+        sameForm_ = own == target_;
+        if (sameForm_ && header_) {
+            sink(extended::TrimEnd(Part(head, 0, HeaderEnd(head))));
         } else if (target_ == tfM3u) {
             sink(M::kM3uHeader.View());
         } else if (target_ == tfDpl) {
             sink(M::kDplHeader.View());
         }
+        if (kind_ == skM3u && header_ && !sameForm_) {
+            const View attributes = Part(head, M::kM3uHeader.View().size(),
+                                         HeaderEnd(head) - M::kM3uHeader.View().size());
+            report_[Dropped::kHeaderAttribute].Add(line_, extended::CountPairs(attributes));
+        }
+    }
+
+    // Where an M3U header line's own text ends: before an entry joined to it.
+    static std::size_t HeaderEnd(View head) noexcept {
+        const std::size_t entry = FindFolded(head, "#EXTINF:");
+        return entry == View::npos ? head.size() : entry;
+    }
+
+    static View Part(View text, std::size_t from, std::size_t count = View::npos) noexcept {
+        return extended::Part(text, from, count);
     }
 
     // As the exact reading, without its failure; a file line that no title
@@ -525,9 +554,13 @@ class LineEngine {
             } else if (StartsWithFolded(text, "#EXTINF")) {
                 LineLeftOut();
             } else if (extended::IsRequestHeaderLine(text)) {
-                ++requestHeaders_;
+                lineKinds_[Index(Dropped::kRequestHeader)].Add(line_);
             } else if (extended::ReadM3uGroup(text, group)) {
                 lineGroup_.assign(group);
+            } else if (extended::IsPlayerOptionLine(text)) {
+                lineKinds_[Index(Dropped::kPlayerOption)].Add(line_);
+            } else if (!sameForm_) {
+                report_[Dropped::kComment].Add(line_);
             }
             return;
         }
@@ -542,7 +575,7 @@ class LineEngine {
                 WriteEntry(address, sink);
             }
         } else if (isAddress && entrySeen_) {
-            ++report_.extraAddresses;
+            WriteBackup(View(lastName_), Address<CharT>{{}, address}, View(lastEntryGroup_), sink);
         } else {
             LineLeftOut();
         }
@@ -552,7 +585,7 @@ class LineEngine {
         if (entryPending_) {
             EntryLeftOut(entryLine_);
             // What came since the entry line was the entry's, lost with it.
-            requestHeaders_ = 0;
+            lineKinds_ = {};
             lineGroup_.clear();
         }
         entryPending_ = true;
@@ -584,6 +617,9 @@ class LineEngine {
         logo_ = entry.logo;
         epgId_ = entry.epgId;
         catchup_ = entry.catchup;
+        other_ = entry.other;
+        duration_ = entry.duration;
+        tvgName_ = !entry.tvgName.empty() && entry.tvgName != entry.name;
     }
 
     // An entry line broken inside a quoted value, often tvg-name, goes on in
@@ -599,18 +635,39 @@ class LineEngine {
         entryOpen_ = false;
     }
 
+    // What the target cannot hold of the channel written is counted once for
+    // the channel; lines by their number.
     template <typename Sink>
     void WriteEntry(View address, Sink& sink) {
-        report_.droppedLogos += logo_;
-        report_.droppedEpgIds += epgId_;
-        report_.droppedCatchups += catchup_;
-        report_.droppedRequestHeaders += requestHeaders_;
+        if (!sameForm_) {
+            const auto add = [this](Dropped kind, bool had) {
+                if (had) {
+                    report_[kind].Add(entryLine_);
+                }
+            };
+            add(Dropped::kLogo, logo_);
+            add(Dropped::kEpgId, epgId_);
+            add(Dropped::kCatchup, catchup_);
+            add(Dropped::kName, tvgName_);
+            add(Dropped::kAttribute, other_);
+            add(Dropped::kDuration, duration_);
+            for (std::size_t kind = 0; kind < lineKinds_.size(); ++kind) {
+                report_.dropped[kind].Add(lineKinds_[kind].firstLine, lineKinds_[kind].count);
+            }
+        }
         const View group = attributeGroup_.empty() ? View(lineGroup_) : View(attributeGroup_);
         WriteChannel(kept_, Address<CharT>{{}, address}, group, sink);
+        // Addresses on the lines that follow are its backups.
+        lastName_.assign(kept_);
+        lastEntryGroup_.assign(group);
         entryPending_ = entryOpen_ = false;
         kept_ = {};
-        requestHeaders_ = 0;
+        lineKinds_ = {};
         lineGroup_.clear();
+    }
+
+    static constexpr std::size_t Index(Dropped kind) noexcept {
+        return static_cast<std::size_t>(kind);
     }
 
     template <typename Sink>
@@ -623,13 +680,17 @@ class LineEngine {
             return;
         }
         View name;
-        View address;
-        if (extended::ReadTxtChannel(text, name, address)) {
-            if (target_ == tfTxt) {
-                notice_ = true;
-                state_ = State::kDone;
-            } else {
-                WriteChannel(name, Address<CharT>{{}, address}, View(heading_), sink);
+        View addresses;
+        if (extended::ReadTxtChannel(text, name, addresses)) {
+            View rest;
+            View address = extended::FirstTxtAddress(addresses, rest);
+            if (extended::HasAddressLabel(address) && !sameForm_) {
+                report_[Dropped::kAddressLabel].Add(line_);
+            }
+            WriteChannel(name, Address<CharT>{{}, address}, View(heading_), sink);
+            while (!rest.empty()) {
+                address = extended::FirstTxtAddress(rest, rest);
+                WriteBackup(name, Address<CharT>{{}, address}, View(heading_), sink);
             }
         } else if (View group; extended::ReadTxtHeading(text, group)) {
             heading_.assign(group);
@@ -667,6 +728,30 @@ class LineEngine {
     // DPL cannot hold them.
     template <typename Sink>
     void WriteChannel(View name, Address<CharT> address, View group, Sink& sink) {
+        ++report_.channels;
+        if (target_ == tfDpl && !group.empty() && !sameForm_) {
+            report_[Dropped::kGroup].Add(kind_ == skM3u ? entryLine_ : line_);
+        }
+        WriteAddress(name, address, group, sink);
+    }
+
+    // Another address of the channel just written: an entry of its own, of
+    // the same name and group.
+    template <typename Sink>
+    void WriteBackup(View name, Address<CharT> address, View group, Sink& sink) {
+        if (sameForm_) {
+            return;  // it stays where it stood
+        }
+        ++report_.backupAddresses;
+        WriteAddress(name, address, group, sink);
+    }
+
+    template <typename Sink>
+    void WriteAddress(View name, Address<CharT> address, View group, Sink& sink) {
+        if (sameForm_) {
+            ++report_.entries;
+            return;
+        }
         switch (target_) {
             case tfTxt:
                 if (group != View(lastGroup_)) {
@@ -686,7 +771,6 @@ class LineEngine {
                 }
                 break;
             case tfDpl:
-                report_.droppedGroups += !group.empty();
                 break;
         }
         Write(name, address, sink);
@@ -753,7 +837,15 @@ class LineEngine {
     bool logo_ = false;
     bool epgId_ = false;
     bool catchup_ = false;
-    std::size_t requestHeaders_ = 0;
+    bool other_ = false;
+    bool duration_ = false;
+    bool tvgName_ = false;
+    bool sameForm_ = false;  // extended: the source is read into its own form
+    // Its request-header and player-option lines, by kind.
+    std::array<KindCount, kDroppedKindCount> lineKinds_{};
+    // The M3U channel written last, whose backups may follow.
+    std::basic_string<CharT> lastName_;
+    std::basic_string<CharT> lastEntryGroup_;
     std::basic_string<CharT> attributeGroup_;  // its group-title
     std::basic_string<CharT> lineGroup_;       // the last #EXTGRP
     std::basic_string<CharT> heading_;         // extended TXT: the group of the lines below

@@ -593,16 +593,20 @@ TEST_F(PlaylistConvertTest, ExtendedReadsRealWorldListsAndSaysWhatItLeftOut) {
         "#EXTINF:-1,Late\n";
     Outcome run = Convert({"--to", "txt", "--extended"}, m3u);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out,
-              kMark + "央视, 高清,#genre#\r\n央视一套,http://a/1\r\n,#genre#\r\nB,2,b\r\n");
+    EXPECT_EQ(run.out, kMark +
+                           "央视, 高清,#genre#\r\n央视一套,http://a/1\r\n央视一套,http://backup/"
+                           "1\r\n,#genre#\r\nB,2,b\r\n");
     EXPECT_EQ(run.err,
               "playlist-convert: standard input: left out 1 channel: 1 entry without an address "
               "(line 8)\n"
-              "playlist-convert: standard input: 1 extra address line ignored (backup sources; no "
-              "channel lost)\n"
-              "playlist-convert: standard input: 1 EPG id not carried (TXT holds none)\n"
+              "playlist-convert: standard input: 1 backup address written as an entry of its own, "
+              "with its channel's name and group\n"
+              "playlist-convert: standard input: 1 EPG id not carried (TXT holds none; first on "
+              "line 2)\n"
               "playlist-convert: standard input: 1 request-header line not carried (TXT holds "
-              "none)\n");
+              "none; first on line 3)\n"
+              "playlist-convert: standard input: 1 list header attribute not carried (TXT holds "
+              "none; first on line 1)\n");
     // Without it, the same list reads by the exact rules.
     EXPECT_EQ(Convert({"--to", "txt"}, m3u).out, "");
 
@@ -614,8 +618,13 @@ TEST_F(PlaylistConvertTest, ExtendedReadsRealWorldListsAndSaysWhatItLeftOut) {
                            "2*file*rtmp://b\r\n2*title*B,2\r\n2*played*0\r\n");
     EXPECT_EQ(run.err,
               "playlist-convert: standard input: left out 1 channel: 1 line not readable (line 4)\n"
-              "playlist-convert: standard input: 2 groups not carried (DPL holds none)\n");
-    EXPECT_EQ(Convert({"-x", "--to", "txt"}, txt).status, 3);
+              "playlist-convert: standard input: 2 groups not carried (DPL holds none; first on "
+              "line 2)\n");
+    // Into its own form, every line that is not blank stays as it stood.
+    run = Convert({"-x", "--to", "txt"}, txt);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              kMark + "央视,#genre#\r\n央视一套,http://a/1\r\nB,2, rtmp://b\r\nnot a channel\r\n");
     run = Convert({"-x", "--to", "dpl"}, "#EXTM3U\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kMark + "DAUMPLAYLIST\r\n");
@@ -642,16 +651,17 @@ TEST_F(PlaylistConvertTest, ExtendedSaysWhatTheTargetCannotCarry) {
         "playlist-convert: standard input: left out 6 channels: 6 entries without an address "
         "(lines 8, 9, 10, 11, 12, ...)\n";
     const auto dropped = [](std::string_view format) {
-        const std::string why = " not carried (" + std::string(format) + " holds none)\n";
+        const std::string why =
+            " not carried (" + std::string(format) + " holds none; first on line ";
         const std::string say = "playlist-convert: standard input: ";
-        return say + "2 logos" + why + say + "1 EPG id" + why + say + "1 catch-up setting" + why +
-               say + "2 request-header lines" + why;
+        return say + "2 logos" + why + "2)\n" + say + "1 EPG id" + why + "2)\n" + say +
+               "1 catch-up setting" + why + "2)\n" + say + "2 request-header lines" + why + "3)\n";
     };
     Outcome run = Convert({"-x", "--to", "dpl"}, m3u);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, leftOut +
                            "playlist-convert: standard input: 2 groups not carried (DPL holds "
-                           "none)\n" +
+                           "none; first on line 2)\n" +
                            dropped("DPL"));
     run = Convert({"-x", "--to", "txt"}, m3u);
     EXPECT_EQ(run.status, 0);

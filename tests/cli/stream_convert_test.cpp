@@ -156,8 +156,9 @@ TEST(StreamConvertTest, ExtendedReadingGivesTheWindowsBytes) {
     const cli::StreamOutcome outcome =
         cli::ConvertStream(source, sink, tfTxt, {"UTF-8", "UTF-8"}, rdExtended);
     EXPECT_EQ(outcome.kind, skM3u);
-    EXPECT_EQ(outcome.report.entries, 2u);
-    EXPECT_EQ(outcome.report.LeftOut(), 2u);
+    EXPECT_EQ(outcome.report.entries, 3u);
+    EXPECT_EQ(outcome.report.backupAddresses, 1u);
+    EXPECT_EQ(outcome.report.LeftOut(), 1u);
 }
 
 // GBK bytes of 湖南卫视 and 新闻频道, and the same names in UTF-8.

@@ -14,10 +14,13 @@ using namespace playlist;
 namespace playlist {
 
 void PrintTo(const ReadReport& r, std::ostream* os) {
-    *os << "{entries " << r.entries << ", without address " << r.entriesWithoutAddress
-        << ", unreadable " << r.unreadableLines << ", extra " << r.extraAddresses;
+    *os << "{entries " << r.entries << ", channels " << r.channels << ", without address "
+        << r.entriesWithoutAddress << ", unreadable " << r.unreadableLines << ", backups "
+        << r.backupAddresses;
     for (const DroppedKind& kind : kDroppedKinds) {
-        *os << ", " << kind.many << ' ' << r.*kind.count;
+        if (const KindCount& count = r[kind.kind]; count.count != 0) {
+            *os << ", " << kind.key << ' ' << count.count << " from line " << count.firstLine;
+        }
     }
     *os << ", lines";
     for (const std::size_t line : r.leftOutLines) {
@@ -57,22 +60,23 @@ Outcome Made(Lines result, ReadReport report) {
     return outcome;
 }
 
-Outcome Notice() {
-    Outcome outcome;
-    outcome.notice = true;
-    return outcome;
-}
-
-// Counts in the order entries, without address, unreadable, extra addresses,
-// then the lines of the channels left out.
+// Counts in the order entries, without address, unreadable, backup
+// addresses (entries of their own), then the lines of the channels left out.
 ReadReport Counts(std::size_t entries, std::size_t withoutAddress, std::size_t unreadable,
-                  std::size_t extra, std::vector<std::size_t> leftOutLines = {}) {
+                  std::size_t backups, std::vector<std::size_t> leftOutLines = {}) {
     ReadReport report;
     report.entries = entries;
+    report.channels = entries - backups;
     report.entriesWithoutAddress = withoutAddress;
     report.unreadableLines = unreadable;
-    report.extraAddresses = extra;
+    report.backupAddresses = backups;
     report.leftOutLines = std::move(leftOutLines);
+    return report;
+}
+
+// `report` with `count` of `kind` dropped, the first on `line`.
+ReadReport With(ReadReport report, Dropped kind, std::size_t count, std::size_t line) {
+    report[kind] = {count, line};
     return report;
 }
 
@@ -154,35 +158,58 @@ TEST(ExtendedReadingTest, TakesTheFirstLineThatIsAnAddress) {
     const Outcome out = Extended(source, tfDpl);
     EXPECT_EQ(out.result,
               (Lines{u"DAUMPLAYLIST", u"1*file*http://a/1.m3u8|User-Agent=Mozilla", u"1*title*A",
-                     u"1*played*0", u"2*file*rtmp://b/2", u"2*title*B", u"2*played*0"}));
+                     u"1*played*0", u"2*file*http://a/backup.m3u8", u"2*title*A", u"2*played*0",
+                     u"3*file*rtmp://b/2", u"3*title*B", u"3*played*0"}));
     EXPECT_FALSE(out.failedAt);
-    EXPECT_EQ(out.report, (ReadReport{.entries = 2,
-                                      .entriesWithoutAddress = 2,
-                                      .unreadableLines = 1,
-                                      .extraAddresses = 1,
-                                      .droppedGroups = 1,
-                                      .droppedRequestHeaders = 1,
-                                      .leftOutLines = {9, 13, 14}}));
+    ReadReport report = Counts(3, 2, 1, 1, {9, 13, 14});
+    report = With(report, Dropped::kGroup, 1, 2);
+    report = With(report, Dropped::kRequestHeader, 1, 3);
+    report = With(report, Dropped::kPlayerOption, 1, 4);
+    report = With(report, Dropped::kHeaderAttribute, 1, 1);
+    report = With(report, Dropped::kComment, 1, 10);
+    EXPECT_EQ(out.report, report);
 }
 
+// Each source read into its own form keeps its lines as they stood, blank
+// ones aside, under the header of the kind found.
 TEST(ExtendedReadingTest, RecognisesM3uAndDplAfterBlanksAndWithoutHeader) {
-    // Each source in its own format: the notice shows the kind was found.
     const struct {
         const char* what;
         std::u16string text;
         TTargetFormat own;
+        Lines result;
     } cases[] = {
-        {"blank lines and a mark before the header", u"\r\n \t\r\n\uFEFF#extm3u\r\n", tfM3u},
-        {"no header, an entry first", u"#EXTINF:0 tvg-id=\"x\",A\r\na\r\n", tfM3u},
-        {"DPL after a blank line", u"\r\n  DaumPlayList\r\n", tfDpl},
-        {"header and entry on one line", u"#EXTM3U#EXTINF:-1 ,CCTV-1\r\nhttp://a/1\r\n", tfM3u},
-        {"DPL without its header, an entry first", u"1*file*http://a/1\r\n1*title*A\r\n", tfDpl},
-        {"DPL without its header, its name first", u"playname=TV\r\n1*file*a\r\n", tfDpl},
-        {"anything else is TXT", u"#EXTINF-1,A\r\nA,http://a\r\n", tfTxt},
+        {"blank lines and a mark before the header",
+         u"\r\n \t\r\n\uFEFF#extm3u\r\n",
+         tfM3u,
+         {u"#extm3u"}},
+        {"no header, an entry first",
+         u"#EXTINF:0 tvg-id=\"x\",A\r\na\r\n",
+         tfM3u,
+         {u"#EXTM3U", u"#EXTINF:0 tvg-id=\"x\",A", u"a"}},
+        {"DPL after a blank line", u"\r\n  DaumPlayList\r\n", tfDpl, {u"DaumPlayList"}},
+        {"header and entry on one line",
+         u"#EXTM3U#EXTINF:-1 ,CCTV-1\r\nhttp://a/1\r\n",
+         tfM3u,
+         {u"#EXTM3U", u"#EXTINF:-1 ,CCTV-1", u"http://a/1"}},
+        {"DPL without its header, an entry first",
+         u"1*file*http://a/1\r\n1*title*A\r\n",
+         tfDpl,
+         {u"DAUMPLAYLIST", u"1*file*http://a/1", u"1*title*A"}},
+        {"DPL without its header, its name first",
+         u"playname=TV\r\n1*file*a\r\n",
+         tfDpl,
+         {u"DAUMPLAYLIST", u"playname=TV", u"1*file*a"}},
+        {"anything else is TXT",
+         u"#EXTINF-1,A\r\nA,http://a\r\n",
+         tfTxt,
+         {u"#EXTINF-1,A", u"A,http://a"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Convert(c.text, c.own, rdExtended), Notice());
+        const Outcome out = Convert(c.text, c.own, rdExtended);
+        EXPECT_FALSE(out.notice);
+        EXPECT_EQ(out.result, c.result);
     }
     // Text without lines converts to nothing, without failing.
     for (const std::u16string& text : {std::u16string(), std::u16string(u"\r\n  \r\n")}) {
@@ -207,23 +234,29 @@ TEST(ExtendedReadingTest, ReadsTxtLists) {
     };
     Outcome out = Extended(txt, tfM3u);
     const std::u16string cctv = u"#EXTINF:-1 group-title=\"央视频道\",";
-    EXPECT_EQ(out.result,
-              (Lines{u"#EXTM3U", cctv + u"CCTV-1", u"http://a/1.m3u8", cctv + u"News, Live",
-                     u"rtmp://b/2", cctv + u"湖南卫视", u"p3p://c/3", cctv + u"Multicast",
-                     u"udp://@239.0.0.1:5000", cctv + u"CCTV-5", u"http://a/5#http://backup/5",
-                     u"#EXTINF:-1 group-title=\"卫视频道\",Ftp1", u"ftp1://x/y"}));
-    EXPECT_EQ(out.report, Counts(6, 0, 2, 0, {10, 11}));
+    EXPECT_EQ(
+        out.result,
+        (Lines{u"#EXTM3U", cctv + u"CCTV-1", u"http://a/1.m3u8", cctv + u"News, Live",
+               u"rtmp://b/2", cctv + u"湖南卫视", u"p3p://c/3", cctv + u"Multicast",
+               u"udp://@239.0.0.1:5000", cctv + u"CCTV-5", u"http://a/5", cctv + u"CCTV-5",
+               u"http://backup/5", u"#EXTINF:-1 group-title=\"卫视频道\",Ftp1", u"ftp1://x/y"}));
+    EXPECT_EQ(out.report, Counts(7, 0, 2, 1, {10, 11}));
 
     out = Extended(txt, tfDpl);
-    ASSERT_EQ(out.result.size(), 1u + 6 * 3);
+    ASSERT_EQ(out.result.size(), 1u + 7 * 3);
     EXPECT_EQ(out.result[4], u"2*file*rtmp://b/2");
     EXPECT_EQ(out.result[5], u"2*title*News, Live");
-    EXPECT_EQ(out.report.droppedGroups, 6u);
+    EXPECT_EQ(out.result[16], u"6*file*http://backup/5");
+    EXPECT_EQ(out.result[17], u"6*title*CCTV-5");
+    EXPECT_EQ(out.report[Dropped::kGroup], (KindCount{6, 2}));
 
-    // TXT to TXT is the notice, once a channel shows the list is TXT.
-    EXPECT_EQ(Extended(txt, tfTxt), Notice());
+    // TXT to TXT keeps every line that is not blank, backups joined as they
+    // stood; so does a text that holds no channel.
+    Lines kept = txt;
+    kept.erase(kept.begin() + 2);
+    EXPECT_EQ(Extended(txt, tfTxt), Made(kept, Counts(6, 0, 2, 0, {10, 11})));
     const Outcome none = Extended({u"<html>", u"</html>"}, tfTxt);
-    EXPECT_EQ(none, Made({}, Counts(0, 0, 2, 0, {1, 2})));
+    EXPECT_EQ(none, Made({u"<html>", u"</html>"}, Counts(0, 0, 2, 0, {1, 2})));
 }
 
 TEST(ExtendedReadingTest, ReadsDplFileEntriesWithoutTitles) {
@@ -245,10 +278,10 @@ TEST(ExtendedReadingTest, ReadsDplFileEntriesWithoutTitles) {
                      u"film.mkv,D:\\Videos\\film.mkv", u"host,http://host/", u"cam,rtsp://cam"}));
     EXPECT_EQ(out.report, Counts(5, 1, 0, 0, {8}));
 
-    // No failure for a title on the header line; DPL to DPL is the notice.
+    // No failure for a title on the header line; DPL to DPL keeps every line.
     EXPECT_EQ(Extended({u"DAUMPLAYLIST*title*X", u"1*file*a", u"1*title*A"}, tfM3u),
               Made({u"#EXTM3U", u"#EXTINF:-1,A", u"a"}, Counts(1, 1, 0, 0, {1})));
-    EXPECT_EQ(Extended(source, tfDpl), Notice());
+    EXPECT_EQ(Extended(source, tfDpl).result, source);
 }
 
 // With the exact reading, the call with a reading is the call without one.
@@ -338,7 +371,7 @@ TEST(ExtendedReadingTest, LinesThatAreNoAddressDoNotBecomeOne) {
          {u"#EXTM3U", u"#EXTINF:-1 tvg-id=\"c1\" tvg-name=\"CCTV-1",
           u"综合\" tvg-logo=\"http://l/1.png\" group-title=\"央视\",CCTV-1 综合", u"http://a/1"},
          {u"央视,#genre#", u"CCTV-1 综合,http://a/1"},
-         {.entries = 1, .droppedLogos = 1, .droppedEpgIds = 1}},
+         With(With(Counts(1, 0, 0, 0), Dropped::kLogo, 1, 2), Dropped::kEpgId, 1, 2)},
         {"a broken line without a name takes tvg-name",
          {u"#EXTM3U", u"#EXTINF:-1 tvg-name=\"Sport", u"Live\",", u"http://a/1"},
          {u"Sport Live,http://a/1"},
@@ -427,7 +460,7 @@ TEST(ExtendedReadingTest, CarriesGroupsBetweenM3uAndTxt) {
     // clang-format on
     const Outcome toTxt = Extended(m3u, tfTxt);
     EXPECT_EQ(toTxt.result, txt);
-    EXPECT_EQ(toTxt.report, (ReadReport{.entries = 7, .droppedEpgIds = 1}));
+    EXPECT_EQ(toTxt.report, With(Counts(7, 0, 0, 0), Dropped::kEpgId, 1, 4));
     const Outcome toM3u = Extended(toTxt.result, tfM3u);
     EXPECT_EQ(toM3u.result, canonical);
     EXPECT_EQ(toM3u.report, Counts(7, 0, 0, 0));
@@ -483,17 +516,14 @@ TEST(ExtendedReadingTest, CountsWhatTheTargetCannotHold) {
         u"#EXTINF:-1 catchup-source=\"http://c/${start}\",D",
         u"http://a/4",
     };
-    ReadReport txt{.entries = 3,
-                   .entriesWithoutAddress = 1,
-                   .droppedLogos = 1,
-                   .droppedEpgIds = 1,
-                   .droppedCatchups = 3,
-                   .droppedRequestHeaders = 3,
-                   .leftOutLines = {10}};
+    ReadReport txt = Counts(3, 1, 0, 0, {10});
+    txt = With(txt, Dropped::kLogo, 1, 2);
+    txt = With(txt, Dropped::kEpgId, 1, 2);
+    txt = With(txt, Dropped::kCatchup, 3, 2);
+    txt = With(txt, Dropped::kRequestHeader, 3, 3);
+    txt = With(txt, Dropped::kPlayerOption, 1, 5);
     EXPECT_EQ(Extended(m3u, tfTxt).report, txt);
-    ReadReport dpl = txt;
-    dpl.droppedGroups = 1;
-    EXPECT_EQ(Extended(m3u, tfDpl).report, dpl);
+    EXPECT_EQ(Extended(m3u, tfDpl).report, With(txt, Dropped::kGroup, 1, 2));
 
     // A TXT list's groups, and where the left-out lines are kept.
     Lines lines = {u"G,#genre#", u"A,http://a", u"B,http://b"};
@@ -501,7 +531,7 @@ TEST(ExtendedReadingTest, CountsWhatTheTargetCannotHold) {
         lines.push_back(u"junk");
     }
     const ReadReport report = Extended(lines, tfDpl).report;
-    EXPECT_EQ(report.droppedGroups, 2u);
+    EXPECT_EQ(report[Dropped::kGroup], (KindCount{2, 2}));
     EXPECT_EQ(report.unreadableLines, 7u);
     EXPECT_EQ(report.leftOutLines, (std::vector<std::size_t>{4, 5, 6, 7, 8}));
     // An entry is known to be left out only after the lines below it.
@@ -515,11 +545,12 @@ TEST(ExtendedReadingTest, CountsWhatTheTargetCannotHold) {
              u"#EXTINF:-1 tvg-ids=\"a\" tvg_logo=\"b\" catchu=\"7\" xtvg-id=\"c\" "
              u"group-titles=\"G\",B",
              u"http://a/2"};
-    EXPECT_EQ(Extended(lines, tfDpl).report, (ReadReport{.entries = 2,
-                                                         .droppedGroups = 1,
-                                                         .droppedLogos = 1,
-                                                         .droppedEpgIds = 1,
-                                                         .droppedCatchups = 1}));
+    ReadReport folded = Counts(2, 0, 0, 0);
+    for (const Dropped kind :
+         {Dropped::kGroup, Dropped::kLogo, Dropped::kEpgId, Dropped::kCatchup}) {
+        folded = With(folded, kind, 1, 2);
+    }
+    EXPECT_EQ(Extended(lines, tfDpl).report, With(folded, Dropped::kAttribute, 1, 4));
 }
 
 }  // namespace

@@ -190,7 +190,8 @@ class MainFormTest : public QObject {
                                 "没有地址的条目：1\n"
                                 "未保留的分组（DPL 不支持）：1\n"
                                 "未保留的节目单 ID（tvg-id）：1\n"
-                                "未保留的请求头行（#EXTVLCOPT）：1"));
+                                "未保留的请求头行（#EXTVLCOPT）：1\n"
+                                "未保留的列表头属性（#EXTM3U）：1"));
 
         // TXT lists become a source, groups and all; nothing left out or
         // dropped, nothing to say.
@@ -210,10 +211,11 @@ class MainFormTest : public QObject {
         QTest::newRow("a channel without an address and a backup address")
             << backup + QStringLiteral("#EXTINF:-1,B\r\n") << 0
             << QStringLiteral(
-                   "扩展读取：转换了 1 个频道，跳过了 1 个频道（第 5 行）。\n"
-                   "没有地址的条目：1\n备用地址（未使用）：1");
+                   "扩展读取：转换了 2 个频道，跳过了 1 个频道（第 5 行）。\n"
+                   "没有地址的条目：1\n备用地址（已写为单独的条目）：1");
         QTest::newRow("a backup address alone loses no channel")
-            << backup << 0 << QStringLiteral("扩展读取：转换了 1 个频道。\n备用地址（未使用）：1");
+            << backup << 0
+            << QStringLiteral("扩展读取：转换了 2 个频道。\n备用地址（已写为单独的条目）：1");
         QTest::newRow("the first five lines left out")
             << QStringLiteral("A,http://a\r\n") + QStringLiteral("x\r\n").repeated(6) << 2
             << QStringLiteral(

@@ -113,7 +113,8 @@ void Convert(Window& window) {
             window.ShowMessage(playlist::kNoConversionNotice);
         }
     }
-    if (extended && (report.LeftOut() > 0 || report.Dropped() > 0)) {
+    if (extended &&
+        (report.LeftOut() > 0 || report.backupAddresses > 0 || report.DroppedTotal() > 0)) {
         window.ShowMessage(ExtendedReadingReport(report));
     }
 }
@@ -204,9 +205,9 @@ std::u16string ExtendedReadingReport(const playlist::ReadReport& report) {
     };
     line(report.entriesWithoutAddress, u"没有地址的条目");
     line(report.unreadableLines, u"无法识别的行");
-    line(report.extraAddresses, u"备用地址（未使用）");
+    line(report.backupAddresses, u"备用地址（已写为单独的条目）");
     for (const playlist::DroppedKind& kind : playlist::kDroppedKinds) {
-        line(report.*kind.count, kind.caption);
+        line(report[kind.kind].count, kind.caption);
     }
     return text;
 }
