@@ -20,6 +20,7 @@
 #include "cli/Console.h"
 #include "cli/FileStreams.h"
 #include "cli/Interruptions.h"
+#include "cli/JsonReport.h"
 #include "cli/StreamConvert.h"
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
@@ -63,7 +64,9 @@ as it was and ends by that signal.
 With --extended, lists as they are found in the wild are read too: M3U
 entries with attributes or any duration, lists without a header, TXT lists
 (name,address lines) and DPL files without titles. What it leaves out, and
-what the target cannot hold, is counted on standard error.
+what the target cannot hold, is counted on standard error (and with --report
+in a JSON file). A list read into its own form keeps every line that is not
+blank as it stood; backup addresses become entries of their own in another.
 
 Input without a byte-order mark is read in the locale's character set, and
 bytes that do not decode are counted on standard error. With --extended in a
@@ -97,6 +100,10 @@ Options:
                              window saves)
   -q, --quiet                say nothing on standard error but errors: no
                              report, notice or warning
+      --report FILE          write what each input gave as JSON to FILE:
+                             channels in and out, what was left out and what
+                             the target cannot hold, by kind with its first
+                             line (FILE is replaced whole)
   -h, --help                 show this help and exit
   -V, --version              show the version and exit
 
@@ -106,7 +113,8 @@ Exit status:
      holds no list (or not of the --from kind), or an output that exists, is
      the input itself, or another input or result of the run
   2  usage error: bad option or unknown encoding
-  3  every input is already in the target format: nothing written
+  3  every input is already in the target format: nothing written (never
+     with --extended)
 )";
 
 struct Options {
@@ -122,6 +130,7 @@ struct Options {
     bool crlf = true;
     // Reports and warnings on standard error; errors are said whatever this is.
     bool quiet = false;
+    std::optional<std::string> report;
     std::vector<std::string> inputs;
 };
 
@@ -207,7 +216,7 @@ bool ChooseWord(std::string_view option, std::string_view word, std::string_view
 
 // Returns the exit status to stop with, or nothing to go on.
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
-    enum { kInputEncoding = 256, kOutputEncoding, kEol, kBom, kForce };
+    enum { kInputEncoding = 256, kOutputEncoding, kEol, kBom, kForce, kReport };
     const option longOptions[] = {
         {"to", required_argument, nullptr, 't'},
         {"from", required_argument, nullptr, 'f'},
@@ -221,6 +230,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         {"eol", required_argument, nullptr, kEol},
         {"bom", required_argument, nullptr, kBom},
         {"quiet", no_argument, nullptr, 'q'},
+        {"report", required_argument, nullptr, kReport},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -277,6 +287,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                 break;
             case 'q':
                 options.quiet = true;
+                break;
+            case kReport:
+                options.report = optarg;
                 break;
             case 'h':
                 std::cout << kHelp;
@@ -514,9 +527,16 @@ void ReportLeftBackups(std::string_view name, const fs::path& path) {
 // is added to it. Throws platform::CancelledError when interrupted, once what
 // was made is removed or put back.
 Result ConvertOne(const std::string& input, const Output& output, cli::OutputGuard& guard,
-                  const Job& job) {
+                  const Job& job, cli::InputReport& told) {
     const platform::CancelToken* cancel = &cli::Interruption();
     const std::string inputName = input == "-" ? "standard input" : input;
+    told.input = inputName;
+    told.target = job.target;
+    const auto failed = [&](std::string_view name, std::string reason) {
+        Say(name, reason);
+        told.reason = std::move(reason);
+        return Result::kFailed;
+    };
     if (!job.quiet) {
         if (input != "-") {
             ReportLeftBackups(input, cli::PathOf(input));
@@ -565,30 +585,55 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
                 cli::ConvertStream(*source, *sink, job.target, job.encodings, job.reading, checks);
             refusal = Refusal(outcome, job);
         }
+        told.outcome = outcome;
         if (!refusal.empty()) {
-            Say(inputName, refusal);
-            return Result::kFailed;
+            return failed(inputName, refusal);
         }
         if (!job.quiet) {
             Report(inputName, outcome, job);
         }
-        return outcome.notice ? Result::kNotice : Result::kConverted;
+        if (outcome.notice) {
+            told.status = cli::InputReport::Status::kNotice;
+            return Result::kNotice;
+        }
+        told.status = cli::InputReport::Status::kConverted;
+        told.output = output.name;
+        return Result::kConverted;
     } catch (const platform::CancelledError&) {
         throw;
     } catch (const cli::OutputRefused& e) {
         cli::WriteStandardError(std::string(kProgram) + ": " + cli::NameForStandardError(e.what()) +
                                 '\n');
+        told.reason = e.what();
     } catch (const platform::FileError& e) {
         const bool reading = e.Op() == platform::FileOp::kOpen || e.Op() == platform::FileOp::kRead;
-        Say(reading ? inputName : output.name, ReasonOf(e));
+        return failed(reading ? inputName : output.name, ReasonOf(e));
     } catch (const cli::NotEnoughMemory& e) {
-        Say(inputName, e.what());
+        return failed(inputName, e.what());
     } catch (const std::bad_alloc&) {
-        Say(inputName, "not enough memory");
+        return failed(inputName, "not enough memory");
     } catch (const std::exception& e) {
-        Say(inputName, e.what());
+        return failed(inputName, e.what());
     }
     return Result::kFailed;
+}
+
+// The report --report asks for, replacing FILE whole; false when it could
+// not be written, which fails the run.
+bool WriteJsonReport(const std::optional<std::string>& file,
+                     const std::vector<cli::InputReport>& told) {
+    if (!file) {
+        return true;
+    }
+    try {
+        platform::SaveFileBytes(cli::PathOf(*file), cli::JsonReport(told));
+        return true;
+    } catch (const platform::FileError& e) {
+        Say(*file, ReasonOf(e));
+    } catch (const std::exception& e) {
+        Say(*file, e.what());
+    }
+    return false;
 }
 
 // Whether every input of a batch can be read, said for each that cannot:
@@ -641,11 +686,16 @@ int Run(int argc, char** argv) {
 
     const Job job{*options.target, options.from, encodings, options.reading, options.quiet};
     const bool several = options.inputs.size() > 1 || options.outputDir;
+    std::vector<cli::InputReport> told;
     if (!several) {
         const std::string input = options.inputs.empty() ? "-" : options.inputs.front();
         const Output output = OutputNamed(options.output.value_or("-"));
         cli::OutputGuard guard;
-        switch (ConvertOne(input, output, guard, job)) {
+        const Result result = ConvertOne(input, output, guard, job, told.emplace_back());
+        if (!WriteJsonReport(options.report, told)) {
+            return kFailed;
+        }
+        switch (result) {
             case Result::kConverted:
                 return kSuccess;
             case Result::kNotice:
@@ -681,7 +731,8 @@ int Run(int argc, char** argv) {
         if (options.outputDir) {
             output = cli::PathOf(*options.outputDir) / output.filename();
         }
-        switch (ConvertOne(input, OutputNamed(cli::NameOf(output)), guard, job)) {
+        switch (
+            ConvertOne(input, OutputNamed(cli::NameOf(output)), guard, job, told.emplace_back())) {
             case Result::kConverted:
                 converted = true;
                 break;
@@ -691,6 +742,9 @@ int Run(int argc, char** argv) {
                 failed = true;
                 break;
         }
+    }
+    if (!WriteJsonReport(options.report, told)) {
+        return kFailed;
     }
     return failed ? kFailed : converted ? kSuccess : kNotice;
 }

@@ -2,8 +2,11 @@
 # Installs the Debian packages needed to build, test and run the program,
 # with --packaging those that make and check the Debian packages, and with
 # --windows only those that cross-build for Windows and run it under Wine.
+# Without --windows it also installs the M3U parser the tests judge results
+# with (tests/judge) from the npm registry, as its lock file pins it.
 # Safe to run again: it only installs what is missing.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   # toolchain
@@ -17,16 +20,24 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the file systems the save tests fill up: copy-on-write ones among them
   btrfs-progs xfsprogs e2fsprogs
-  # the command-line converter's manual page and its side-by-side benchmark
-  gzip mawk python3 time
+  # the command-line converter's JSON report, manual page and side-by-side benchmark
+  nlohmann-json3-dev gzip mawk python3 time
 )
 if [[ ${1:-} == --packaging ]]; then
   packages+=(dpkg-dev lintian appstream desktop-file-utils)
 elif [[ ${1:-} == --windows ]]; then
   # procps: pgrep, to interrupt the program under Wine; a virtual X server
   # and a CJK font for the window's test
-  packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest procps
+  packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest nlohmann-json3-dev procps
             xvfb xauth fonts-wqy-microhei fonts-wine)
+fi
+judge=
+if [[ ${1:-} != --windows ]]; then
+  judge=$root/tests/judge
+  # The tests' M3U judge runs on Node.js. One installed another way, with its
+  # own npm, is used as it is: Debian's npm would conflict with it.
+  command -v node > /dev/null || packages+=(nodejs)
+  command -v npm > /dev/null || packages+=(npm)
 fi
 
 missing=()
@@ -36,15 +47,19 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if ((${#missing[@]} == 0)); then
-  exit 0
+if ((${#missing[@]} > 0)); then
+  sudo=()
+  if [[ $(id -u) -ne 0 ]]; then
+    sudo=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update
+  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-sudo=()
-if [[ $(id -u) -ne 0 ]]; then
-  sudo=(sudo)
+# The judge's modules go into its node_modules, which git ignores; a copy of
+# the lock file there says they are the ones it pins.
+if [[ -n $judge ]] && ! cmp -s "$judge/package-lock.json" "$judge/node_modules/.installed-lock.json"; then
+  (cd "$judge" && npm ci --no-audit --no-fund --ignore-scripts)
+  cp "$judge/package-lock.json" "$judge/node_modules/.installed-lock.json"
 fi
-
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update
-"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -629,6 +631,48 @@ TEST_F(PlaylistConvertTest, ExtendedReadsRealWorldListsAndSaysWhatItLeftOut) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kMark + "DAUMPLAYLIST\r\n");
     EXPECT_NE(run.err.find("no channels read"), std::string::npos) << run.err;
+}
+
+// --report gives scripts each input's outcome: channels in and out, what was
+// left out, and by kind what the target cannot hold, with its first line.
+TEST_F(PlaylistConvertTest, ReportTellsScriptsWhatEachInputGave) {
+    Put("a.m3u",
+        "#EXTM3U url-tvg=\"http://e/g.xml\"\n"
+        "#EXTINF:-1 tvg-logo=\"l\" group-title=\"G\",A\n"
+        "http://a\nhttp://a2\n"
+        "#EXTINF:-1,B\n");
+    Put("b.txt", "no list here\n");
+    Outcome run = Convert({"-x", "--to", "dpl", "-q", "--report", Path("r.json"), "-d", Path("out"),
+                           Path("a.m3u"), Path("b.txt")});
+    EXPECT_EQ(run.status, 1);
+    const auto report = nlohmann::json::parse(Get("r.json"));
+    ASSERT_EQ(report["inputs"].size(), 2u);
+    const auto& a = report["inputs"][0];
+    EXPECT_EQ(a["status"], "converted");
+    EXPECT_EQ(a["source"], "m3u");
+    EXPECT_EQ(a["target"], "dpl");
+    EXPECT_EQ(a["output"], Path("out/a.dpl"));
+    EXPECT_EQ(a["channels_in"], 2);
+    EXPECT_EQ(a["channels_out"], 2);
+    EXPECT_EQ(a["backup_addresses"], 1);
+    EXPECT_EQ(a["left_out"]["entries_without_address"], 1);
+    EXPECT_EQ(a["left_out"]["first_lines"], nlohmann::json::array({5}));
+    EXPECT_EQ(a["not_carried"], nlohmann::json::parse(R"([
+        {"kind": "group", "count": 1, "first_line": 2},
+        {"kind": "logo", "count": 1, "first_line": 2},
+        {"kind": "header-attribute", "count": 1, "first_line": 1}])"));
+    const auto& b = report["inputs"][1];
+    EXPECT_EQ(b["status"], "failed");
+    EXPECT_EQ(b["output"], nullptr);
+    EXPECT_NE(b["reason"].get<std::string>().find("holds no channel"), std::string::npos);
+    EXPECT_EQ(b["channels_out"], 0);
+    EXPECT_EQ(b["left_out"]["unreadable_lines"], 1);
+
+    // A report that cannot be written fails the run, and says why.
+    run = Convert(
+        {"-x", "--to", "dpl", "--report", Path("none/r.json"), "-o", Path("a.dpl"), Path("a.m3u")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(Path("none/r.json")), std::string::npos) << run.err;
 }
 
 // Each kind the target cannot hold gets a line with its count, none when

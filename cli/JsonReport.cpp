@@ -1,0 +1,90 @@
+#include "cli/JsonReport.h"
+
+#include <nlohmann/json.hpp>
+
+#include "playlist/DroppedKinds.h"
+#include "playlist/FormatExtensions.h"
+
+namespace cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* StatusName(InputReport::Status status) {
+    switch (status) {
+        case InputReport::Status::kConverted:
+            return "converted";
+        case InputReport::Status::kNotice:
+            return "already-in-target-format";
+        case InputReport::Status::kFailed:
+            return "failed";
+    }
+    return "failed";
+}
+
+Json KindOf(playlist::TSourceKind kind) {
+    switch (kind) {
+        case playlist::skTxt:
+            return "txt";
+        case playlist::skM3u:
+            return "m3u";
+        case playlist::skDpl:
+            return "dpl";
+        default:
+            return nullptr;
+    }
+}
+
+Json OutcomeOf(const StreamOutcome& outcome) {
+    const playlist::ReadReport& report = outcome.report;
+    Json dropped = Json::array();
+    for (const playlist::DroppedKind& kind : playlist::kDroppedKinds) {
+        if (const playlist::KindCount& count = report[kind.kind]; count.count != 0) {
+            dropped.push_back(
+                {{"kind", kind.key}, {"count", count.count}, {"first_line", count.firstLine}});
+        }
+    }
+    return {
+        {"source", KindOf(outcome.kind)},
+        {"lines", outcome.lines},
+        {"channels_in", report.channels + report.ChannelsLeftOut()},
+        {"channels_out", report.entries},
+        {"backup_addresses", report.backupAddresses},
+        {"left_out",
+         {{"entries_without_address", report.entriesWithoutAddress},
+          {"unreadable_lines", report.unreadableLines},
+          {"first_lines", report.leftOutLines}}},
+        {"not_carried", std::move(dropped)},
+        {"encoding",
+         {{"input", outcome.inputEncoding},
+          {"guessed_gb18030", outcome.guessedGb18030},
+          {"replaced_bytes", outcome.replacedBytes},
+          {"substituted_characters", outcome.substituted.characters},
+          {"substituted_lines", outcome.substituted.lines}}},
+    };
+}
+
+}  // namespace
+
+std::string JsonReport(const std::vector<InputReport>& inputs) {
+    Json all = Json::array();
+    for (const InputReport& input : inputs) {
+        Json entry = {
+            {"input", input.input},
+            {"output", input.output.empty() ? Json(nullptr) : Json(input.output)},
+            {"status", StatusName(input.status)},
+            {"target", playlist::ExtensionOf(input.target)},
+        };
+        if (!input.reason.empty()) {
+            entry["reason"] = input.reason;
+        }
+        if (input.outcome) {
+            entry.update(OutcomeOf(*input.outcome));
+        }
+        all.push_back(std::move(entry));
+    }
+    return Json{{"inputs", std::move(all)}}.dump(2, ' ', false, Json::error_handler_t::replace) +
+           '\n';
+}
+
+}  // namespace cli
