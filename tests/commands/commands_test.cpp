@@ -18,40 +18,60 @@
 
 namespace {
 
-// What a save asks of a window: the result pane's text, the long task, and
-// the question, answered as told.
+// What the commands ask of a window: the panes' texts, the format choice,
+// the long task (cancelled at its first check when told), and the question,
+// answered as told.
 class StandInWindow : public commands::Window {
   public:
     explicit StandInWindow(std::string result) : result_(std::move(result)) {}
 
     bool answer = false;
+    playlist::TTargetFormat target = playlist::tfTxt;
+    bool extended = false;
+    bool cancelled = false;
     std::vector<std::u16string> questions;
     std::vector<std::u16string> notices;
+    // The result pane while each notice showed.
+    std::vector<std::string> resultWhileNoticed;
     std::string source;
 
-    std::string_view SourceUtf8() override { return {}; }
+    std::string_view SourceUtf8() override { return source; }
     std::string_view ResultUtf8() override { return result_; }
     std::size_t SourceCapacity() override { return std::size_t{1} << 20; }
-    std::size_t ResultCapacity() override { return 0; }
+    std::size_t ResultCapacity() override { return std::size_t{1} << 20; }
     std::unique_ptr<commands::NewText> NewSourceText(std::size_t) override {
         return std::make_unique<Text>();
     }
-    std::unique_ptr<commands::NewText> NewResultText(std::size_t) override { return nullptr; }
+    std::unique_ptr<commands::NewText> NewResultText(std::size_t) override {
+        return std::make_unique<Text>();
+    }
     void SetSourceText(std::unique_ptr<commands::NewText> text) override {
         source = static_cast<Text&>(*text).utf8;
     }
-    void SetResultText(std::unique_ptr<commands::NewText>) override {}
-    void ClearResult() override {}
-    playlist::TTargetFormat Target() override { return playlist::tfTxt; }
-    bool ExtendedReading() override { return false; }
-    void ShowMessage(std::u16string_view text) override { notices.emplace_back(text); }
+    void SetResultText(std::unique_ptr<commands::NewText> text) override {
+        result_ = static_cast<Text&>(*text).utf8;
+    }
+    void ClearResult() override { result_.clear(); }
+    playlist::TTargetFormat Target() override { return target; }
+    bool ExtendedReading() override { return extended; }
+    void ShowMessage(std::u16string_view text) override {
+        notices.emplace_back(text);
+        resultWhileNoticed.push_back(result_);
+    }
     bool AskYesNo(std::u16string_view text) override {
         questions.emplace_back(text);
         return answer;
     }
     bool RunLongTask(std::u16string_view, const commands::LongWork& work) override {
-        const platform::CancelToken cancel;
-        work(cancel);
+        platform::CancelToken cancel;
+        if (cancelled) {
+            cancel.Cancel();
+        }
+        try {
+            work(cancel);
+        } catch (const platform::CancelledError&) {
+            return false;
+        }
         return true;
     }
     std::optional<platform::Path> ChooseSourceFile() override { return std::nullopt; }
@@ -67,6 +87,86 @@ class StandInWindow : public commands::Window {
 
     std::string result_;
 };
+
+// A list as found on the web: the exact reading reads none of its entries.
+const std::string kAttributeList =
+    "#EXTM3U x-tvg-url=\"g\"\r\n"
+    "#EXTINF:-1 tvg-id=\"1\" group-title=\"央视\",CCTV-1\r\nhttp://a/1\r\n"
+    "#EXTINF:-1 group-title=\"央视\",CCTV-2\r\nhttp://a/2\r\n";
+
+// An exact convert that wrote no channel, of a source the extended reading
+// reads channels from, says so after the result (unchanged) and any notice;
+// silent when a channel was converted or the extended reading has none.
+TEST(Convert, TellsOfTheExtendedReadingWhenTheExactOneConvertedNoChannel) {
+    const auto hint = [](std::u16string_view channels) {
+        return u"精确读取没有转换出频道；扩展读取可以读出 " + std::u16string(channels) +
+               u" 个频道：在源列表的右键菜单中勾选“扩展读取（M3U 属性、TXT 源）”后再转换。";
+    };
+    const std::string txtList = "央视,#genre#\r\nCCTV-1,http://a/1\r\n";
+    const struct {
+        const char* what;
+        std::string source;
+        playlist::TTargetFormat target;
+        bool extended;
+        std::string result;
+        std::vector<std::u16string> notices;
+    } cases[] = {
+        {"attributes", kAttributeList, playlist::tfDpl, false, "DAUMPLAYLIST\r\n", {hint(u"2")}},
+        {"a TXT list", txtList, playlist::tfM3u, false, "", {hint(u"1")}},
+        {"exact entries",
+         "#EXTM3U\r\n#EXTINF:-1,A\r\nhttp://a/1\r\n",
+         playlist::tfTxt,
+         false,
+         "A,http://a/1\r\n",
+         {}},
+        {"one exact entry among attributes",
+         kAttributeList + "#EXTINF:-1,A\r\nhttp://a/3\r\n",
+         playlist::tfTxt,
+         false,
+         "A,http://a/3\r\n",
+         {}},
+        {"extended reading on",
+         txtList,
+         playlist::tfM3u,
+         true,
+         "#EXTM3U\r\n#EXTINF:-1 group-title=\"央视\",CCTV-1\r\nhttp://a/1\r\n",
+         {}},
+        // Nothing needed converting, and the notice says so.
+        {"own format",
+         kAttributeList,
+         playlist::tfM3u,
+         false,
+         "",
+         {std::u16string(playlist::kNoConversionNotice)}},
+        {"no list to either reading", "not a list\r\n", playlist::tfM3u, false, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInWindow window("old result");
+        window.source = c.source;
+        window.target = c.target;
+        window.extended = c.extended;
+        commands::Convert(window);
+        EXPECT_EQ(window.ResultUtf8(), c.result);
+        EXPECT_EQ(window.notices, c.notices);
+        EXPECT_EQ(window.resultWhileNoticed, std::vector<std::string>(c.notices.size(), c.result));
+    }
+
+    StandInWindow empty("old result");
+    EXPECT_THROW(commands::Convert(empty), playlist::EStringListError);
+    EXPECT_TRUE(empty.notices.empty());
+}
+
+// The count is part of the convert's long task: a cancel it takes (the exact
+// reading wrote no line, so took none) leaves the panes as they were.
+TEST(Convert, ACancelWhileCountingForTheHintLeavesThePanes) {
+    StandInWindow window("old result");
+    window.source = kAttributeList;
+    window.cancelled = true;
+    commands::Convert(window);
+    EXPECT_EQ(window.ResultUtf8(), "old result");
+    EXPECT_TRUE(window.notices.empty());
+}
 
 // A save in a character set that cannot hold every name says how many
 // characters it replaced, and saves as UTF-8 only when told to.

@@ -31,6 +31,11 @@ const QString kDpl =
     QStringLiteral("DAUMPLAYLIST\r\n1*file*http://a/1\r\n1*title*CCTV-1 综合\r\n1*played*0\r\n");
 const QString kTxt = QStringLiteral("CCTV-1 综合,http://a/1\r\n");
 const QString kNotice = QStringLiteral("不需要转换！");
+// After an exact convert that wrote no channel, of a list the extended reading
+// reads one channel from.
+const QString kOneChannelHint = QStringLiteral(
+    "精确读取没有转换出频道；扩展读取可以读出 1 个频道：在源列表的右键菜单中勾选"
+    "“扩展读取（M3U 属性、TXT 源）”后再转换。");
 
 QString utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -73,26 +78,35 @@ class MainFormTest : public QObject {
         QTest::addColumn<QString>("source");
         QTest::addColumn<int>("target");
         QTest::addColumn<QString>("result");
-        QTest::newRow("M3U to TXT") << kM3u << 0 << kTxt;
-        QTest::newRow("M3U to DPL") << kM3u << 2 << kDpl;
-        QTest::newRow("DPL to M3U") << kDpl << 1 << kM3u;
-        QTest::newRow("DPL to TXT") << kDpl << 0 << kTxt;
-        QTest::newRow("TXT to anything") << kTxt << 2 << QString();
-        QTest::newRow("lone LF breaks") << QString(kM3u).replace("\r\n", "\n") << 2 << kDpl;
+        QTest::addColumn<QString>("box");
+        QTest::newRow("M3U to TXT") << kM3u << 0 << kTxt << QString();
+        QTest::newRow("M3U to DPL") << kM3u << 2 << kDpl << QString();
+        QTest::newRow("DPL to M3U") << kDpl << 1 << kM3u << QString();
+        QTest::newRow("DPL to TXT") << kDpl << 0 << kTxt << QString();
+        QTest::newRow("TXT to anything") << kTxt << 2 << QString() << kOneChannelHint;
+        QTest::newRow("lone LF breaks")
+            << QString(kM3u).replace("\r\n", "\n") << 2 << kDpl << QString();
         // The same bytes as the Windows window gives.
         for (const WindowCase& shared : kWindowCases) {
             QTest::newRow(shared.name)
-                << utf8(shared.source) << shared.target << utf8(shared.result);
+                << utf8(shared.source) << shared.target << utf8(shared.result) << utf8(shared.box);
         }
     }
     void convert() {
         QFETCH(QString, source);
         QFETCH(int, target);
         QFETCH(QString, result);
+        QFETCH(QString, box);
         ModalWatcher watcher;
+        watcher.observe = [this] { return form->Memo2->text(); };
         Convert(source, target);
         QCOMPARE(form->Memo2->text(), result);
-        QVERIFY(watcher.boxes.empty());
+        QCOMPARE(watcher.boxes.size(), box.isEmpty() ? std::size_t{0} : std::size_t{1});
+        if (!box.isEmpty()) {
+            QCOMPARE(watcher.boxes.front().text, box);
+            QCOMPARE(watcher.boxes.front().icon, QMessageBox::NoIcon);
+            QCOMPARE(watcher.boxes.front().observed, result);
+        }
         QCOMPARE(form->Memo1->text(), source);
     }
 
@@ -136,15 +150,17 @@ class MainFormTest : public QObject {
         QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QString::number(offCentre.x())));
     }
 
-    // A leading U+FEFF is a character of the line, so the list is no M3U list,
-    // and the pane gives it back as it took it.
+    // A leading U+FEFF is a character of the line, so the list is no M3U list
+    // to the exact reading (the extended one reads it), and the pane gives it
+    // back as it took it.
     void leadingByteOrderMarkCharacterIsKept() {
         const QString source = QChar(0xFEFF) + kM3u;
         ModalWatcher watcher;
         Convert(source, 2);
         QCOMPARE(form->Memo1->text(), source);
         QCOMPARE(form->Memo2->text(), QString());
-        QVERIFY(watcher.boxes.empty());
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes.front().text, kOneChannelHint);
         Convert(source.mid(1), 2);
         QCOMPARE(form->Memo2->text(), kDpl);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -25,6 +26,37 @@ std::size_t ResultSizeHint(std::size_t sourceBytes, playlist::TTargetFormat targ
 std::u16string Number(std::uint64_t n) {
     const std::string digits = std::to_string(n);
     return {digits.begin(), digits.end()};
+}
+
+// Result lines nobody keeps: the extended reading is run only for its count.
+class DiscardedLines final : public playlist::ResultSink<char> {
+  public:
+    void Take(const playlist::ResultLines<char>&) override {}
+    // Not even a long line is put together.
+    void TakeLong(std::span<const std::string_view>) override {}
+};
+
+// How many channels the extended reading would write from `source`; stops
+// at a cancel like the conversion it belongs to.
+std::size_t ExtendedEntries(std::string_view source, playlist::TTargetFormat target,
+                            const platform::CancelToken& cancel) {
+    DiscardedLines discarded;
+    playlist::CheckedSink counted(discarded, [&cancel] { cancel.ThrowIfCancelled(); });
+    playlist::ReadReport report;
+    playlist::ConvertText(source, target, counted, playlist::rdExtended, &report);
+    return report.entries;
+}
+
+// Most lists found on the web carry attributes the exact reading passes
+// over, so its empty result says nothing of why; the user hears of the
+// opt-in that reads them.
+std::u16string ExtendedReadingHint(std::size_t channels) {
+    std::u16string text = u"精确读取没有转换出频道；扩展读取可以读出 ";
+    text.append(Number(channels))
+        .append(u" 个频道：在源列表的右键菜单中勾选“")
+        .append(kExtendedReadingCaption)
+        .append(u"”后再转换。");
+    return text;
 }
 
 // Runs `action` when the scope is left, on every path.
@@ -76,6 +108,7 @@ void Convert(Window& window) {
     const playlist::TTargetFormat target = window.Target();
     const std::string_view source = window.SourceUtf8();
     playlist::ReadReport report;
+    std::size_t extendedEntries = 0;
     {
         std::unique_ptr<NewText> resultText =
             window.NewResultText(ResultSizeHint(source.size(), target));
@@ -98,6 +131,13 @@ void Convert(Window& window) {
             }
             // What was converted before a failure is shown too.
             result.Flush();
+            // Only a silently empty result costs a second reading, and a large
+            // source takes it here, away from the window. After the notice the
+            // list is already in the target's format: the extended reading
+            // would only give it back.
+            if (!extended && !failure && !notice && report.entries == 0) {
+                extendedEntries = ExtendedEntries(source, target, cancel);
+            }
         });
         if (!ran) {
             return;
@@ -116,6 +156,9 @@ void Convert(Window& window) {
     if (extended &&
         (report.LeftOut() > 0 || report.backupAddresses > 0 || report.DroppedTotal() > 0)) {
         window.ShowMessage(ExtendedReadingReport(report));
+    }
+    if (extendedEntries > 0) {
+        window.ShowMessage(ExtendedReadingHint(extendedEntries));
     }
 }
 

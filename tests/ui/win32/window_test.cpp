@@ -206,7 +206,12 @@ TEST_F(WindowTest, ConvertsPastedListsToTheSameBytesAsTheOtherWindow) {
         BoxWatcher watcher;
         Convert(shared.source, shared.target);
         EXPECT_EQ(CopiedResult(), shared.result);
-        EXPECT_TRUE(watcher.boxes().empty());
+        const std::vector<Box> boxes = watcher.boxes();
+        ASSERT_EQ(boxes.size(), shared.box.empty() ? 0u : 1u);
+        if (!shared.box.empty()) {
+            EXPECT_EQ(boxes[0].text, platform::win32::WideOf(shared.box));
+            EXPECT_FALSE(boxes[0].icon);
+        }
     }
 }
 
