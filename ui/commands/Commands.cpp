@@ -38,13 +38,14 @@ class DiscardedLines final : public playlist::ResultSink<char> {
 
 // How many channels the extended reading would write from `source`; stops
 // at a cancel like the conversion it belongs to.
-std::size_t ExtendedEntries(std::string_view source, playlist::TTargetFormat target,
-                            const platform::CancelToken& cancel) {
+std::size_t ExtendedChannels(std::string_view source, playlist::TTargetFormat target,
+                             const platform::CancelToken& cancel) {
     DiscardedLines discarded;
     playlist::CheckedSink counted(discarded, [&cancel] { cancel.ThrowIfCancelled(); });
     playlist::ReadReport report;
     playlist::ConvertText(source, target, counted, playlist::rdExtended, &report);
-    return report.entries;
+    // Its backups, entries of their own, are not channels more.
+    return report.channels;
 }
 
 // Most lists found on the web carry attributes the exact reading passes
@@ -108,7 +109,7 @@ void Convert(Window& window) {
     const playlist::TTargetFormat target = window.Target();
     const std::string_view source = window.SourceUtf8();
     playlist::ReadReport report;
-    std::size_t extendedEntries = 0;
+    std::size_t extendedChannels = 0;
     {
         std::unique_ptr<NewText> resultText =
             window.NewResultText(ResultSizeHint(source.size(), target));
@@ -136,7 +137,7 @@ void Convert(Window& window) {
             // list is already in the target's format: the extended reading
             // would only give it back.
             if (!extended && !failure && !notice && report.entries == 0) {
-                extendedEntries = ExtendedEntries(source, target, cancel);
+                extendedChannels = ExtendedChannels(source, target, cancel);
             }
         });
         if (!ran) {
@@ -157,8 +158,8 @@ void Convert(Window& window) {
         (report.LeftOut() > 0 || report.backupAddresses > 0 || report.DroppedTotal() > 0)) {
         window.ShowMessage(ExtendedReadingReport(report));
     }
-    if (extendedEntries > 0) {
-        window.ShowMessage(ExtendedReadingHint(extendedEntries));
+    if (extendedChannels > 0) {
+        window.ShowMessage(ExtendedReadingHint(extendedChannels));
     }
 }
 
