@@ -171,6 +171,7 @@ using playlist::tfTxt;
 BENCHMARK_CAPTURE(Utf16, exact_m3u_to_dpl, kExactM3u, tfDpl, rdExact)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf16, extended_m3u_to_dpl, kExactM3u, tfDpl, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf16, extended_real_m3u_to_dpl, kRealM3u, tfDpl, rdExtended)->Apply(Sizes);
+BENCHMARK_CAPTURE(Utf16, extended_real_m3u_to_m3u, kRealM3u, tfM3u, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf16, extended_grouped_m3u_to_txt, kGroupedM3u, tfTxt, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf16, extended_txt_to_m3u, kTxt, tfM3u, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf16, exact_dpl_to_m3u, kDpl, tfM3u, rdExact)->Apply(Sizes);
@@ -179,6 +180,7 @@ BENCHMARK_CAPTURE(Utf16, extended_dpl_to_m3u, kDpl, tfM3u, rdExtended)->Apply(Si
 BENCHMARK_CAPTURE(Utf8, exact_m3u_to_dpl, kExactM3u, tfDpl, rdExact)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf8, extended_m3u_to_dpl, kExactM3u, tfDpl, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf8, extended_real_m3u_to_dpl, kRealM3u, tfDpl, rdExtended)->Apply(Sizes);
+BENCHMARK_CAPTURE(Utf8, extended_real_m3u_to_m3u, kRealM3u, tfM3u, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf8, extended_grouped_m3u_to_txt, kGroupedM3u, tfTxt, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf8, extended_txt_to_m3u, kTxt, tfM3u, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Utf8, exact_dpl_to_m3u, kDpl, tfM3u, rdExact)->Apply(Sizes);
@@ -187,6 +189,7 @@ BENCHMARK_CAPTURE(Utf8, extended_dpl_to_m3u, kDpl, tfM3u, rdExtended)->Apply(Siz
 BENCHMARK_CAPTURE(Streamed, exact_m3u_to_dpl, kExactM3u, tfDpl, rdExact)->Apply(Sizes);
 BENCHMARK_CAPTURE(Streamed, extended_m3u_to_dpl, kExactM3u, tfDpl, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Streamed, extended_real_m3u_to_dpl, kRealM3u, tfDpl, rdExtended)->Apply(Sizes);
+BENCHMARK_CAPTURE(Streamed, extended_real_m3u_to_m3u, kRealM3u, tfM3u, rdExtended)->Apply(Sizes);
 BENCHMARK_CAPTURE(Streamed, extended_grouped_m3u_to_txt, kGroupedM3u, tfTxt, rdExtended)
     ->Apply(Sizes);
 BENCHMARK_CAPTURE(Streamed, extended_txt_to_m3u, kTxt, tfM3u, rdExtended)->Apply(Sizes);

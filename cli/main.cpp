@@ -489,7 +489,11 @@ std::string Refusal(const cli::StreamOutcome& outcome, const Job& job) {
     if (job.from != playlist::skNone) {
         return "holds no channel read as " + Upper(NameOf(job.from));
     }
-    return "holds no channel, and its first line is no M3U or DPL header";
+    const std::vector<std::size_t>& lines = outcome.report.leftOutLines;
+    const std::string first = lines.empty() ? ""
+                                            : " (line " + std::to_string(lines.front()) +
+                                                  " is the first not read as one)";
+    return "holds no channel" + first + ", and its first line is no M3U or DPL header";
 }
 
 struct Output {

@@ -462,7 +462,8 @@ TEST_F(PlaylistConvertTest, AnInputThatIsNoListKeepsTheOutputAndSaysWhy) {
         {"no channel",
          {"-x"},
          "hello\n#EXTINF:-1,A\n",
-         "holds no channel, and its first line is no M3U or DPL header"},
+         "holds no channel (line 1 is the first not read as one), and its first line is no M3U "
+         "or DPL header"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

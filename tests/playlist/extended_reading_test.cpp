@@ -259,6 +259,20 @@ TEST(ExtendedReadingTest, ReadsTxtLists) {
     EXPECT_EQ(none, Made({u"<html>", u"</html>"}, Counts(0, 0, 2, 0, {1, 2})));
 }
 
+// A "$label" after a TXT address stays in it, and is counted into the forms
+// whose players may not open it; a ${placeholder} is no label.
+TEST(ExtendedReadingTest, KeepsAddressLabelsAndCountsThem) {
+    const Lines txt = {u"A,http://a/1.m3u8$高清", u"B,http://b/${start}.ts",
+                       u"C,http://c/1$1#http://c/2$2"};
+    const Outcome m3u = Extended(txt, tfM3u);
+    EXPECT_EQ(m3u.result, (Lines{u"#EXTM3U", u"#EXTINF:-1,A", u"http://a/1.m3u8$高清",
+                                 u"#EXTINF:-1,B", u"http://b/${start}.ts", u"#EXTINF:-1,C",
+                                 u"http://c/1$1", u"#EXTINF:-1,C", u"http://c/2$2"}));
+    EXPECT_EQ(m3u.report[Dropped::kAddressLabel], (KindCount{2, 1}));
+    EXPECT_EQ(Extended(txt, tfDpl).report[Dropped::kAddressLabel], (KindCount{2, 1}));
+    EXPECT_EQ(Extended(txt, tfTxt).report.DroppedTotal(), 0u);
+}
+
 TEST(ExtendedReadingTest, ReadsDplFileEntriesWithoutTitles) {
     const Lines source = {
         u"DAUMPLAYLIST",

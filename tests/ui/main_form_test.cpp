@@ -204,10 +204,10 @@ class MainFormTest : public QObject {
         QCOMPARE(watcher.boxes.front().text,
                  QStringLiteral("扩展读取：转换了 1 个频道，跳过了 1 个频道（第 5 行）。\n"
                                 "没有地址的条目：1\n"
-                                "未保留的分组（DPL 不支持）：1\n"
-                                "未保留的节目单 ID（tvg-id）：1\n"
-                                "未保留的请求头行（#EXTVLCOPT）：1\n"
-                                "未保留的列表头属性（#EXTM3U）：1"));
+                                "未保留的分组（DPL 不支持）：1（第 2 行起）\n"
+                                "未保留的节目单 ID（tvg-id）：1（第 2 行起）\n"
+                                "未保留的请求头行（#EXTVLCOPT）：1（第 3 行起）\n"
+                                "未保留的列表头属性（#EXTM3U）：1（第 1 行起）"));
 
         // TXT lists become a source, groups and all; nothing left out or
         // dropped, nothing to say.
@@ -246,10 +246,10 @@ class MainFormTest : public QObject {
             << 2
             << QStringLiteral(
                    "扩展读取：转换了 1 个频道。\n"
-                   "未保留的分组（DPL 不支持）：1\n"
-                   "未保留的台标（tvg-logo）：1\n"
-                   "未保留的回看设置（catchup）：1\n"
-                   "未保留的请求头行（#EXTVLCOPT）：2");
+                   "未保留的分组（DPL 不支持）：1（第 2 行起）\n"
+                   "未保留的台标（tvg-logo）：1（第 2 行起）\n"
+                   "未保留的回看设置（catchup）：1（第 2 行起）\n"
+                   "未保留的请求头行（#EXTVLCOPT）：2（第 3 行起）");
         QTest::newRow("groups into TXT: nothing to say")
             << QStringLiteral("#EXTM3U\r\n#EXTINF:-1 group-title=\"G\",A\r\nhttp://a\r\n") << 0
             << QString();

@@ -251,7 +251,10 @@ std::u16string ExtendedReadingReport(const playlist::ReadReport& report) {
     line(report.unreadableLines, u"无法识别的行");
     line(report.backupAddresses, u"备用地址（已写为单独的条目）");
     for (const playlist::DroppedKind& kind : playlist::kDroppedKinds) {
-        line(report[kind.kind].count, kind.caption);
+        if (const playlist::KindCount& count = report[kind.kind]; count.count > 0) {
+            line(count.count, kind.caption);
+            text.append(u"（第 ").append(Number(count.firstLine)).append(u" 行起）");
+        }
     }
     return text;
 }

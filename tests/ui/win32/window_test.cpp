@@ -249,7 +249,8 @@ TEST_F(WindowTest, ExtendedReadingReportsWhatItLeftOut) {
     Convert("#EXTM3U\r\n#EXTINF:-1 group-title=\"新闻\",A\r\nhttp://a/1\r\n", 2);
     const std::vector<Box> boxes = watcher.boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, L"扩展读取：转换了 1 个频道。\n未保留的分组（DPL 不支持）：1");
+    EXPECT_EQ(boxes[0].text,
+              L"扩展读取：转换了 1 个频道。\n未保留的分组（DPL 不支持）：1（第 2 行起）");
     EXPECT_FALSE(boxes[0].icon);
 }
 
