@@ -241,7 +241,7 @@ StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::str
                    bool ended, const DecodeFn<CharT>& decode, bool strict, Writer& writer,
                    playlist::TTargetFormat target, playlist::TReading reading,
                    const Checks& checks) {
-    LineConverter<CharT> converter(target, reading, checks.from);
+    LineConverter<CharT> converter(target, reading, checks.from, checks.joinBackups);
     LineSplitter<CharT> lines;
     // The most units `capacity` bytes decode to: a U+FFFD's three UTF-8 bytes
     // for each invalid byte, with what an earlier piece left unfinished.

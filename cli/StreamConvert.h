@@ -55,6 +55,9 @@ struct Checks {
     // list), and one without lines raises no index error; a failure that
     // comes of a NUL cutting the text short names the NUL's line instead.
     bool listsOnly = false;
+    // Extended into TXT: entries of one name and group that follow each
+    // other become one "name,url1#url2" line.
+    bool joinBackups = false;
 };
 
 struct StreamOutcome {

@@ -89,6 +89,9 @@ Options:
                              several inputs
   -x, --extended             read real-world M3U, TXT and DPL lists, not only
                              the exact forms
+      --join-backups         with --extended into TXT: write entries of one
+                             name and group that follow each other as one
+                             "name,url1#url2" line
       --input-encoding NAME  encoding of input without a byte-order mark
                              (default: the locale's character set; with
                              --extended, GB18030 when the input is not UTF-8)
@@ -131,6 +134,7 @@ struct Options {
     // Reports and warnings on standard error; errors are said whatever this is.
     bool quiet = false;
     std::optional<std::string> report;
+    bool joinBackups = false;
     std::vector<std::string> inputs;
 };
 
@@ -216,7 +220,7 @@ bool ChooseWord(std::string_view option, std::string_view word, std::string_view
 
 // Returns the exit status to stop with, or nothing to go on.
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
-    enum { kInputEncoding = 256, kOutputEncoding, kEol, kBom, kForce, kReport };
+    enum { kInputEncoding = 256, kOutputEncoding, kEol, kBom, kForce, kReport, kJoinBackups };
     const option longOptions[] = {
         {"to", required_argument, nullptr, 't'},
         {"from", required_argument, nullptr, 'f'},
@@ -225,6 +229,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         // No short name: -f once was it, and "-f m3u" would make m3u an input.
         {"force", no_argument, nullptr, kForce},
         {"extended", no_argument, nullptr, 'x'},
+        {"join-backups", no_argument, nullptr, kJoinBackups},
         {"input-encoding", required_argument, nullptr, kInputEncoding},
         {"output-encoding", required_argument, nullptr, kOutputEncoding},
         {"eol", required_argument, nullptr, kEol},
@@ -268,6 +273,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                 break;
             case 'x':
                 options.reading = playlist::rdExtended;
+                break;
+            case kJoinBackups:
+                options.joinBackups = true;
                 break;
             case kInputEncoding:
                 options.inputEncoding = optarg;
@@ -320,6 +328,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         problem = "--output takes one input; use --output-dir for several";
     } else if (several && options.inputs.empty()) {
         problem = "--output-dir needs input files";
+    } else if (options.joinBackups && options.reading != playlist::rdExtended) {
+        problem = "--join-backups needs --extended";
     } else if (several) {
         for (const std::string& input : options.inputs) {
             if (input == "-") {
@@ -428,6 +438,7 @@ struct Job {
     cli::Encodings encodings;
     playlist::TReading reading;
     bool quiet;
+    bool joinBackups;
 };
 
 void Report(std::string_view shown, const cli::StreamOutcome& outcome, const Job& job) {
@@ -556,7 +567,7 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
         } else {
             source.emplace(cli::PathOf(input), cancel);
         }
-        const cli::Checks checks{job.from, true};
+        const cli::Checks checks{job.from, true, job.joinBackups};
         cli::StreamOutcome outcome;
         std::string refusal;
         if (output.kind == cli::OutputKind::kFile) {
@@ -688,7 +699,8 @@ int Run(int argc, char** argv) {
         return kUsage;
     }
 
-    const Job job{*options.target, options.from, encodings, options.reading, options.quiet};
+    const Job job{*options.target, options.from,  encodings,
+                  options.reading, options.quiet, options.joinBackups};
     const bool several = options.inputs.size() > 1 || options.outputDir;
     std::vector<cli::InputReport> told;
     if (!several) {

@@ -12,8 +12,9 @@ namespace detail {
 
 template <typename CharT>
 struct ConverterState {
-    ConverterState(TTargetFormat target, TReading reading, TSourceKind from) noexcept
-        : engine(target, reading, from) {}
+    ConverterState(TTargetFormat target, TReading reading, TSourceKind from,
+                   bool joinBackups = false) noexcept
+        : engine(target, reading, from, joinBackups) {}
 
     LineEngine<CharT> engine;
     BatchRoom<CharT> room;
@@ -65,8 +66,9 @@ bool ConvertText(std::string_view text, TTargetFormat target, ResultSink<char>& 
 }
 
 template <typename CharT>
-LineConverter<CharT>::LineConverter(TTargetFormat target, TReading reading, TSourceKind from)
-    : state_(std::make_unique<detail::ConverterState<CharT>>(target, reading, from)) {}
+LineConverter<CharT>::LineConverter(TTargetFormat target, TReading reading, TSourceKind from,
+                                    bool joinBackups)
+    : state_(std::make_unique<detail::ConverterState<CharT>>(target, reading, from, joinBackups)) {}
 
 template <typename CharT>
 LineConverter<CharT>::~LineConverter() = default;

@@ -38,8 +38,11 @@ class LineConverter {
     using View = std::basic_string_view<CharT>;
     using Sink = ResultSink<CharT>;
 
+    // `joinBackups`: with the extended reading into TXT, entries of one name
+    // and group that follow each other are written as one "name,url1#url2"
+    // line.
     explicit LineConverter(TTargetFormat target, TReading reading = rdExact,
-                           TSourceKind from = skNone);
+                           TSourceKind from = skNone, bool joinBackups = false);
     ~LineConverter();
     LineConverter(const LineConverter&) = delete;
     LineConverter& operator=(const LineConverter&) = delete;

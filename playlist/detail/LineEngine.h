@@ -236,10 +236,12 @@ class LineEngine {
   public:
     using View = std::basic_string_view<CharT>;
 
-    LineEngine(TTargetFormat target, TReading reading, TSourceKind from) noexcept
+    LineEngine(TTargetFormat target, TReading reading, TSourceKind from,
+               bool joinBackups = false) noexcept
         : target_(target),
           reading_(reading),
           from_(from),
+          joinBackups_(joinBackups && reading == rdExtended),
           state_(IsTarget(target) ? State::kFirstLine : State::kDone) {}
 
     bool WantsLines() const noexcept { return state_ == State::kFirstLine || Scanning(); }
@@ -306,6 +308,7 @@ class LineEngine {
             filePending_ = entryPending_ = false;
             state_ = State::kDone;
         }
+        WriteJoined(sink);
     }
 
     TSourceKind SourceKind() const noexcept { return kind_; }
@@ -754,11 +757,15 @@ class LineEngine {
         }
         switch (target_) {
             case tfTxt:
+                ++report_.entries;
+                if (joinBackups_) {
+                    JoinTxt(name, address, group, sink);
+                    return;
+                }
                 if (group != View(lastGroup_)) {
                     sink(TxtEscape(group), group, M::kTxtHeading.View());
                     lastGroup_.assign(group);
                 }
-                ++report_.entries;
                 sink(TxtEscape(name), name, M::kTxtSeparator.View(), address.lead, address.rest);
                 return;
             case tfM3u:
@@ -774,6 +781,36 @@ class LineEngine {
                 break;
         }
         Write(name, address, sink);
+    }
+
+    // Entries of one name and group that follow each other become one TXT
+    // line, "name,url1#url2": the line is held until an entry of another
+    // name or group, or the end, comes.
+    template <typename Sink>
+    void JoinTxt(View name, Address<CharT> address, View group, Sink& sink) {
+        if (joining_ && name == View(joinedName_) && group == View(lastGroup_)) {
+            joinedLine_.push_back(CharT('#'));
+            joinedLine_.append(address.lead).append(address.rest);
+            return;
+        }
+        WriteJoined(sink);
+        if (group != View(lastGroup_)) {
+            sink(TxtEscape(group), group, M::kTxtHeading.View());
+            lastGroup_.assign(group);
+        }
+        joinedName_.assign(name);
+        joinedLine_.assign(TxtEscape(name));
+        joinedLine_.append(name).append(M::kTxtSeparator.View());
+        joinedLine_.append(address.lead).append(address.rest);
+        joining_ = true;
+    }
+
+    template <typename Sink>
+    void WriteJoined(Sink& sink) {
+        if (joining_) {
+            sink(View(joinedLine_));
+            joining_ = false;
+        }
     }
 
     // What goes before a TXT name or group that would begin a comment.
@@ -815,6 +852,7 @@ class LineEngine {
     TTargetFormat target_;
     TReading reading_;
     TSourceKind from_;
+    bool joinBackups_;  // TXT: entries of one name and group on one line
     State state_;
     TSourceKind kind_ = skNone;
     bool header_ = false;
@@ -841,6 +879,9 @@ class LineEngine {
     bool duration_ = false;
     bool tvgName_ = false;
     bool sameForm_ = false;  // extended: the source is read into its own form
+    bool joining_ = false;   // a TXT line of joined entries is held
+    std::basic_string<CharT> joinedName_;
+    std::basic_string<CharT> joinedLine_;
     // Its request-header and player-option lines, by kind.
     std::array<KindCount, kDroppedKindCount> lineKinds_{};
     // The M3U channel written last, whose backups may follow.

@@ -610,6 +610,12 @@ TEST_F(PlaylistConvertTest, ExtendedReadsRealWorldListsAndSaysWhatItLeftOut) {
               "none; first on line 3)\n"
               "playlist-convert: standard input: 1 list header attribute not carried (TXT holds "
               "none; first on line 1)\n");
+    // Asked to, the backup joins its channel's line.
+    run = Convert({"--to", "txt", "--extended", "--join-backups", "-q"}, m3u);
+    EXPECT_EQ(run.out,
+              kMark +
+                  "央视, 高清,#genre#\r\n央视一套,http://a/1#http://backup/1\r\n,#genre#\r\n"
+                  "B,2,b\r\n");
     // Without it, the same list reads by the exact rules.
     EXPECT_EQ(Convert({"--to", "txt"}, m3u).out, "");
 
@@ -728,6 +734,7 @@ TEST_F(PlaylistConvertTest, UsageAndFileErrors) {
         {{"list.m3u"}, 2, "--to is required"},
         {{"--to", "xls", "list.m3u"}, 2, "unknown target format"},
         {{"--to", "txt", "--bogus", "list.m3u"}, 2, "unrecognized option"},
+        {{"--to", "txt", "--join-backups", "list.m3u"}, 2, "--join-backups needs --extended"},
         {{"--to", "txt", "-o", "x", "list.m3u", "list.m3u"}, 2, "--output takes one input"},
         {{"--to", "txt", "--input-encoding", "nope", "-o", "new.txt", "list.m3u"},
          2,

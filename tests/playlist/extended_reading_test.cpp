@@ -7,6 +7,7 @@
 #include "playlist/ConvertPlaylist.h"
 #include "playlist/ConvertText.h"
 #include "playlist/DroppedKinds.h"
+#include "playlist/LineConverter.h"
 #include "test_text.h"
 
 using namespace playlist;
@@ -271,6 +272,42 @@ TEST(ExtendedReadingTest, KeepsAddressLabelsAndCountsThem) {
     EXPECT_EQ(m3u.report[Dropped::kAddressLabel], (KindCount{2, 1}));
     EXPECT_EQ(Extended(txt, tfDpl).report[Dropped::kAddressLabel], (KindCount{2, 1}));
     EXPECT_EQ(Extended(txt, tfTxt).report.DroppedTotal(), 0u);
+}
+
+// Asked to, the TXT writer joins entries of one name and group that follow
+// each other into one line, backups after the first address; other entries
+// and other forms are as they would be.
+TEST(ExtendedReadingTest, JoinsBackupsIntoOneTxtLineWhenAsked) {
+    const Lines m3u = {
+        u"#EXTM3U",
+        u"#EXTINF:-1 group-title=\"G\",A",
+        u"http://a/1",
+        u"http://a/2",
+        u"#EXTINF:-1 group-title=\"G\",A",
+        u"http://a/3",
+        u"#EXTINF:-1 group-title=\"H\",A",
+        u"http://a/4",
+        u"#EXTINF:-1,#B",
+        u"http://b/1",
+        u"#EXTINF:-1,#B",
+        u"http://b/2",
+    };
+    const auto joined = [](const Lines& source, TTargetFormat target) {
+        LineConverter<char16_t> converter(target, rdExtended, skNone, true);
+        Lines out;
+        const auto sink = [&out](auto... pieces) { out.push_back((std::u16string(pieces) + ...)); };
+        for (const std::u16string& line : source) {
+            converter.Feed(line, sink);
+        }
+        converter.Finish(sink);
+        return out;
+    };
+    EXPECT_EQ(joined(m3u, tfTxt),
+              (Lines{u"G,#genre#", u"A,http://a/1#http://a/2#http://a/3", u"H,#genre#",
+                     u"A,http://a/4", u",#genre#", u" #B,http://b/1#http://b/2"}));
+    EXPECT_EQ(joined(m3u, tfDpl), Extended(m3u, tfDpl).result);
+    EXPECT_EQ(joined({u"A,http://a/1", u"A,http://a/2"}, tfTxt),
+              (Lines{u"A,http://a/1", u"A,http://a/2"}));
 }
 
 TEST(ExtendedReadingTest, ReadsDplFileEntriesWithoutTitles) {
