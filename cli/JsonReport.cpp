@@ -66,7 +66,7 @@ Json OutcomeOf(const StreamOutcome& outcome) {
 
 }  // namespace
 
-std::string JsonReport(const std::vector<InputReport>& inputs) {
+std::string JsonReport(const std::vector<InputReport>& inputs, const WorkbenchCounts* operations) {
     Json all = Json::array();
     for (const InputReport& input : inputs) {
         Json entry = {
@@ -83,8 +83,22 @@ std::string JsonReport(const std::vector<InputReport>& inputs) {
         }
         all.push_back(std::move(entry));
     }
-    return Json{{"inputs", std::move(all)}}.dump(2, ' ', false, Json::error_handler_t::replace) +
-           '\n';
+    Json report = {{"inputs", std::move(all)}};
+    if (operations != nullptr) {
+        Json otherNames = Json::array();
+        for (const auto& [kept, dropped] : operations->otherNames) {
+            otherNames.push_back({{"kept", kept}, {"dropped", dropped}});
+        }
+        report["operations"] = {
+            {"channels_in", operations->in},
+            {"renamed", operations->renamed},
+            {"filtered_out", operations->filteredOut},
+            {"duplicates", operations->duplicates},
+            {"same_address_other_names", std::move(otherNames)},
+            {"channels_out", operations->out},
+        };
+    }
+    return report.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
 }
 
 }  // namespace cli

@@ -22,6 +22,7 @@
 #include "cli/Interruptions.h"
 #include "cli/JsonReport.h"
 #include "cli/StreamConvert.h"
+#include "cli/Workbench.h"
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
 #include "platform/PaneText.h"
@@ -43,6 +44,7 @@ constexpr std::string_view kProgram = "playlist-convert";
 constexpr std::string_view kHelp =
     R"(Usage: playlist-convert [--to txt|m3u|dpl] [--from FORMAT] [-o OUT] [IN]
        playlist-convert --to txt|m3u|dpl [--output-dir DIR] [--force] IN...
+       playlist-convert -x --to FORMAT [OPERATION...] -o OUT IN...
 
 Converts TV channel lists between a TXT list (name,address lines), an
 extended M3U playlist and a DPL playlist, by the same rules as the
@@ -110,12 +112,35 @@ Options:
   -h, --help                 show this help and exit
   -V, --version              show the version and exit
 
+List operations (with --extended; they make one list of every input, in the
+order merge, rename, filter, deduplicate, sort, and write it to -o OUT or
+standard output; several inputs with -o OUT merge without any):
+      --rename REGEX=REPL    rename channels: each match of the ICU regular
+                             expression becomes REPL ($1 for a group; \= for
+                             a literal = in REGEX); repeatable, in order
+      --name-from tvg-name   take the name from tvg-name where it has one
+      --include-group REGEX  keep only channels of a matching group; also
+      --exclude-group REGEX  --include-name, --exclude-name; repeatable
+      --ignore-case          letters of any case match in the expressions
+      --dedupe exact|address|name
+                             drop channels of the same name and address, of
+                             the same address (the first kept), or of the
+                             same name and group (their addresses become the
+                             first one's backups); names compare in NFC,
+                             case folded, without surrounding blanks
+      --sort group|name|group,name
+                             stable sort: groups as first seen (or by name
+                             with --group-order name), names in the locale's
+                             order with numbers as numbers
+      --list-groups          print each group with its channel count instead
+                             of writing the list
+
 Exit status:
   0  every input was converted
   1  an input failed: a conversion, decoding or file error, an input that
      holds no list (or not of the --from kind), or an output that exists, is
      the input itself, or another input or result of the run
-  2  usage error: bad option or unknown encoding
+  2  usage error: bad option, unknown encoding or bad regular expression
   3  every input is already in the target format: nothing written (never
      with --extended)
 )";
@@ -135,7 +160,22 @@ struct Options {
     bool quiet = false;
     std::optional<std::string> report;
     bool joinBackups = false;
+    // The list operations, as given; their patterns are compiled once parsed.
+    std::string dedupe;
+    // G, g, N, n: include or exclude by group or name; the pattern.
+    std::vector<std::pair<char, std::string>> filters;
+    bool ignoreCase = false;
+    bool listGroups = false;
+    std::string sort;
+    bool groupsByName = false;
+    std::vector<std::string> renames;  // REGEX=REPLACEMENT
+    bool nameFromTvgName = false;
     std::vector<std::string> inputs;
+
+    bool Operates() const noexcept {
+        return !dedupe.empty() || !filters.empty() || listGroups || !sort.empty() ||
+               !renames.empty() || nameFromTvgName;
+    }
 };
 
 // `text` is UTF-8.
@@ -218,9 +258,44 @@ bool ChooseWord(std::string_view option, std::string_view word, std::string_view
     return true;
 }
 
+// An option that takes one of a few words; false, after saying which, for
+// any other.
+bool ChooseOne(std::string_view option, std::string_view word,
+               std::initializer_list<std::string_view> words, std::string& value) {
+    if (std::find(words.begin(), words.end(), word) == words.end()) {
+        std::string list;
+        for (const std::string_view w : words) {
+            list += (list.empty() ? "" : ", ") + std::string(w);
+        }
+        Say(std::string(option) + " takes one of " + list + ", not \"" + std::string(word) + "\"");
+        return false;
+    }
+    value = word;
+    return true;
+}
+
 // Returns the exit status to stop with, or nothing to go on.
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
-    enum { kInputEncoding = 256, kOutputEncoding, kEol, kBom, kForce, kReport, kJoinBackups };
+    enum {
+        kInputEncoding = 256,
+        kOutputEncoding,
+        kEol,
+        kBom,
+        kForce,
+        kReport,
+        kJoinBackups,
+        kDedupe,
+        kIncludeGroup,
+        kExcludeGroup,
+        kIncludeName,
+        kExcludeName,
+        kIgnoreCase,
+        kListGroups,
+        kSort,
+        kGroupOrder,
+        kRename,
+        kNameFrom,
+    };
     const option longOptions[] = {
         {"to", required_argument, nullptr, 't'},
         {"from", required_argument, nullptr, 'f'},
@@ -236,6 +311,17 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         {"bom", required_argument, nullptr, kBom},
         {"quiet", no_argument, nullptr, 'q'},
         {"report", required_argument, nullptr, kReport},
+        {"dedupe", required_argument, nullptr, kDedupe},
+        {"include-group", required_argument, nullptr, kIncludeGroup},
+        {"exclude-group", required_argument, nullptr, kExcludeGroup},
+        {"include-name", required_argument, nullptr, kIncludeName},
+        {"exclude-name", required_argument, nullptr, kExcludeName},
+        {"ignore-case", no_argument, nullptr, kIgnoreCase},
+        {"list-groups", no_argument, nullptr, kListGroups},
+        {"sort", required_argument, nullptr, kSort},
+        {"group-order", required_argument, nullptr, kGroupOrder},
+        {"rename", required_argument, nullptr, kRename},
+        {"name-from", required_argument, nullptr, kNameFrom},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -299,6 +385,53 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             case kReport:
                 options.report = optarg;
                 break;
+            case kDedupe:
+                if (!ChooseOne("--dedupe", optarg, {"exact", "address", "name"}, options.dedupe)) {
+                    return kUsage;
+                }
+                break;
+            case kIncludeGroup:
+                options.filters.push_back({'G', optarg});
+                break;
+            case kExcludeGroup:
+                options.filters.push_back({'g', optarg});
+                break;
+            case kIncludeName:
+                options.filters.push_back({'N', optarg});
+                break;
+            case kExcludeName:
+                options.filters.push_back({'n', optarg});
+                break;
+            case kIgnoreCase:
+                options.ignoreCase = true;
+                break;
+            case kListGroups:
+                options.listGroups = true;
+                break;
+            case kSort:
+                if (!ChooseOne("--sort", optarg, {"group", "name", "group,name"}, options.sort)) {
+                    return kUsage;
+                }
+                break;
+            case kGroupOrder: {
+                std::string order;
+                if (!ChooseOne("--group-order", optarg, {"seen", "name"}, order)) {
+                    return kUsage;
+                }
+                options.groupsByName = order == "name";
+                break;
+            }
+            case kRename:
+                options.renames.emplace_back(optarg);
+                break;
+            case kNameFrom: {
+                std::string from;
+                if (!ChooseOne("--name-from", optarg, {"tvg-name"}, from)) {
+                    return kUsage;
+                }
+                options.nameFromTvgName = true;
+                break;
+            }
             case 'h':
                 std::cout << kHelp;
                 return kSuccess;
@@ -324,8 +457,15 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                       : "--to is required";
     } else if (options.output && options.outputDir) {
         problem = "--output and --output-dir exclude each other";
-    } else if (options.output && options.inputs.size() > 1) {
-        problem = "--output takes one input; use --output-dir for several";
+    } else if (options.output && options.inputs.size() > 1 &&
+               options.reading != playlist::rdExtended) {
+        problem =
+            "--output takes one input (with --extended, it merges them); use --output-dir "
+            "for several";
+    } else if (options.Operates() && options.reading != playlist::rdExtended) {
+        problem = "the list operations need --extended";
+    } else if (options.Operates() && options.outputDir) {
+        problem = "the list operations make one list: use --output, not --output-dir";
     } else if (several && options.inputs.empty()) {
         problem = "--output-dir needs input files";
     } else if (options.joinBackups && options.reading != playlist::rdExtended) {
@@ -366,8 +506,8 @@ std::string LinesOf(const playlist::ReadReport& report) {
 // What the extended reading did not carry into the result, a line for each
 // kind for scripts to find: channels left out, lines that lost nothing, and
 // what the target cannot hold.
-void ReportLeftOut(std::string_view shown, const playlist::ReadReport& report,
-                   TTargetFormat target) {
+void ReportLeftOut(std::string_view shown, const playlist::ReadReport& report, TTargetFormat target,
+                   bool lineNumbers) {
     if (report.entries == 0) {
         Say(shown, "no channels read");
     }
@@ -401,7 +541,8 @@ void ReportLeftOut(std::string_view shown, const playlist::ReadReport& report,
         if (count.count == 0) {
             continue;
         }
-        const std::string first = "; first on line " + std::to_string(count.firstLine);
+        const std::string first =
+            lineNumbers ? "; first on line " + std::to_string(count.firstLine) : "";
         if (kind.kind == playlist::Dropped::kAddressLabel) {
             Say(shown, Counted(count.count, kind.one, kind.many) + " (players may not open it" +
                            std::string(count.count == 1 ? "" : "s") + first + ")");
@@ -439,6 +580,9 @@ struct Job {
     playlist::TReading reading;
     bool quiet;
     bool joinBackups;
+    // Whether the lines the report names are the input's: not those of a
+    // list the operations made.
+    bool lineNumbers = true;
 };
 
 void Report(std::string_view shown, const cli::StreamOutcome& outcome, const Job& job) {
@@ -454,7 +598,7 @@ void Report(std::string_view shown, const cli::StreamOutcome& outcome, const Job
         Say(shown, cli::NulByteText(outcome.nulLine) + "; what follows is not read");
     }
     if (job.reading == playlist::rdExtended) {
-        ReportLeftOut(shown, outcome.report, job.target);
+        ReportLeftOut(shown, outcome.report, job.target, job.lineNumbers);
         return;
     }
     if (outcome.skippedEntryLines != 0) {
@@ -542,7 +686,8 @@ void ReportLeftBackups(std::string_view name, const fs::path& path) {
 // is added to it. Throws platform::CancelledError when interrupted, once what
 // was made is removed or put back.
 Result ConvertOne(const std::string& input, const Output& output, cli::OutputGuard& guard,
-                  const Job& job, cli::InputReport& told) {
+                  const Job& job, cli::InputReport& told, cli::ByteSource* made = nullptr,
+                  cli::ByteSink* into = nullptr) {
     const platform::CancelToken* cancel = &cli::Interruption();
     const std::string inputName = input == "-" ? "standard input" : input;
     told.input = inputName;
@@ -553,7 +698,7 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
         return Result::kFailed;
     };
     if (!job.quiet) {
-        if (input != "-") {
+        if (input != "-" && made == nullptr) {
             ReportLeftBackups(input, cli::PathOf(input));
         }
         if (output.kind == cli::OutputKind::kFile) {
@@ -561,17 +706,24 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
         }
     }
     try {
-        std::optional<cli::FileSource> source;
-        if (input == "-") {
-            source.emplace(cancel);
-        } else {
-            source.emplace(cli::PathOf(input), cancel);
+        std::optional<cli::FileSource> file;
+        if (made == nullptr && input == "-") {
+            file.emplace(cancel);
+        } else if (made == nullptr) {
+            file.emplace(cli::PathOf(input), cancel);
         }
+        cli::ByteSource* const source = made != nullptr ? made : &*file;
+        static const std::optional<cli::FileId> kNoId;
+        const std::optional<cli::FileId>& sourceId = file ? file->Id() : kNoId;
         const cli::Checks checks{job.from, true, job.joinBackups};
         cli::StreamOutcome outcome;
         std::string refusal;
-        if (output.kind == cli::OutputKind::kFile) {
-            guard.input = source->Id();
+        if (into != nullptr) {
+            outcome =
+                cli::ConvertStream(*source, *into, job.target, job.encodings, job.reading, checks);
+            refusal = Refusal(outcome, job);
+        } else if (output.kind == cli::OutputKind::kFile) {
+            guard.input = sourceId;
             guard.inputName = input;
             cli::FileSink sink(output.path, output.name, guard, cancel);
             outcome =
@@ -593,7 +745,7 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
             } else {
                 sink.emplace(output.path, cancel);
             }
-            if (source->Id() && source->Id() == sink->Id()) {
+            if (sourceId && sourceId == sink->Id()) {
                 throw cli::OutputRefused(output.name + ": is the input itself; not written");
             }
             outcome =
@@ -636,12 +788,13 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
 // The report --report asks for, replacing FILE whole; false when it could
 // not be written, which fails the run.
 bool WriteJsonReport(const std::optional<std::string>& file,
-                     const std::vector<cli::InputReport>& told) {
+                     const std::vector<cli::InputReport>& told,
+                     const cli::WorkbenchCounts* operations = nullptr) {
     if (!file) {
         return true;
     }
     try {
-        platform::SaveFileBytes(cli::PathOf(*file), cli::JsonReport(told));
+        platform::SaveFileBytes(cli::PathOf(*file), cli::JsonReport(told, operations));
         return true;
     } catch (const platform::FileError& e) {
         Say(*file, ReasonOf(e));
@@ -674,6 +827,178 @@ bool InputsOpen(const std::vector<std::string>& inputs) {
     return open;
 }
 
+// The operations' patterns compiled: false, after saying which pattern is
+// wrong and where, for one that is not a regular expression.
+bool CompileOperations(const Options& options, cli::Operations& ops) {
+    std::string_view given;
+    try {
+        for (const auto& [option, pattern] : options.filters) {
+            given = pattern;
+            platform::Pattern compiled(pattern, options.ignoreCase);
+            switch (option) {
+                case 'G':
+                    ops.includeGroups.push_back(std::move(compiled));
+                    break;
+                case 'g':
+                    ops.excludeGroups.push_back(std::move(compiled));
+                    break;
+                case 'N':
+                    ops.includeNames.push_back(std::move(compiled));
+                    break;
+                default:
+                    ops.excludeNames.push_back(std::move(compiled));
+                    break;
+            }
+        }
+        for (const std::string& rename : options.renames) {
+            // The first '=' not written "\=" ends the expression.
+            std::size_t equals = 0;
+            while ((equals = rename.find('=', equals)) != std::string::npos && equals > 0 &&
+                   rename[equals - 1] == '\\') {
+                ++equals;
+            }
+            if (equals == std::string::npos) {
+                Say("--rename takes REGEX=REPLACEMENT, not \"" + rename + "\"");
+                return false;
+            }
+            std::string pattern = rename.substr(0, equals);
+            for (std::size_t at = 0; (at = pattern.find("\\=", at)) != std::string::npos;) {
+                pattern.erase(at, 1);
+            }
+            given = rename;
+            ops.renames.push_back(
+                {platform::Pattern(pattern, options.ignoreCase), rename.substr(equals + 1)});
+        }
+        if (!options.dedupe.empty() || !options.sort.empty()) {
+            platform::NameKey("");
+        }
+    } catch (const platform::PatternError& e) {
+        Say("invalid regular expression \"" + std::string(given) + "\" at position " +
+            std::to_string(e.Position()) + ": " + e.what());
+        return false;
+    } catch (const std::runtime_error& e) {
+        Say(std::string("the list operations: ") + e.what());
+        return false;
+    }
+    ops.nameFromTvgName = options.nameFromTvgName;
+    ops.dedupe = options.dedupe == "exact"     ? cli::Dedupe::kExact
+                 : options.dedupe == "address" ? cli::Dedupe::kAddress
+                 : options.dedupe == "name"    ? cli::Dedupe::kName
+                                               : cli::Dedupe::kNone;
+    ops.sort = options.sort == "group"        ? cli::SortBy::kGroup
+               : options.sort == "name"       ? cli::SortBy::kName
+               : options.sort == "group,name" ? cli::SortBy::kGroupThenName
+                                              : cli::SortBy::kNone;
+    ops.groupsByName = options.groupsByName;
+    return true;
+}
+
+// What the operations did, a line each.
+void ReportOperations(std::size_t inputs, const cli::WorkbenchCounts& counts) {
+    const std::string_view shown = "list operations";
+    if (inputs > 1) {
+        Say(shown, "merged " + Counted(inputs, "input", "inputs") + " into " +
+                       Counted(counts.in, "channel", "channels"));
+    }
+    if (counts.renamed != 0) {
+        Say(shown, "renamed " + Counted(counts.renamed, "channel", "channels"));
+    }
+    if (counts.filteredOut != 0) {
+        Say(shown, "filtered out " + Counted(counts.filteredOut, "channel", "channels"));
+    }
+    if (counts.duplicates != 0) {
+        Say(shown, "removed " + Counted(counts.duplicates, "duplicate", "duplicates"));
+    }
+    constexpr std::size_t kNamesShown = 5;
+    for (std::size_t i = 0; i < counts.otherNames.size() && i < kNamesShown; ++i) {
+        Say(shown, "\"" + counts.otherNames[i].second + "\" has the address of \"" +
+                       counts.otherNames[i].first + "\"; kept as \"" + counts.otherNames[i].first +
+                       "\"");
+    }
+    if (counts.otherNames.size() > kNamesShown) {
+        Say(shown, Counted(counts.otherNames.size() - kNamesShown, "more name", "more names") +
+                       " had the address of another");
+    }
+    Say(shown, Counted(counts.out, "channel", "channels") + " out");
+}
+
+// Merges the inputs into one list, runs the operations on it and writes it
+// to the one output: each input is read whole first, and a failure to read
+// one writes nothing.
+int RunWorkbench(const Options& options, const Job& job) {
+    cli::Operations ops;
+    if (!CompileOperations(options, ops)) {
+        return kUsage;
+    }
+    const std::vector<std::string> inputs =
+        options.inputs.empty() ? std::vector<std::string>{"-"} : options.inputs;
+    if (inputs.size() > 1 && !InputsOpen(inputs)) {
+        return kFailed;
+    }
+    std::vector<cli::InputReport> told;
+    // Each input is read into M3U, which holds all that every form carries.
+    Job reading = job;
+    reading.target = playlist::tfM3u;
+    reading.encodings.output = "UTF-8";
+    reading.encodings.mark = false;
+    reading.encodings.crlf = false;
+    reading.joinBackups = false;
+    playlist::M3uList list;
+    cli::OutputGuard guard;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        cli::StringSink text;
+        const Output memory{cli::OutputKind::kStandardOutput, {}, "memory"};
+        cli::InputReport& read = told.emplace_back();
+        if (const Result result =
+                ConvertOne(inputs[i], memory, guard, reading, read, nullptr, &text);
+            result != Result::kConverted) {
+            WriteJsonReport(options.report, told);
+            return kFailed;
+        }
+        read.output.clear();
+        playlist::M3uList one = playlist::ReadM3uList(text.Bytes());
+        if (i == 0) {
+            list = std::move(one);
+        } else {
+            list.Merge(std::move(one));
+        }
+        if (const std::optional<cli::FileId> id = cli::RegularFileId(cli::PathOf(inputs[i]));
+            id && inputs[i] != "-") {
+            guard.otherInputs.push_back(*id);
+        }
+    }
+    cli::WorkbenchCounts counts;
+    try {
+        counts = cli::Apply(ops, list);
+    } catch (const std::exception& e) {
+        Say("list operations", e.what());
+        return kFailed;
+    }
+    if (!job.quiet) {
+        ReportOperations(inputs.size(), counts);
+    }
+    if (options.listGroups) {
+        std::string groups;
+        for (const auto& [group, count] : cli::Groups(list)) {
+            groups += std::to_string(count) + '\t' + group + '\n';
+        }
+        std::cout << groups << std::flush;
+        return WriteJsonReport(options.report, told, &counts) ? kSuccess : kFailed;
+    }
+    Job writing = job;
+    writing.from = playlist::skM3u;
+    writing.encodings.input = "UTF-8";
+    writing.encodings.guessGb18030 = false;
+    writing.lineNumbers = false;
+    cli::StringSource made(playlist::M3uText(list));
+    const Result result = ConvertOne("list operations", OutputNamed(options.output.value_or("-")),
+                                     guard, writing, told.emplace_back(), &made);
+    if (!WriteJsonReport(options.report, told, &counts)) {
+        return kFailed;
+    }
+    return result == Result::kFailed ? kFailed : kSuccess;
+}
+
 int Run(int argc, char** argv) {
     Options options;
     if (const std::optional<int> status = ParseOptions(argc, argv, options)) {
@@ -701,6 +1026,9 @@ int Run(int argc, char** argv) {
 
     const Job job{*options.target, options.from,  encodings,
                   options.reading, options.quiet, options.joinBackups};
+    if (options.Operates() || (options.output && options.inputs.size() > 1)) {
+        return RunWorkbench(options, job);
+    }
     const bool several = options.inputs.size() > 1 || options.outputDir;
     std::vector<cli::InputReport> told;
     if (!several) {

@@ -166,4 +166,28 @@ TEST_F(M3uJudgeTest, ConvertingM3uToM3uKeepsEveryChannel) {
     }
 }
 
+// Merging lists keeps every channel of each, in order, as the judge reads
+// them; the header joins their EPG addresses.
+TEST_F(M3uJudgeTest, MergingM3uListsKeepsEveryChannelOfEach) {
+    std::vector<std::string> args = {PLAYLIST_CONVERT,   "--extended", "--to", "m3u", "-o",
+                                     dir_ / "merged.m3u"};
+    std::vector<std::string> want;
+    for (const Fixture& fixture : kFixtures) {
+        const std::string source = std::string(PLC_FIXTURES) + "/" + fixture.file;
+        args.push_back(source);
+        const std::vector<std::string> channels = Judge(source);
+        if (!skipped_.empty()) {
+            GTEST_SKIP() << skipped_;
+        }
+        ASSERT_EQ(channels.size(), 1 + fixture.channels) << source;
+        want.insert(want.end(), channels.begin() + 1, channels.end());
+    }
+    const Outcome merge = RunIn(dir_, args);
+    ASSERT_EQ(merge.status, 0) << merge.err;
+    const std::vector<std::string> got = Judge(dir_ / "merged.m3u");
+    ASSERT_FALSE(got.empty());
+    EXPECT_NE(got[0].find("http://epg.example.net/a.xml.gz"), std::string::npos) << got[0];
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 1, got.end()), want);
+}
+
 }  // namespace

@@ -640,6 +640,147 @@ TEST_F(PlaylistConvertTest, ExtendedReadsRealWorldListsAndSaysWhatItLeftOut) {
     EXPECT_NE(run.err.find("no channels read"), std::string::npos) << run.err;
 }
 
+// The names of an M3U result's entries, in order, each with its address and
+// backups after a '|'.
+std::vector<std::string> EntriesOf(const std::string& m3u) {
+    std::vector<std::string> entries;
+    std::size_t at = 0;
+    while (at < m3u.size()) {
+        const std::size_t end = m3u.find('\n', at);
+        const std::string line = m3u.substr(at, end - at);
+        at = end == std::string::npos ? m3u.size() : end + 1;
+        if (line.starts_with("#EXTINF")) {
+            entries.push_back(line.substr(line.rfind(',') + 1));
+        } else if (!line.empty() && line.front() != '#' && !entries.empty()) {
+            entries.back() += '|' + line;
+        }
+    }
+    return entries;
+}
+
+// Each operation on lists merged from every form, in the order merge,
+// rename, filter, deduplicate, sort; what each did is counted.
+TEST_F(PlaylistConvertTest, ListOperationsMergeRenameFilterDedupeAndSort) {
+    Put("a.m3u",
+        "#EXTM3U url-tvg=\"http://e/a.xml\"\n"
+        "#EXTINF:-1 group-title=\"央视\",CCTV-10\nhttp://a/10\n"
+        "#EXTINF:-1 tvg-name=\"湖南卫视\" group-title=\"卫视\",HUNAN TV [HD]\nhttp://h/1\n"
+        "#EXTINF:-1 group-title=\"央视\",CCTV-2\nhttp://a/2\n");
+    Put("b.txt",
+        "央视,#genre#\nCCTV-2,http://a/2\n cctv-2 ,http://a/2b\nCCTV2 HD,http://a/2\n"
+        "卫视,#genre#\n浙江卫视,http://z/1\n");
+    Put("c.dpl", "DAUMPLAYLIST\n1*file*http://d/1\n1*title*Film\n");
+    const std::string merged = "merged 3 inputs into 8 channels";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> entries;
+        std::vector<std::string> said;  // what standard error says beside the merge
+    } cases[] = {
+        {"merge",
+         {},
+         {"CCTV-10|http://a/10", "HUNAN TV [HD]|http://h/1", "CCTV-2|http://a/2",
+          "CCTV-2|http://a/2", "cctv-2|http://a/2b", "CCTV2 HD|http://a/2", "浙江卫视|http://z/1",
+          "Film|http://d/1"},
+         {"8 channels out"}},
+        {"exact duplicates: same name and address",
+         {"--dedupe", "exact"},
+         {"CCTV-10|http://a/10", "HUNAN TV [HD]|http://h/1", "CCTV-2|http://a/2",
+          "cctv-2|http://a/2b", "CCTV2 HD|http://a/2", "浙江卫视|http://z/1", "Film|http://d/1"},
+         {"removed 1 duplicate"}},
+        {"same address: the first kept, the other names said",
+         {"--dedupe", "address"},
+         {"CCTV-10|http://a/10", "HUNAN TV [HD]|http://h/1", "CCTV-2|http://a/2",
+          "cctv-2|http://a/2b", "浙江卫视|http://z/1", "Film|http://d/1"},
+         {"removed 2 duplicates",
+          "\"CCTV2 HD\" has the address of \"CCTV-2\"; kept as \"CCTV-2\""}},
+        {"same name and group: the others' addresses become backups",
+         {"--dedupe", "name"},
+         {"CCTV-10|http://a/10", "HUNAN TV [HD]|http://h/1", "CCTV-2|http://a/2|http://a/2b",
+          "CCTV2 HD|http://a/2", "浙江卫视|http://z/1", "Film|http://d/1"},
+         {"removed 2 duplicates"}},
+        {"rename, then filter by group and name",
+         {"--rename", "^CCTV-?(\\d+).*=CCTV-$1", "--include-group", "^央视$", "--exclude-name",
+          "10", "--dedupe", "exact", "--ignore-case"},
+         {"CCTV-2|http://a/2", "CCTV-2|http://a/2b"},
+         {"renamed 2 channels", "filtered out 4 channels", "removed 2 duplicates"}},
+        {"names from tvg-name, sorted by group as first seen, numbers as numbers, pinyin",
+         {"--name-from", "tvg-name", "--sort", "group,name"},
+         {"cctv-2|http://a/2b", "CCTV-2|http://a/2", "CCTV-2|http://a/2", "CCTV-10|http://a/10",
+          "CCTV2 HD|http://a/2", "湖南卫视|http://h/1", "浙江卫视|http://z/1", "Film|http://d/1"},
+         {"renamed 1 channel"}},
+        {"groups by name",
+         {"--sort", "group", "--group-order", "name"},
+         {"Film|http://d/1", "HUNAN TV [HD]|http://h/1", "浙江卫视|http://z/1",
+          "CCTV-10|http://a/10", "CCTV-2|http://a/2", "CCTV-2|http://a/2", "cctv-2|http://a/2b",
+          "CCTV2 HD|http://a/2"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"-x", "--to", "m3u", "--bom", "no",    "--eol",
+                                         "lf", "-o",   "-",   "a.m3u", "b.txt", "c.dpl"};
+        args.insert(args.begin() + 7, c.args.begin(), c.args.end());
+        const Outcome run = Convert(args, "", {.locale = "zh_CN.UTF-8"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out.starts_with("#EXTM3U url-tvg=\"http://e/a.xml\"\n")) << run.out;
+        EXPECT_EQ(EntriesOf(run.out), c.entries);
+        EXPECT_NE(run.err.find(merged), std::string::npos) << run.err;
+        for (const std::string& said : c.said) {
+            EXPECT_NE(run.err.find(said), std::string::npos) << said << "\n" << run.err;
+        }
+    }
+
+    Outcome run = Convert({"-x", "--to", "dpl", "--dedupe", "address", "-q", "--report",
+                           Path("r.json"), "-o", Path("all.dpl"), "a.m3u", "b.txt", "c.dpl"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const auto report = nlohmann::json::parse(Get("r.json"));
+    EXPECT_EQ(report["inputs"].size(), 4u);  // the three read, and the list written
+    EXPECT_EQ(report["operations"], nlohmann::json::parse(R"({"channels_in": 8, "renamed": 0,
+        "filtered_out": 0, "duplicates": 2, "channels_out": 6,
+        "same_address_other_names": [{"kept": "CCTV-2", "dropped": "CCTV2 HD"}]})"));
+
+    run = Convert({"-x", "--to", "m3u", "--list-groups", "a.m3u", "b.txt", "c.dpl", "-o", "-"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "5\t央视\n2\t卫视\n1\t\n");
+
+    // A bad expression is a usage error that names it; a merge input that is
+    // no list fails the run; the output is never an input. Nothing is written.
+    Put("out.m3u", "PRECIOUS\n");
+    Put("bad.txt", "hello\n");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string said;
+    } refused[] = {
+        {{"--include-name", "CCTV(", "a.m3u"},
+         2,
+         "invalid regular expression \"CCTV(\" at position 5"},
+        {{"--rename", "no-equals", "a.m3u"}, 2, "--rename takes REGEX=REPLACEMENT"},
+        {{"--dedupe", "fuzzy", "a.m3u"}, 2, "--dedupe takes one of exact, address, name"},
+        {{"a.m3u", "bad.txt"}, 1, "bad.txt: holds no channel"},
+        {{"a.m3u", "missing.m3u"}, 1, "missing.m3u"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.said);
+        std::vector<std::string> args = {"-x", "--to", "m3u", "-o", "out.m3u"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        run = Convert(args);
+        EXPECT_EQ(run.status, r.status);
+        EXPECT_NE(run.err.find(r.said), std::string::npos) << run.err;
+        EXPECT_EQ(Get("out.m3u"), "PRECIOUS\n");
+    }
+    const std::string a = Get("a.m3u");
+    run = Convert({"-x", "--to", "m3u", "-o", "a.m3u", "a.m3u", "b.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("a.m3u: is another input of this run"), std::string::npos) << run.err;
+    EXPECT_EQ(Get("a.m3u"), a);
+    run = Convert({"--to", "m3u", "--dedupe", "exact", "a.m3u"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("the list operations need --extended"), std::string::npos);
+}
+
 // --report gives scripts each input's outcome: channels in and out, what was
 // left out, and by kind what the target cannot hold, with its first line.
 TEST_F(PlaylistConvertTest, ReportTellsScriptsWhatEachInputGave) {

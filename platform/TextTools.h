@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// What the list operations need of Unicode: regular expressions, the
+// locale's collation and a key under which names compare. UTF-8 throughout.
+// ICU on Linux; the Windows build does not have them yet, and says so.
+
+namespace platform {
+
+// A pattern that does not compile, with the 0-based position (in
+// characters) where it stopped.
+class PatternError : public std::invalid_argument {
+  public:
+    PatternError(const std::string& what, std::size_t position)
+        : std::invalid_argument(what), position_(position) {}
+    std::size_t Position() const noexcept { return position_; }
+
+  private:
+    std::size_t position_;
+};
+
+// Whether this build has the text tools.
+bool HasTextTools() noexcept;
+
+// An ICU regular expression.
+class Pattern {
+  public:
+    // Throws PatternError.
+    Pattern(std::string_view utf8, bool ignoreCase);
+    ~Pattern();
+    Pattern(Pattern&&) noexcept;
+    Pattern& operator=(Pattern&&) noexcept;
+
+    // Whether the pattern matches anywhere in `text`.
+    bool Finds(std::string_view text) const;
+    // Every match replaced by `replacement`, where $1 names a group.
+    std::string ReplaceAll(std::string_view text, std::string_view replacement) const;
+
+  private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The locale's collation, with numbers compared as numbers ("CCTV-2" before
+// "CCTV-10").
+class Collation {
+  public:
+    Collation();
+    ~Collation();
+    Collation(Collation&&) noexcept;
+    Collation& operator=(Collation&&) noexcept;
+
+    // Negative, zero or positive, as a sorts before, with or after b.
+    int Compare(std::string_view a, std::string_view b) const;
+
+  private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The key names compare by: blanks around taken off, NFC, case folded.
+std::string NameKey(std::string_view utf8);
+
+}  // namespace platform

@@ -1,0 +1,91 @@
+#include "playlist/M3uList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using playlist::M3uList;
+using playlist::ReadM3uList;
+
+namespace {
+
+// Every line a list may hold beside its entries, each where it stands.
+const std::string kList =
+    "#EXTM3U url-tvg=\"http://e/a.xml\" tvg-shift=8\n"
+    "# a comment before the first entry\n"
+    "#EXTINF:-1 tvg-id=\"a\" tvg-name=\"A HD\" group-title=\"News, Live\",A\n"
+    "#EXTVLCOPT:http-user-agent=UA\n"
+    "http://a/1\n"
+    "http://a/2\n"
+    "#EXTGRP:Sport\n"
+    "#KODIPROP:inputstream=adaptive\n"
+    "#EXTINF:3600,B\n"
+    "rtmp://b/1\n"
+    "#EXTINF:-1,NoAddress\n"
+    "#EXTINF:-1 tvg-name=\"C\",\n"
+    "udp://@239.0.0.1:5000\n"
+    "# the end\n";
+
+TEST(M3uList, ReadsChannelsAndWritesThemBackAsTheyStood) {
+    const M3uList list = ReadM3uList(kList);
+    EXPECT_EQ(playlist::M3uText(list), kList);
+    ASSERT_EQ(list.channels.size(), 3u);
+    const struct {
+        std::string name, group, tvgName;
+        std::vector<std::string> addresses;
+    } expected[] = {
+        {"A", "News, Live", "A HD", {"http://a/1", "http://a/2"}},
+        {"B", "Sport", "", {"rtmp://b/1"}},
+        {"C", "", "C", {"udp://@239.0.0.1:5000"}},
+    };
+    for (std::size_t i = 0; i < list.channels.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(list.channels[i].name, expected[i].name);
+        EXPECT_EQ(list.channels[i].group, expected[i].group);
+        EXPECT_EQ(list.channels[i].tvgName, expected[i].tvgName);
+        EXPECT_EQ(list.channels[i].addresses, expected[i].addresses);
+    }
+    // The entry without an address is kept as a line of the next channel.
+    EXPECT_EQ(list.channels[2].lines.front(), "#EXTINF:-1,NoAddress");
+    EXPECT_EQ(list.trailing, std::vector<std::string>{"# the end"});
+    EXPECT_EQ(playlist::M3uText(ReadM3uList("#EXTINF:-1,A\r\na\r\n")),
+              "#EXTM3U\n#EXTINF:-1,A\na\n");
+}
+
+TEST(M3uList, RenamesInTheEntryLineAndAddsBackupsOnce) {
+    M3uList list = ReadM3uList(kList);
+    list.channels[0].Rename("A, renamed");
+    list.channels[2].Rename("C2");
+    list.channels[1].AddBackup("rtmp://b/2");
+    list.channels[1].AddBackup("rtmp://b/1");
+    EXPECT_EQ(list.channels[0].lines[1],
+              "#EXTINF:-1 tvg-id=\"a\" tvg-name=\"A HD\" group-title=\"News, Live\",A, renamed");
+    EXPECT_EQ(list.channels[2].lines[1], "#EXTINF:-1 tvg-name=\"C\",C2");
+    EXPECT_EQ(list.channels[1].addresses, (std::vector<std::string>{"rtmp://b/1", "rtmp://b/2"}));
+    EXPECT_EQ(list.channels[1].lines.back(), "rtmp://b/2");
+}
+
+// EPG addresses of a merged list are joined without repeats, into the list
+// the header already has when it has one.
+TEST(M3uList, MergesEpgAddressesWithoutRepeats) {
+    const struct {
+        std::string first, second, header;
+    } cases[] = {
+        {"#EXTM3U url-tvg=\"http://e/a.xml\"",
+         "#EXTM3U x-tvg-url=\"http://e/a.xml, http://e/b.xml\"",
+         "#EXTM3U url-tvg=\"http://e/a.xml,http://e/b.xml\""},
+        {"#EXTM3U", "#EXTM3U URL-TVG=\"http://e/b.xml\"", "#EXTM3U x-tvg-url=\"http://e/b.xml\""},
+        {"#EXTM3U x-tvg-url=\"a\" tvg-shift=1", "#EXTM3U", "#EXTM3U x-tvg-url=\"a\" tvg-shift=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        M3uList first = ReadM3uList(c.first + "\n#EXTINF:-1,A\na\n# after A\n");
+        first.Merge(ReadM3uList(c.second + "\n#EXTINF:-1,B\nb\n"));
+        EXPECT_EQ(playlist::M3uText(first),
+                  c.header + "\n#EXTINF:-1,A\na\n# after A\n#EXTINF:-1,B\nb\n");
+        EXPECT_EQ(first.channels.size(), 2u);
+    }
+}
+
+}  // namespace
