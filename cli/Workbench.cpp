@@ -47,45 +47,62 @@ void RenameAll(const Operations& ops, playlist::M3uList& list, WorkbenchCounts& 
     }
 }
 
+// Keys of the first channel of each kind, looked up in place: channels are
+// only marked while the table points into them, and dropped afterwards.
 void DedupeAll(const Operations& ops, playlist::M3uList& list, WorkbenchCounts& counts) {
     if (ops.dedupe == Dedupe::kNone) {
         return;
     }
-    std::unordered_map<std::string, std::size_t> firstOf;  // key → index in `kept`
-    std::vector<playlist::M3uChannel> kept;
-    kept.reserve(list.channels.size());
-    for (playlist::M3uChannel& channel : list.channels) {
-        std::string key;
-        switch (ops.dedupe) {
-            case Dedupe::kExact:
-                key = platform::NameKey(channel.name) + '\n' + FirstAddress(channel);
-                break;
-            case Dedupe::kAddress:
-                key = FirstAddress(channel);
-                break;
-            case Dedupe::kName:
-                key = platform::NameKey(channel.name) + '\n' + platform::NameKey(channel.group);
-                break;
-            case Dedupe::kNone:
-                break;
+    std::vector<playlist::M3uChannel>& channels = list.channels;
+    std::vector<std::string> keys;  // the NFC, case-folded ones
+    if (ops.dedupe != Dedupe::kAddress) {
+        keys.reserve(channels.size());
+        for (const playlist::M3uChannel& channel : channels) {
+            keys.push_back(ops.dedupe == Dedupe::kExact
+                               ? platform::NameKey(channel.name) + '\n' + FirstAddress(channel)
+                               : platform::NameKey(channel.name) + '\n' +
+                                     platform::NameKey(channel.group));
         }
-        const auto [at, added] = firstOf.try_emplace(std::move(key), kept.size());
+    }
+    std::unordered_map<std::string_view, std::size_t> firstOf;
+    firstOf.reserve(channels.size());
+    std::vector<bool> dropped(channels.size());
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        const std::string_view key =
+            ops.dedupe == Dedupe::kAddress
+                ? (channels[i].addresses.empty() ? std::string_view()
+                                                 : std::string_view(channels[i].addresses.front()))
+                : std::string_view(keys[i]);
+        const auto [at, added] = firstOf.try_emplace(key, i);
         if (added) {
-            kept.push_back(std::move(channel));
             continue;
         }
+        dropped[i] = true;
         ++counts.duplicates;
-        playlist::M3uChannel& first = kept[at->second];
+        playlist::M3uChannel& first = channels[at->second];
         if (ops.dedupe == Dedupe::kName) {
-            for (const std::string& address : channel.addresses) {
+            for (const std::string& address : channels[i].addresses) {
                 first.AddBackup(address);
             }
         } else if (ops.dedupe == Dedupe::kAddress &&
-                   platform::NameKey(first.name) != platform::NameKey(channel.name)) {
-            counts.otherNames.emplace_back(first.name, channel.name);
+                   platform::NameKey(first.name) != platform::NameKey(channels[i].name)) {
+            counts.otherNames.emplace_back(first.name, channels[i].name);
         }
     }
-    list.channels = std::move(kept);
+    firstOf.clear();
+    if (counts.duplicates == 0) {
+        return;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        if (!dropped[i]) {
+            if (kept != i) {
+                channels[kept] = std::move(channels[i]);
+            }
+            ++kept;
+        }
+    }
+    channels.erase(channels.begin() + static_cast<std::ptrdiff_t>(kept), channels.end());
 }
 
 void SortAll(const Operations& ops, playlist::M3uList& list) {
@@ -93,32 +110,45 @@ void SortAll(const Operations& ops, playlist::M3uList& list) {
         return;
     }
     const platform::Collation collation;
-    std::unordered_map<std::string, std::size_t> groupRank;
-    for (const playlist::M3uChannel& channel : list.channels) {
-        groupRank.try_emplace(channel.group, groupRank.size());
+    std::vector<playlist::M3uChannel>& channels = list.channels;
+    std::unordered_map<std::string_view, std::size_t> groupRank;
+    std::vector<std::string_view> groups;
+    for (const playlist::M3uChannel& channel : channels) {
+        if (groupRank.try_emplace(channel.group, groups.size()).second) {
+            groups.push_back(channel.group);
+        }
     }
     if (ops.groupsByName) {
-        std::vector<std::string> groups;
-        for (const auto& [group, rank] : groupRank) {
-            groups.push_back(group);
-        }
-        std::stable_sort(groups.begin(), groups.end(),
-                         [&](const std::string& a, const std::string& b) {
-                             return collation.Compare(a, b) < 0;
-                         });
+        std::stable_sort(groups.begin(), groups.end(), [&](std::string_view a, std::string_view b) {
+            return collation.Compare(a, b) < 0;
+        });
         for (std::size_t i = 0; i < groups.size(); ++i) {
             groupRank[groups[i]] = i;
         }
     }
     const bool byGroup = ops.sort == SortBy::kGroup || ops.sort == SortBy::kGroupThenName;
     const bool byName = ops.sort == SortBy::kName || ops.sort == SortBy::kGroupThenName;
-    std::stable_sort(list.channels.begin(), list.channels.end(),
-                     [&](const playlist::M3uChannel& a, const playlist::M3uChannel& b) {
-                         if (byGroup && a.group != b.group) {
-                             return groupRank[a.group] < groupRank[b.group];
-                         }
-                         return byName && collation.Compare(a.name, b.name) < 0;
-                     });
+    // The order is worked out on indices, then the channels move once.
+    std::vector<std::size_t> rank(channels.size());
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        rank[i] = byGroup ? groupRank[channels[i].group] : 0;
+    }
+    std::vector<std::size_t> order(channels.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (rank[a] != rank[b]) {
+            return rank[a] < rank[b];
+        }
+        return byName && collation.Compare(channels[a].name, channels[b].name) < 0;
+    });
+    std::vector<playlist::M3uChannel> sorted;
+    sorted.reserve(channels.size());
+    for (const std::size_t i : order) {
+        sorted.push_back(std::move(channels[i]));
+    }
+    channels = std::move(sorted);
 }
 
 }  // namespace

@@ -947,6 +947,11 @@ int RunWorkbench(const Options& options, const Job& job) {
     cli::OutputGuard guard;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         cli::StringSink text;
+        std::error_code sizeError;
+        if (const std::uintmax_t size = fs::file_size(cli::PathOf(inputs[i]), sizeError);
+            !sizeError && inputs[i] != "-") {
+            text.Bytes().reserve(size + size / 8);
+        }
         const Output memory{cli::OutputKind::kStandardOutput, {}, "memory"};
         cli::InputReport& read = told.emplace_back();
         if (const Result result =

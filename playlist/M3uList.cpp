@@ -129,6 +129,9 @@ void M3uList::Merge(M3uList&& other) {
 M3uList ReadM3uList(std::string_view utf8) {
     M3uList list;
     list.header = "#EXTM3U";
+    // Room for a channel of every two short lines: growing moves them all.
+    constexpr std::size_t kBytesPerChannel = 64;
+    list.channels.reserve(utf8.size() / kBytesPerChannel);
     BasicLineReader<char> reader(utf8);
     std::vector<std::string> pending;  // lines that go with the next channel
     M3uChannel channel;
@@ -200,7 +203,19 @@ M3uList ReadM3uList(std::string_view utf8) {
 }
 
 std::string M3uText(const M3uList& list) {
-    std::string text = list.header + '\n';
+    std::size_t size = list.header.size() + 1;
+    for (const M3uChannel& channel : list.channels) {
+        for (const std::string& line : channel.lines) {
+            size += line.size() + 1;
+        }
+    }
+    for (const std::string& line : list.trailing) {
+        size += line.size() + 1;
+    }
+    std::string text;
+    text.reserve(size);
+    text += list.header;
+    text += '\n';
     for (const M3uChannel& channel : list.channels) {
         for (const std::string& line : channel.lines) {
             text += line;
