@@ -1,18 +1,25 @@
 #include "ui/qt/PaneEditor.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPalette>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
+#include "ui/qt/PaneKeys.h"
 #include "ui/qt/PaneMimeData.h"
 #include "ui/qt/TMemo.h"
 
 namespace ui {
 
-PaneEditor::PaneEditor(TMemo* memo) : QsciScintilla(memo), memo_(memo) {}
+PaneEditor::PaneEditor(TMemo* memo) : QsciScintilla(memo), memo_(memo) {
+    BindPaneKeys(*this);
+    showSelection(hasFocus());
+}
 
 QMimeData* PaneEditor::toMimeData(const QByteArray& text, bool rectangular) const {
     // A column selection needs the editor's own marker.
@@ -42,14 +49,62 @@ void PaneEditor::contextMenuEvent(QContextMenuEvent* event) {
     menu->exec(event->globalPos());
 }
 
+bool PaneEditor::event(QEvent* event) {
+    // The pane's own keys go to it ahead of any shortcut of the window; a key
+    // it does not take, Ctrl+F say, is left to the window.
+    if (event->type() == QEvent::ShortcutOverride &&
+        PaneActionOf(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QsciScintilla::event(event);
+}
+
 void PaneEditor::keyPressEvent(QKeyEvent* event) {
-    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-    if (tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab &&
-                                    !(event->modifiers() & Qt::ShiftModifier));
+    using commands::pane_keys::Action;
+    const std::optional<Action> action = PaneActionOf(*event);
+    if (action == Action::FocusNext || action == Action::FocusPrevious) {
+        QWidget::focusNextPrevChild(action == Action::FocusNext);
+        return;
+    }
+    // A key the pane does not bind types nothing with Ctrl held, as in Qt's
+    // own text fields (Ctrl with Alt may be AltGr, which types).
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (!action && (modifiers == Qt::ControlModifier ||
+                    modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        event->ignore();
         return;
     }
     QsciScintilla::keyPressEvent(event);
+}
+
+// Qt's own text fields, QPlainTextEdit among them, draw the selection in the
+// palette's active colours while they have the focus and in its inactive
+// ones otherwise; the editor would draw it alike always. Fusion's palette
+// has the two alike, so there the selection stays as a plain text field
+// shows it; a desktop palette with a paler inactive colour shows it paler.
+// Hiding it, as a Windows edit field does, is not what Qt's fields do.
+void PaneEditor::showSelection(bool focused) {
+    const QPalette::ColorGroup group = focused ? QPalette::Active : QPalette::Inactive;
+    setSelectionBackgroundColor(palette().color(group, QPalette::Highlight));
+    setSelectionForegroundColor(palette().color(group, QPalette::HighlightedText));
+}
+
+void PaneEditor::focusInEvent(QFocusEvent* event) {
+    QsciScintilla::focusInEvent(event);
+    showSelection(true);
+}
+
+void PaneEditor::focusOutEvent(QFocusEvent* event) {
+    QsciScintilla::focusOutEvent(event);
+    showSelection(false);
+}
+
+void PaneEditor::changeEvent(QEvent* event) {
+    QsciScintilla::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        showSelection(hasFocus());
+    }
 }
 
 }  // namespace ui

@@ -353,6 +353,12 @@ void TMemo::setText(PaneText&& text) {
     }
     // A loaded document records no undo; what the user types next must.
     editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
+    // A new text starts at its top-left, and the width to scroll through
+    // grows again from its own lines as they are shown: the editor would keep
+    // the old text's place and its widest line. Nothing here measures a line.
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0);
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 0);
     followNewDocument(editor_);
     {
         const std::lock_guard lock(wholeMutex_);

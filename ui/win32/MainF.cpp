@@ -121,6 +121,14 @@ std::wstring SystemEntryName(HMENU system, UINT id, const wchar_t* fallback) {
     return fallback;
 }
 
+// An edit field keeps the widest line it has held as its horizontal scroll
+// range until it is emptied (Wine's does): emptied first, a new text scrolls
+// as far as its own lines need.
+void SetPaneText(HWND pane, const std::wstring& text) {
+    SetWindowTextW(pane, L"");
+    SetWindowTextW(pane, text.c_str());
+}
+
 MenuHandle SystemEditMenu() {
     const HMODULE user32 = GetModuleHandleW(L"user32.dll");
     HMENU menu = LoadMenuW(user32, MAKEINTRESOURCEW(1));
@@ -203,8 +211,9 @@ void TForm1::CreateComponents() {
     // Under its items, which it would paint over, and out of the focus's way.
     SetWindowPos(RadioGroup1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
+    // A pane shows its selection only while it has the focus, as edit fields do.
     const DWORD pane = WS_TABSTOP | WS_GROUP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
-                       ES_WANTRETURN | ES_AUTOVSCROLL | ES_NOHIDESEL;
+                       ES_WANTRETURN | ES_AUTOVSCROLL;
     Memo1 = control(WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES, WC_EDITW, u"", pane, form, kMemo1Id);
     Splitter1 = std::make_unique<Splitter>(form, Memo1, [this](int width) {
         sourceWidth_ = width;
@@ -504,12 +513,12 @@ std::unique_ptr<commands::NewText> TForm1::NewResultText(std::size_t sizeHint) {
 void TForm1::SetSourceText(std::unique_ptr<commands::NewText> text) {
     const std::string& utf8 = TextOf(text);
     if (utf8 != SourceUtf8()) {
-        SetWindowTextW(Memo1, platform::win32::WideOf(utf8).c_str());
+        SetPaneText(Memo1, platform::win32::WideOf(utf8));
     }
 }
 
 void TForm1::SetResultText(std::unique_ptr<commands::NewText> text) {
-    SetWindowTextW(Memo2, platform::win32::WideOf(TextOf(text)).c_str());
+    SetPaneText(Memo2, platform::win32::WideOf(TextOf(text)));
 }
 
 void TForm1::ClearResult() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/Cancel.h"
@@ -339,6 +340,64 @@ TEST_F(WindowTest, PanesTakeEnterPassTabOnAndIgnoreEsc) {
         EXPECT_EQ(TextOf(form->Memo1), c.text);
         EXPECT_EQ(GetFocus(), c.focusMoves ? form->Memo2 : form->Memo1);
         EXPECT_TRUE(IsWindowVisible(form->handle()));
+    }
+}
+
+// A new text, opened or converted, shows from its top-left, and the pane
+// scrolls as far as its own lines need: as in a pane that never held the
+// long lines before.
+TEST_F(WindowTest, ANewTextStartsTopLeftWithItsOwnScrollRange) {
+    std::string longList = "#EXTM3U\r\n";
+    for (int i = 0; i < 100; ++i) {
+        longList +=
+            "#EXTINF:-1," + std::string(1000, 'W') + "\r\nhttp://a/" + std::to_string(i) + "\r\n";
+    }
+    const std::string shortList = "#EXTM3U\r\n#EXTINF:-1,A\r\nhttp://a/1\r\n";
+    TForm1 fresh;
+    fresh.Show(SW_SHOWNORMAL);
+    const auto open = [](TForm1& f, const std::string& list) {
+        auto text = f.NewSourceText(list.size());
+        text->Append(list);
+        f.SetSourceText(std::move(text));
+    };
+    const auto convert = [&](TForm1& f, const std::string& list) {
+        open(f, list);
+        SendMessageW(f.RadioItems[0], BM_CLICK, 0, 0);
+        SendMessageW(f.Button1, BM_CLICK, 0, 0);
+        PumpMessages();
+    };
+    const auto horizontal = [](HWND pane) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
+        GetScrollInfo(pane, SB_HORZ, &info);
+        return info;
+    };
+    convert(*form, longList);
+    convert(fresh, shortList);
+    for (const HWND pane : {form->Memo1, form->Memo2}) {
+        SendMessageW(pane, EM_LINESCROLL, 1000, 100);
+        ASSERT_GT(horizontal(pane).nPos, 0);
+        ASSERT_GT(SendMessageW(pane, EM_GETFIRSTVISIBLELINE, 0, 0), 20);
+    }
+    convert(*form, shortList);
+    for (const auto& [pane, same] :
+         {std::pair{form->Memo1, fresh.Memo1}, std::pair{form->Memo2, fresh.Memo2}}) {
+        EXPECT_EQ(SendMessageW(pane, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+        EXPECT_EQ(SendMessageW(pane, EM_POSFROMCHAR, 0, 0),
+                  SendMessageW(same, EM_POSFROMCHAR, 0, 0));
+        const SCROLLINFO got = horizontal(pane);
+        const SCROLLINFO expected = horizontal(same);
+        EXPECT_EQ(got.nPos, 0);
+        EXPECT_EQ(got.nMax, expected.nMax);
+        EXPECT_EQ(got.nPage, expected.nPage);
+    }
+}
+
+// Panes hide their selection without the focus, as plain edit fields do.
+TEST_F(WindowTest, PanesHideTheirSelectionWithoutTheFocus) {
+    for (const HWND pane : {form->Memo1, form->Memo2}) {
+        EXPECT_EQ(GetWindowLongPtrW(pane, GWL_STYLE) & ES_NOHIDESEL, 0);
     }
 }
 
