@@ -433,6 +433,26 @@ class PaneTest : public QObject {
         }
     }
 
+    // The wheel scrolls with Ctrl held as without it, and never zooms.
+    void ctrlWheelScrollsAndDoesNotZoom() {
+        QString lines;
+        for (int i = 0; i < 500; ++i) {
+            lines += QStringLiteral("line %1\r\n").arg(i);
+        }
+        form->Memo1->setText(lines);
+        QsciScintilla* editor = editorOf(form->Memo1);
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::NoModifier)}) {
+            send(editor, QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0);
+            const QPointF at(10, 10);
+            QWheelEvent wheel(at, editor->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(editor->viewport(), &wheel);
+            QCOMPARE(send(editor, QsciScintillaBase::SCI_GETZOOM), 0);
+            QVERIFY(send(editor, QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) > 0);
+        }
+    }
+
     // Without the focus, a pane draws its selection as Qt's plain text
     // field does: in the palette's inactive colours, in its active ones
     // again once focused. The palette tells the two apart here, as a

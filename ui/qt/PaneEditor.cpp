@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPalette>
+#include <QWheelEvent>
 
 #include <memory>
 #include <optional>
@@ -58,6 +59,20 @@ bool PaneEditor::event(QEvent* event) {
         return true;
     }
     return QsciScintilla::event(event);
+}
+
+// A plain edit field has no zoom: with Ctrl held, the wheel scrolls.
+void PaneEditor::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QsciScintilla::wheelEvent(event);
+        return;
+    }
+    QWheelEvent plain(event->position(), event->globalPosition(), event->pixelDelta(),
+                      event->angleDelta(), event->buttons(),
+                      event->modifiers() & ~Qt::ControlModifier, event->phase(), event->inverted(),
+                      event->source());
+    QsciScintilla::wheelEvent(&plain);
+    event->setAccepted(plain.isAccepted());
 }
 
 void PaneEditor::keyPressEvent(QKeyEvent* event) {

@@ -24,6 +24,7 @@ class PaneEditor : public QsciScintilla {
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     void showSelection(bool focused);
