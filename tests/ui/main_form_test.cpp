@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 
 #include <memory>
@@ -142,6 +144,15 @@ class MainFormTest : public QObject {
         QCOMPARE(box.title, Application()->title());
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+        // Room for the caption beside at least a window manager's icon and
+        // its three buttons, each as wide as the title bar is high.
+        QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+        titleFont.setBold(true);
+        QStyleOptionTitleBar bar;
+        const int square = form->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar);
+        QVERIFY2(
+            box.frame.width() >= QFontMetrics(titleFont).horizontalAdvance(box.title) + 4 * square,
+            qPrintable(QString::number(box.frame.width())));
         QVERIFY(box.modal);
         QCOMPARE(box.owner, form.get());
         QCOMPARE(box.observed, QString());
