@@ -540,6 +540,30 @@ class MainFormTest : public QObject {
         }
     }
 
+    // Each arrow moves the choice and the focus, round past either end, as in
+    // the Windows window; Tab comes back to the item chosen.
+    void arrowsMoveTheFormatChoiceRoundItsItems() {
+        QWAIT_ACTIVE_OR_SKIP(form.get());
+        form->RadioGroup1->item(0)->setFocus(Qt::TabFocusReason);
+        const struct {
+            Qt::Key key;
+            int chosen;
+        } steps[] = {{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Right, 0},
+                     {Qt::Key_Left, 2},  {Qt::Key_Up, 1},    {Qt::Key_Up, 0},
+                     {Qt::Key_Up, 2},    {Qt::Key_Down, 0},  {Qt::Key_Down, 1}};
+        for (const auto& step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key);
+            QCOMPARE(form->RadioGroup1->itemIndex(), step.chosen);
+            QCOMPARE(QApplication::focusWidget(), form->RadioGroup1->item(step.chosen));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), form->OpenFileBtn);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->RadioGroup1->item(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->Button2);
+    }
+
     void tabOrderFollowsTheDesign() {
         const QList<QWidget*> order = {
             form->Button1, form->OpenFileBtn,     form->RadioGroup1->item(0),

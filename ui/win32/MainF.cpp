@@ -4,11 +4,15 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 #include "platform/win32/Handle.h"
 #include "text/PaneCapacity.h"
 #include "ui/commands/FormLayout.h"
+#include "ui/commands/FormatChoice.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/LongTask.h"
 #include "ui/win32/Text.h"
@@ -128,6 +132,41 @@ MenuHandle SystemEditMenu() {
         menu = LoadMenuW(user32, L"EDITMENU");
     }
     return MenuHandle(menu);
+}
+
+std::optional<commands::Arrow> ArrowOf(WPARAM key) {
+    switch (key) {
+        case VK_LEFT:
+            return commands::Arrow::Left;
+        case VK_UP:
+            return commands::Arrow::Up;
+        case VK_RIGHT:
+            return commands::Arrow::Right;
+        case VK_DOWN:
+            return commands::Arrow::Down;
+        default:
+            return std::nullopt;
+    }
+}
+
+// An arrow on an item of the format choice checks and focuses the item the
+// shared rule names, so both windows step alike whatever a dialog manager
+// would do; a checked radio button is also its group's tab stop, so Tab comes
+// back to it. The focus shows from then on, as after the dialog manager's
+// own keys.
+bool MoveChoice(HWND form, const HWND (&items)[3], const MSG& message) {
+    const std::optional<commands::Arrow> arrow = ArrowOf(message.wParam);
+    const auto from = std::find(std::begin(items), std::end(items), message.hwnd);
+    if (message.message != WM_KEYDOWN || !arrow || from == std::end(items)) {
+        return false;
+    }
+    const int count = static_cast<int>(std::size(items));
+    const HWND next =
+        items[commands::ItemAfterArrow(static_cast<int>(from - std::begin(items)), count, *arrow)];
+    SendMessageW(form, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    SetFocus(next);
+    SendMessageW(next, BM_CLICK, 0, 0);
+    return true;
 }
 
 }  // namespace
@@ -274,6 +313,9 @@ void TForm1::AlignControls() {
 }
 
 bool TForm1::PreTranslate(MSG& message) {
+    if (MoveChoice(form_.get(), RadioItems, message)) {
+        return true;
+    }
     if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
         IsPushButton(message.hwnd) && IsChild(form_.get(), message.hwnd)) {
         SendMessageW(message.hwnd, BM_CLICK, 0, 0);

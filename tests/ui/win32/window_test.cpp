@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <windowsx.h>
 
 #include <atomic>
 #include <chrono>
@@ -340,6 +341,29 @@ TEST_F(WindowTest, PanesTakeEnterPassTabOnAndIgnoreEsc) {
         EXPECT_EQ(GetFocus(), c.focusMoves ? form->Memo2 : form->Memo1);
         EXPECT_TRUE(IsWindowVisible(form->handle()));
     }
+}
+
+// Each arrow moves the choice and the focus, round past either end, as in
+// the Qt window; Tab comes back to the item chosen.
+TEST_F(WindowTest, ArrowsMoveTheFormatChoiceRoundItsItems) {
+    SetFocus(form->RadioItems[0]);
+    const struct {
+        WPARAM key;
+        int chosen;
+    } steps[] = {{VK_RIGHT, 1}, {VK_RIGHT, 2}, {VK_RIGHT, 0}, {VK_LEFT, 2}, {VK_UP, 1},
+                 {VK_UP, 0},    {VK_UP, 2},    {VK_DOWN, 0},  {VK_DOWN, 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        Press(*form, GetFocus(), step.key);
+        EXPECT_EQ(form->Target(), step.chosen);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(Button_GetCheck(form->RadioItems[i]), i == step.chosen ? BST_CHECKED : 0);
+        }
+        EXPECT_EQ(GetFocus(), form->RadioItems[step.chosen]);
+    }
+    EXPECT_EQ(GetNextDlgTabItem(form->handle(), form->OpenFileBtn, FALSE), form->RadioItems[1]);
+    EXPECT_EQ(GetNextDlgTabItem(form->handle(), form->RadioItems[1], FALSE), form->Button2);
+    EXPECT_EQ(GetNextDlgTabItem(form->handle(), form->Button2, TRUE), form->RadioItems[1]);
 }
 
 TEST_F(WindowTest, SplitterResizesOnDropSnapsShutAndCancelsOnEsc) {
