@@ -17,6 +17,7 @@
 #include "WindowActivation.h"
 #include "WindowCases.h"
 #include "WindowTestMain.h"
+#include "ui/commands/Accessibility.h"
 #include "ui/qt/MainF.h"
 #include "ui/qt/TApplication.h"
 #include "ui/qt/TButton.h"
@@ -515,18 +516,29 @@ class MainFormTest : public QObject {
     }
 
     // A screen reader tells the two panes apart and hears what each control
-    // is for, whether it listened from the start or came later.
-    void controlsHaveAccessibleNamesAndDescriptions() {
+    // is for, whether it listened from the start or came later; the window is
+    // a window to it, not a filler.
+    void controlsHaveAccessibleNamesRolesAndDescriptions() {
         const struct {
             QWidget* widget;
+            commands::Control control;
             QString name;
+            QAccessible::Role role;
         } controls[] = {
-            {form->Memo1->editor(), QStringLiteral("源列表")},
-            {form->Memo2->editor(), QStringLiteral("转换结果")},
-            {form->RadioGroup1, QStringLiteral("转换格式")},
-            {form->OpenFileBtn, QStringLiteral("打开源文件")},
-            {form->Button1, QStringLiteral("转换")},
-            {form->Button2, QStringLiteral("保存")},
+            {form.get(), commands::Control::Form, QStringLiteral("直播源转换工具"),
+             QAccessible::Window},
+            {form->Memo1->editor(), commands::Control::SourcePane, QStringLiteral("源列表"),
+             QAccessible::EditableText},
+            {form->Memo2->editor(), commands::Control::ResultPane, QStringLiteral("转换结果"),
+             QAccessible::EditableText},
+            {form->RadioGroup1, commands::Control::FormatChoice, QStringLiteral("转换格式"),
+             QAccessible::Grouping},
+            {form->OpenFileBtn, commands::Control::OpenButton, QStringLiteral("打开源文件"),
+             QAccessible::Button},
+            {form->Button1, commands::Control::ConvertButton, QStringLiteral("转换"),
+             QAccessible::Button},
+            {form->Button2, commands::Control::SaveButton, QStringLiteral("保存"),
+             QAccessible::Button},
         };
         const auto quiet = qScopeGuard([] { QAccessible::setActive(false); });
         for (const bool listening : {false, true}) {
@@ -535,7 +547,13 @@ class MainFormTest : public QObject {
                 QAccessibleInterface* described = QAccessible::queryAccessibleInterface(c.widget);
                 QVERIFY(described != nullptr);
                 QCOMPARE(described->text(QAccessible::Name), c.name);
-                QVERIFY2(!described->text(QAccessible::Description).isEmpty(), qPrintable(c.name));
+                QCOMPARE(described->role(), c.role);
+                const std::u16string_view description =
+                    commands::AccessibleOf(c.control).description;
+                QCOMPARE(described->text(QAccessible::Description),
+                         QString::fromUtf16(description.data(), qsizetype(description.size())));
+                QVERIFY2(c.control == commands::Control::Form || !description.empty(),
+                         qPrintable(c.name));
             }
         }
     }

@@ -185,6 +185,7 @@ TForm1::TForm1() {
                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), this));
     CreateComponents();
+    DescribeForAssistiveTechnology();
     dpi_ = GetDpiForWindow(form_.get());
     sourceWidth_ = Px(layout::kSourceWidth);
     ApplyDpi(dpi_);
@@ -244,17 +245,55 @@ void TForm1::CreateComponents() {
 
     const DWORD pane = WS_TABSTOP | WS_GROUP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
                        ES_WANTRETURN | ES_AUTOVSCROLL | ES_NOHIDESEL;
+    // The system names an edit control after the label just before it: each
+    // pane has one that never shows.
+    const auto label = [instance, form](commands::Control which) {
+        CreateWindowExW(0, WC_STATICW, Wide(commands::AccessibleOf(which).name).c_str(),
+                        WS_CHILD | SS_NOPREFIX, 0, 0, 0, 0, form, nullptr, instance, nullptr);
+    };
+    label(commands::Control::SourcePane);
     Memo1 = control(WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES, WC_EDITW, u"", pane, form, kMemo1Id);
     Splitter1 = std::make_unique<Splitter>(form, Memo1, [this](int width) {
         sourceWidth_ = width;
         AlignControls();
     });
+    label(commands::Control::ResultPane);
     Memo2 = control(WS_EX_CLIENTEDGE, WC_EDITW, u"", pane, form, kMemo2Id);
     for (const HWND memo : {Memo1, Memo2}) {
         SendMessageW(memo, EM_SETLIMITTEXT, text::kPaneCapacity, 0);
     }
     for (const HWND memo : {Memo1, Memo2}) {
         SetWindowSubclass(memo, PaneProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    }
+}
+
+// The names, roles and descriptions the Qt window gives its controls too;
+// the system names the form after its caption and gives it its role.
+void TForm1::DescribeForAssistiveTechnology() {
+    annotations_ = std::make_unique<AccessibleAnnotations>();
+    for (const commands::AccessibleControl& row : commands::kAccessibleControls) {
+        const HWND control = [&]() -> HWND {
+            switch (row.control) {
+                case commands::Control::SourcePane:
+                    return Memo1;
+                case commands::Control::ResultPane:
+                    return Memo2;
+                case commands::Control::FormatChoice:
+                    return RadioGroup1;
+                case commands::Control::OpenButton:
+                    return OpenFileBtn;
+                case commands::Control::ConvertButton:
+                    return Button1;
+                case commands::Control::SaveButton:
+                    return Button2;
+                case commands::Control::Form:
+                    break;
+            }
+            return nullptr;
+        }();
+        if (control != nullptr) {
+            annotations_->Describe(control, row);
+        }
     }
 }
 
