@@ -37,6 +37,25 @@ TEST(FileTypesOf, PairsNamesWithPatterns) {
     }
 }
 
+// Each name and pattern shown once, so the save dialog's "*.txt" is not
+// "*.txt (*.txt)".
+TEST(FileTypeLabel, ShowsThePatternUnlessTheNameGivesIt) {
+    const struct {
+        FileType type;
+        std::u16string_view label;
+    } cases[] = {
+        {{u"*.txt", u"*.txt"}, u"*.txt"},
+        {{u"Lists", u"*.m3u"}, u"Lists (*.m3u)"},
+        {{u"Lists (*.m3u)", u"*.m3u"}, u"Lists (*.m3u)"},
+        {{u"Lists (*.m3u)", u"*.m3u8"}, u"Lists (*.m3u) (*.m3u8)"},
+        {{u"*.m3u", u"*.m3u;*.m3u8"}, u"*.m3u (*.m3u;*.m3u8)"},
+        {{u"", u"*.dpl"}, u"*.dpl"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(commands::FileTypeLabel(c.type), c.label);
+    }
+}
+
 TEST(ExtensionToAdd, TakesTheChosenTypesElseTheDefault) {
     const std::vector<FileType> types = commands::FileTypesOf(u"*.m3u|*.m3u|All|*.*|Two|*.a;*.b");
     const struct {

@@ -36,11 +36,13 @@ struct Choice {
     QString path;
     QString type;
     QString offeredType;
+    QStringList offeredTypes;
     QStringList offeredFiles;
 
     std::function<void(QFileDialog&)> Answer() {
         return [this](QFileDialog& dialog) {
             offeredType = dialog.selectedNameFilter();
+            offeredTypes = dialog.nameFilters();
             offeredFiles = dialog.selectedFiles();
             if (!type.isEmpty()) {
                 dialog.selectNameFilter(type);

@@ -149,16 +149,18 @@ class FileCommandsTest : public QObject, public FileCommandsFixture {
     void saveWritesTheResultPaneAndRemembersTypeAndPath() {
         form->Memo2->setText(QStringLiteral("DAUMPLAYLIST\r\n1*title*央视\r\n"));
         ModalWatcher watcher;
-        Choice first{Path("list"), QStringLiteral("*.m3u (*.m3u)")};
+        Choice first{Path("list"), QStringLiteral("*.m3u")};
         Save(watcher, first);
-        QCOMPARE(first.offeredType, QStringLiteral("*.txt (*.txt)"));
+        // Each type named once, as its pattern.
+        QCOMPARE(first.offeredTypes, (QStringList{"*.txt", "*.tv", "*.m3u", "*.dpl"}));
+        QCOMPARE(first.offeredType, QStringLiteral("*.txt"));
         QCOMPARE(ReadAll(Path("list.m3u")), kBom + "DAUMPLAYLIST\r\n1*title*央视\r\n");
 
         // Hand edits are saved; the old file is replaced without a question.
         form->Memo2->setText(QStringLiteral("edited"));
         Choice second{Path("list.m3u")};
         Save(watcher, second);
-        QCOMPARE(second.offeredType, QStringLiteral("*.m3u (*.m3u)"));
+        QCOMPARE(second.offeredType, QStringLiteral("*.m3u"));
         QCOMPARE(second.offeredFiles, QStringList{Path("list.m3u")});
         QCOMPARE(ReadAll(Path("list.m3u")), kBom + "edited");
 

@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 
 #include <memory>
@@ -15,6 +17,7 @@
 #include "WindowActivation.h"
 #include "WindowCases.h"
 #include "WindowTestMain.h"
+#include "ui/commands/Accessibility.h"
 #include "ui/qt/MainF.h"
 #include "ui/qt/TApplication.h"
 #include "ui/qt/TButton.h"
@@ -142,6 +145,15 @@ class MainFormTest : public QObject {
         QCOMPARE(box.title, Application()->title());
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+        // Room for the caption beside at least a window manager's icon and
+        // its three buttons, each as wide as the title bar is high.
+        QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+        titleFont.setBold(true);
+        QStyleOptionTitleBar bar;
+        const int square = form->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar);
+        QVERIFY2(
+            box.frame.width() >= QFontMetrics(titleFont).horizontalAdvance(box.title) + 4 * square,
+            qPrintable(QString::number(box.frame.width())));
         QVERIFY(box.modal);
         QCOMPARE(box.owner, form.get());
         QCOMPARE(box.observed, QString());
@@ -504,18 +516,29 @@ class MainFormTest : public QObject {
     }
 
     // A screen reader tells the two panes apart and hears what each control
-    // is for, whether it listened from the start or came later.
-    void controlsHaveAccessibleNamesAndDescriptions() {
+    // is for, whether it listened from the start or came later; the window is
+    // a window to it, not a filler.
+    void controlsHaveAccessibleNamesRolesAndDescriptions() {
         const struct {
             QWidget* widget;
+            commands::Control control;
             QString name;
+            QAccessible::Role role;
         } controls[] = {
-            {form->Memo1->editor(), QStringLiteral("源列表")},
-            {form->Memo2->editor(), QStringLiteral("转换结果")},
-            {form->RadioGroup1, QStringLiteral("转换格式")},
-            {form->OpenFileBtn, QStringLiteral("打开源文件")},
-            {form->Button1, QStringLiteral("转换")},
-            {form->Button2, QStringLiteral("保存")},
+            {form.get(), commands::Control::Form, QStringLiteral("直播源转换工具"),
+             QAccessible::Window},
+            {form->Memo1->editor(), commands::Control::SourcePane, QStringLiteral("源列表"),
+             QAccessible::EditableText},
+            {form->Memo2->editor(), commands::Control::ResultPane, QStringLiteral("转换结果"),
+             QAccessible::EditableText},
+            {form->RadioGroup1, commands::Control::FormatChoice, QStringLiteral("转换格式"),
+             QAccessible::Grouping},
+            {form->OpenFileBtn, commands::Control::OpenButton, QStringLiteral("打开源文件"),
+             QAccessible::Button},
+            {form->Button1, commands::Control::ConvertButton, QStringLiteral("转换"),
+             QAccessible::Button},
+            {form->Button2, commands::Control::SaveButton, QStringLiteral("保存"),
+             QAccessible::Button},
         };
         const auto quiet = qScopeGuard([] { QAccessible::setActive(false); });
         for (const bool listening : {false, true}) {
@@ -524,9 +547,39 @@ class MainFormTest : public QObject {
                 QAccessibleInterface* described = QAccessible::queryAccessibleInterface(c.widget);
                 QVERIFY(described != nullptr);
                 QCOMPARE(described->text(QAccessible::Name), c.name);
-                QVERIFY2(!described->text(QAccessible::Description).isEmpty(), qPrintable(c.name));
+                QCOMPARE(described->role(), c.role);
+                const std::u16string_view description =
+                    commands::AccessibleOf(c.control).description;
+                QCOMPARE(described->text(QAccessible::Description),
+                         QString::fromUtf16(description.data(), qsizetype(description.size())));
+                QVERIFY2(c.control == commands::Control::Form || !description.empty(),
+                         qPrintable(c.name));
             }
         }
+    }
+
+    // Each arrow moves the choice and the focus, round past either end, as in
+    // the Windows window; Tab comes back to the item chosen.
+    void arrowsMoveTheFormatChoiceRoundItsItems() {
+        QWAIT_ACTIVE_OR_SKIP(form.get());
+        form->RadioGroup1->item(0)->setFocus(Qt::TabFocusReason);
+        const struct {
+            Qt::Key key;
+            int chosen;
+        } steps[] = {{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Right, 0},
+                     {Qt::Key_Left, 2},  {Qt::Key_Up, 1},    {Qt::Key_Up, 0},
+                     {Qt::Key_Up, 2},    {Qt::Key_Down, 0},  {Qt::Key_Down, 1}};
+        for (const auto& step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key);
+            QCOMPARE(form->RadioGroup1->itemIndex(), step.chosen);
+            QCOMPARE(QApplication::focusWidget(), form->RadioGroup1->item(step.chosen));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), form->OpenFileBtn);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->RadioGroup1->item(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->Button2);
     }
 
     void tabOrderFollowsTheDesign() {

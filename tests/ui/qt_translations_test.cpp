@@ -2,6 +2,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "ui/qt/TApplication.h"
 #include "ui/qt/TButton.h"
 #include "ui/qt/TMemo.h"
+#include "ui/qt/TRadioGroup.h"
 
 using namespace ui;
 
@@ -81,6 +83,17 @@ class QtTranslationsTest : public QObject {
         QTest::mouseClick(save ? form_->Button2 : form_->OpenFileBtn, Qt::LeftButton);
         QCOMPARE(watcher.fileDialogsSeen, 1);
         QCOMPARE(shown, buttons);
+    }
+
+    // The notice's button is Qt's standard one, in the user's language.
+    void noticeButton() {
+        form_->Memo1->setText(QStringLiteral("#EXTM3U\r\n#EXTINF:-1,A\r\nhttp://a/1\r\n"));
+        form_->RadioGroup1->item(1)->click();
+        ModalWatcher watcher;
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes.front().text, QStringLiteral("不需要转换！"));
+        QCOMPARE(watcher.boxes.front().buttons, QStringList{"确定"});
     }
 
     void errorBoxButton() {

@@ -16,6 +16,23 @@ std::vector<FileType> FileTypesOf(std::u16string_view filter) {
     return types;
 }
 
+std::u16string FileTypeLabel(const FileType& type) {
+    if (type.name.empty()) {
+        return std::u16string(type.pattern);
+    }
+    std::u16string label(type.name);
+    if (type.name == type.pattern) {
+        return label;
+    }
+    std::u16string bracketed;
+    bracketed.reserve(type.pattern.size() + 2);
+    bracketed.append(1, u'(').append(type.pattern).append(1, u')');
+    if (!type.name.ends_with(bracketed)) {
+        label.append(1, u' ').append(bracketed);
+    }
+    return label;
+}
+
 std::u16string_view ExtensionOf(std::u16string_view pattern) {
     if (pattern.starts_with(u"*.")) {
         pattern.remove_prefix(2);

@@ -17,6 +17,13 @@ struct FileType {
 // The pairs of `filter`, in order; a name without its pattern is left out.
 std::vector<FileType> FileTypesOf(std::u16string_view filter);
 
+// What a chooser that shows each type as its name followed by its pattern in
+// brackets shows for `type`: the name alone where it already gives the
+// pattern, as "*.txt" or "Lists (*.m3u)" for "*.m3u" do, so nothing is said
+// twice, and the pattern alone for a type without a name; "Lists (*.m3u)"
+// for "Lists" and "*.m3u".
+std::u16string FileTypeLabel(const FileType& type);
+
 // "*.m3u" and "m3u" give "m3u"; a pattern of more than one plain extension
 // ("*.m3u;*.m3u8", "*.*", "*") gives nothing.
 std::u16string_view ExtensionOf(std::u16string_view pattern);

@@ -24,7 +24,7 @@ bool TFileDialog::executeAs(bool save) {
     const std::vector<commands::FileType> types = commands::FileTypesOf(utf16(filter));
     QStringList nameFilters;
     for (const commands::FileType& type : types) {
-        nameFilters.append(qstr(type.name) + QStringLiteral(" (") + qstr(type.pattern) + u')');
+        nameFilters.append(qstr(commands::FileTypeLabel(type)));
     }
     if (!nameFilters.isEmpty()) {
         dialog.setNameFilters(nameFilters);

@@ -1,5 +1,7 @@
 #include "ui/qt/MainF.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QFile>
 #include <QFontDatabase>
@@ -15,6 +17,7 @@
 #include <utility>
 
 #include "platform/Errors.h"
+#include "ui/commands/Accessibility.h"
 #include "ui/commands/Commands.h"
 #include "ui/commands/FormLayout.h"
 #include "ui/qt/Dialogs.h"
@@ -124,6 +127,60 @@ class FormWindow : public commands::Window {
     TForm1& form_;
 };
 
+QWidget* controlOf(TForm1& form, commands::Control control) {
+    switch (control) {
+        case commands::Control::Form:
+            return &form;
+        case commands::Control::SourcePane:
+            return form.Memo1;
+        case commands::Control::ResultPane:
+            return form.Memo2;
+        case commands::Control::FormatChoice:
+            return form.RadioGroup1;
+        case commands::Control::OpenButton:
+            return form.OpenFileBtn;
+        case commands::Control::ConvertButton:
+            return form.Button1;
+        case commands::Control::SaveButton:
+            return form.Button2;
+    }
+    return &form;
+}
+
+QAccessible::Role qtRole(commands::AccessibleRole role) {
+    switch (role) {
+        case commands::AccessibleRole::Window:
+            return QAccessible::Window;
+        case commands::AccessibleRole::Text:
+            return QAccessible::EditableText;
+        case commands::AccessibleRole::Grouping:
+            return QAccessible::Grouping;
+        case commands::AccessibleRole::PushButton:
+            return QAccessible::Button;
+    }
+    return QAccessible::Client;
+}
+
+// Qt takes a plain widget for a client area, a "filler" to a screen reader,
+// even when it is a top window; the form is the window the table says. The
+// other controls' own roles are already those of the table.
+QAccessibleInterface* formInterface(const QString& className, QObject* object) {
+    auto* form = qobject_cast<TForm1*>(object);
+    if (form == nullptr || className != QLatin1String(TForm1::staticMetaObject.className())) {
+        return nullptr;
+    }
+    return new QAccessibleWidget(form,
+                                 qtRole(commands::AccessibleOf(commands::Control::Form).role));
+}
+
+void installFormAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(&formInterface);
+        return true;
+    }();
+    (void)installed;
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -224,17 +281,19 @@ void TForm1::offerExtendedReading() {
     Memo1->addContextAction(extendedReading_);
 }
 
-// Both panes are plain text to a screen reader; names tell them apart.
+// Both panes are plain text to a screen reader; names tell them apart. The
+// table is the Windows window's too.
 void TForm1::describeForAssistiveTechnology() {
-    Memo1->setAccessibleText(QStringLiteral("源列表"),
-                             QStringLiteral("要转换的频道列表：打开文件、拖放文件或粘贴文本"));
-    Memo2->setAccessibleText(QStringLiteral("转换结果"),
-                             QStringLiteral("转换后的列表，可以修改后保存"));
-    RadioGroup1->setAccessibleName(QStringLiteral("转换格式"));
-    RadioGroup1->setAccessibleDescription(QStringLiteral("转换结果的格式"));
-    OpenFileBtn->setAccessibleDescription(QStringLiteral("把一个列表文件打开到源列表"));
-    Button1->setAccessibleDescription(QStringLiteral("把源列表转换为所选的格式"));
-    Button2->setAccessibleDescription(QStringLiteral("把转换结果保存到文件"));
+    installFormAccessibility();
+    for (const commands::AccessibleControl& c : commands::kAccessibleControls) {
+        QWidget* control = controlOf(*this, c.control);
+        if (auto* pane = qobject_cast<TMemo*>(control)) {
+            pane->setAccessibleText(qstr(c.name), qstr(c.description));
+        } else {
+            control->setAccessibleName(qstr(c.name));
+            control->setAccessibleDescription(qstr(c.description));
+        }
+    }
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

@@ -9,7 +9,8 @@ class QRadioButton;
 namespace ui {
 
 // A captioned group of radio buttons laid out in equal column slots, with
-// exactly one item chosen.
+// exactly one item chosen. The arrow keys move the choice and the focus
+// between the items, round past either end.
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
 
@@ -23,6 +24,7 @@ class TRadioGroup : public QGroupBox {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void arrangeButtons();

@@ -4,11 +4,15 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 #include "platform/win32/Handle.h"
 #include "text/PaneCapacity.h"
 #include "ui/commands/FormLayout.h"
+#include "ui/commands/FormatChoice.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/LongTask.h"
 #include "ui/win32/Text.h"
@@ -138,6 +142,41 @@ MenuHandle SystemEditMenu() {
     return MenuHandle(menu);
 }
 
+std::optional<commands::Arrow> ArrowOf(WPARAM key) {
+    switch (key) {
+        case VK_LEFT:
+            return commands::Arrow::Left;
+        case VK_UP:
+            return commands::Arrow::Up;
+        case VK_RIGHT:
+            return commands::Arrow::Right;
+        case VK_DOWN:
+            return commands::Arrow::Down;
+        default:
+            return std::nullopt;
+    }
+}
+
+// An arrow on an item of the format choice checks and focuses the item the
+// shared rule names, so both windows step alike whatever a dialog manager
+// would do; a checked radio button is also its group's tab stop, so Tab comes
+// back to it. The focus shows from then on, as after the dialog manager's
+// own keys.
+bool MoveChoice(HWND form, const HWND (&items)[3], const MSG& message) {
+    const std::optional<commands::Arrow> arrow = ArrowOf(message.wParam);
+    const auto from = std::find(std::begin(items), std::end(items), message.hwnd);
+    if (message.message != WM_KEYDOWN || !arrow || from == std::end(items)) {
+        return false;
+    }
+    const int count = static_cast<int>(std::size(items));
+    const HWND next =
+        items[commands::ItemAfterArrow(static_cast<int>(from - std::begin(items)), count, *arrow)];
+    SendMessageW(form, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    SetFocus(next);
+    SendMessageW(next, BM_CLICK, 0, 0);
+    return true;
+}
+
 }  // namespace
 
 TForm1::TForm1() {
@@ -154,6 +193,7 @@ TForm1::TForm1() {
                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), this));
     CreateComponents();
+    DescribeForAssistiveTechnology();
     dpi_ = GetDpiForWindow(form_.get());
     sourceWidth_ = Px(layout::kSourceWidth);
     ApplyDpi(dpi_);
@@ -214,17 +254,55 @@ void TForm1::CreateComponents() {
     // A pane shows its selection only while it has the focus, as edit fields do.
     const DWORD pane = WS_TABSTOP | WS_GROUP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
                        ES_WANTRETURN | ES_AUTOVSCROLL;
+    // The system names an edit control after the label just before it: each
+    // pane has one that never shows.
+    const auto label = [instance, form](commands::Control which) {
+        CreateWindowExW(0, WC_STATICW, Wide(commands::AccessibleOf(which).name).c_str(),
+                        WS_CHILD | SS_NOPREFIX, 0, 0, 0, 0, form, nullptr, instance, nullptr);
+    };
+    label(commands::Control::SourcePane);
     Memo1 = control(WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES, WC_EDITW, u"", pane, form, kMemo1Id);
     Splitter1 = std::make_unique<Splitter>(form, Memo1, [this](int width) {
         sourceWidth_ = width;
         AlignControls();
     });
+    label(commands::Control::ResultPane);
     Memo2 = control(WS_EX_CLIENTEDGE, WC_EDITW, u"", pane, form, kMemo2Id);
     for (const HWND memo : {Memo1, Memo2}) {
         SendMessageW(memo, EM_SETLIMITTEXT, text::kPaneCapacity, 0);
     }
     for (const HWND memo : {Memo1, Memo2}) {
         SetWindowSubclass(memo, PaneProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    }
+}
+
+// The names, roles and descriptions the Qt window gives its controls too;
+// the system names the form after its caption and gives it its role.
+void TForm1::DescribeForAssistiveTechnology() {
+    annotations_ = std::make_unique<AccessibleAnnotations>();
+    for (const commands::AccessibleControl& row : commands::kAccessibleControls) {
+        const HWND control = [&]() -> HWND {
+            switch (row.control) {
+                case commands::Control::SourcePane:
+                    return Memo1;
+                case commands::Control::ResultPane:
+                    return Memo2;
+                case commands::Control::FormatChoice:
+                    return RadioGroup1;
+                case commands::Control::OpenButton:
+                    return OpenFileBtn;
+                case commands::Control::ConvertButton:
+                    return Button1;
+                case commands::Control::SaveButton:
+                    return Button2;
+                case commands::Control::Form:
+                    break;
+            }
+            return nullptr;
+        }();
+        if (control != nullptr) {
+            annotations_->Describe(control, row);
+        }
     }
 }
 
@@ -283,6 +361,9 @@ void TForm1::AlignControls() {
 }
 
 bool TForm1::PreTranslate(MSG& message) {
+    if (MoveChoice(form_.get(), RadioItems, message)) {
+        return true;
+    }
     if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
         IsPushButton(message.hwnd) && IsChild(form_.get(), message.hwnd)) {
         SendMessageW(message.hwnd, BM_CLICK, 0, 0);

@@ -10,6 +10,7 @@
 
 #include "ui/commands/Commands.h"
 #include "ui/commands/Drops.h"
+#include "ui/win32/Accessibility.h"
 #include "ui/win32/FileDialogs.h"
 #include "ui/win32/Handles.h"
 #include "ui/win32/Splitter.h"
@@ -79,6 +80,7 @@ class TForm1 : public commands::Window {
                                      UINT_PTR id, DWORD_PTR self);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateComponents();
+    void DescribeForAssistiveTechnology();
     void ApplyDpi(UINT dpi);
     void AlignControls();
     int Px(int designed) const noexcept;
@@ -97,6 +99,8 @@ class TForm1 : public commands::Window {
     FontHandle font_;
     WindowHandle form_;
     std::unique_ptr<Splitter> Splitter1;
+    // Last, so it takes its annotations back while the controls still live.
+    std::unique_ptr<AccessibleAnnotations> annotations_;
 };
 
 }  // namespace winui

@@ -2,7 +2,9 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <oleacc.h>
 #include <shlobj.h>
+#include <windowsx.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +21,8 @@
 #include "platform/ReplaceFile.h"
 #include "platform/win32/Handle.h"
 #include "ui/WindowCases.h"
+#include "ui/commands/Accessibility.h"
+#include "ui/win32/Accessibility.h"
 #include "ui/win32/Handles.h"
 #include "ui/win32/LongTask.h"
 #include "ui/win32/MainF.h"
@@ -398,6 +402,133 @@ TEST_F(WindowTest, ANewTextStartsTopLeftWithItsOwnScrollRange) {
 TEST_F(WindowTest, PanesHideTheirSelectionWithoutTheFocus) {
     for (const HWND pane : {form->Memo1, form->Memo2}) {
         EXPECT_EQ(GetWindowLongPtrW(pane, GWL_STYLE) & ES_NOHIDESEL, 0);
+
+// Each arrow moves the choice and the focus, round past either end, as in
+// the Qt window; Tab comes back to the item chosen.
+TEST_F(WindowTest, ArrowsMoveTheFormatChoiceRoundItsItems) {
+    SetFocus(form->RadioItems[0]);
+    const struct {
+        WPARAM key;
+        int chosen;
+    } steps[] = {{VK_RIGHT, 1}, {VK_RIGHT, 2}, {VK_RIGHT, 0}, {VK_LEFT, 2}, {VK_UP, 1},
+                 {VK_UP, 0},    {VK_UP, 2},    {VK_DOWN, 0},  {VK_DOWN, 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        Press(*form, GetFocus(), step.key);
+        EXPECT_EQ(form->Target(), step.chosen);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(Button_GetCheck(form->RadioItems[i]), i == step.chosen ? BST_CHECKED : 0);
+        }
+        EXPECT_EQ(GetFocus(), form->RadioItems[step.chosen]);
+    }
+    EXPECT_EQ(GetNextDlgTabItem(form->handle(), form->OpenFileBtn, FALSE), form->RadioItems[1]);
+    EXPECT_EQ(GetNextDlgTabItem(form->handle(), form->RadioItems[1], FALSE), form->Button2);
+    EXPECT_EQ(GetNextDlgTabItem(form->handle(), form->Button2, TRUE), form->RadioItems[1]);
+}
+
+struct Described {
+    HRESULT result = E_FAIL;
+    std::wstring name;
+    std::wstring description;
+    LONG role = 0;
+};
+
+// What assistive technology reads of a control, as a screen reader asks.
+Described Describe(HWND control, LONG object = OBJID_CLIENT) {
+    IAccessible* accessible = nullptr;
+    Described described;
+    described.result =
+        AccessibleObjectFromWindow(control, static_cast<DWORD>(object), IID_IAccessible,
+                                   reinterpret_cast<void**>(&accessible));
+    if (accessible == nullptr) {
+        return described;
+    }
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    using Getter = HRESULT (STDMETHODCALLTYPE IAccessible::*)(VARIANT, BSTR*);
+    const auto text = [&](Getter get) {
+        BSTR value = nullptr;
+        const HRESULT result = (accessible->*get)(self, &value);
+        std::wstring text = result == S_OK && value != nullptr ? value : L"";
+        SysFreeString(value);
+        return text;
+    };
+    described.name = text(&IAccessible::get_accName);
+    described.description = text(&IAccessible::get_accDescription);
+    VARIANT role;
+    VariantInit(&role);
+    if (accessible->get_accRole(self, &role) == S_OK && role.vt == VT_I4) {
+        described.role = role.lVal;
+    }
+    accessible->Release();
+    return described;
+}
+
+HWND ControlOf(const TForm1& form, commands::Control control) {
+    switch (control) {
+        case commands::Control::Form:
+            return form.handle();
+        case commands::Control::SourcePane:
+            return form.Memo1;
+        case commands::Control::ResultPane:
+            return form.Memo2;
+        case commands::Control::FormatChoice:
+            return form.RadioGroup1;
+        case commands::Control::OpenButton:
+            return form.OpenFileBtn;
+        case commands::Control::ConvertButton:
+            return form.Button1;
+        case commands::Control::SaveButton:
+            return form.Button2;
+    }
+    return nullptr;
+}
+
+// Why the system cannot be asked for annotations given to a control, or
+// nothing when it can.
+std::string WhyNoAnnotations() {
+    IAccPropServices* services = nullptr;
+    HRESULT result = CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IAccPropServices, reinterpret_cast<void**>(&services));
+    if (FAILED(result)) {
+        return "the system offers no annotation service (" + std::to_string(result) + ")";
+    }
+    const WindowHandle scratch(CreateWindowExW(0, WC_STATICW, L"", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                               GetModuleHandleW(nullptr), nullptr));
+    result = services->SetHwndPropStr(scratch.get(), static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                      PROPID_ACC_DESCRIPTION, L"x");
+    services->Release();
+    if (result == E_NOTIMPL) {
+        return "the system's annotation service keeps nothing (SetHwndPropStr gives E_NOTIMPL, "
+               "as in Wine)";
+    }
+    return FAILED(result) ? "annotating fails (" + std::to_string(result) + ")" : "";
+}
+
+// The names the Qt window gives: a pane by its hidden label, the buttons and
+// the format choice by their captions, the form by its own.
+TEST_F(WindowTest, ControlsHaveTheSharedAccessibleNames) {
+    for (const commands::AccessibleControl& row : commands::kAccessibleControls) {
+        const Described described = Describe(ControlOf(*form, row.control));
+        ASSERT_EQ(described.result, S_OK) << static_cast<int>(row.control);
+        EXPECT_EQ(described.name, Wide(row.name)) << static_cast<int>(row.control);
+    }
+}
+
+TEST_F(WindowTest, ControlsHaveTheSharedAccessibleRolesAndDescriptions) {
+    if (const std::string why = WhyNoAnnotations(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    for (const commands::AccessibleControl& row : commands::kAccessibleControls) {
+        SCOPED_TRACE(static_cast<int>(row.control));
+        // The system gives a top window its role on the window, not on its client area.
+        const bool isForm = row.control == commands::Control::Form;
+        const Described described =
+            Describe(ControlOf(*form, row.control), isForm ? OBJID_WINDOW : OBJID_CLIENT);
+        EXPECT_EQ(described.role, SystemRole(row.role));
+        EXPECT_EQ(described.description, Wide(row.description));
     }
 }
 
