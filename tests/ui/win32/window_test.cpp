@@ -402,6 +402,8 @@ TEST_F(WindowTest, ANewTextStartsTopLeftWithItsOwnScrollRange) {
 TEST_F(WindowTest, PanesHideTheirSelectionWithoutTheFocus) {
     for (const HWND pane : {form->Memo1, form->Memo2}) {
         EXPECT_EQ(GetWindowLongPtrW(pane, GWL_STYLE) & ES_NOHIDESEL, 0);
+    }
+}
 
 // Each arrow moves the choice and the focus, round past either end, as in
 // the Qt window; Tab comes back to the item chosen.
