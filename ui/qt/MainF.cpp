@@ -20,6 +20,7 @@
 #include "ui/qt/Dialogs.h"
 #include "ui/qt/FileDialogs.h"
 #include "ui/qt/LongTask.h"
+#include "ui/qt/PaneFind.h"
 #include "ui/qt/TApplication.h"
 #include "ui/qt/TButton.h"
 #include "ui/qt/TMemo.h"
@@ -133,6 +134,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connectHandlers();
     offerExtendedReading();
     describeForAssistiveTechnology();
+    new PaneFind(this, Memo1, Memo2);
 }
 
 void TForm1::createComponents() {

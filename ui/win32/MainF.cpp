@@ -146,6 +146,7 @@ TForm1::TForm1() {
                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), this));
     CreateComponents();
+    find_ = std::make_unique<PaneFind>(form_.get(), Memo1, Memo2);
     dpi_ = GetDpiForWindow(form_.get());
     sourceWidth_ = Px(layout::kSourceWidth);
     ApplyDpi(dpi_);
@@ -274,6 +275,9 @@ void TForm1::AlignControls() {
 }
 
 bool TForm1::PreTranslate(MSG& message) {
+    if (find_->PreTranslate(message)) {
+        return true;
+    }
     if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
         IsPushButton(message.hwnd) && IsChild(form_.get(), message.hwnd)) {
         SendMessageW(message.hwnd, BM_CLICK, 0, 0);

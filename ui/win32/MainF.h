@@ -11,6 +11,7 @@
 #include "ui/commands/Commands.h"
 #include "ui/commands/Drops.h"
 #include "ui/win32/FileDialogs.h"
+#include "ui/win32/Find.h"
 #include "ui/win32/Handles.h"
 #include "ui/win32/Splitter.h"
 
@@ -97,6 +98,7 @@ class TForm1 : public commands::Window {
     FontHandle font_;
     WindowHandle form_;
     std::unique_ptr<Splitter> Splitter1;
+    std::unique_ptr<PaneFind> find_;
 };
 
 }  // namespace winui
