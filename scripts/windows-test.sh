@@ -34,12 +34,12 @@ mkdir -p "$WINEPREFIX"
 "$wine/wineserver" -p
 trap '"$wine/wineserver" -k || true' EXIT
 "$wine/wine64" wineboot --init
-ctest --test-dir "$build" --output-on-failure -E win32_window_test
+ctest --test-dir "$build" --output-on-failure -E '^win32_(window|find)_test$'
 
-# The window's test needs a display: Wine's own desktop in a virtual X
+# The window's tests need a display: Wine's own desktop in a virtual X
 # server, with a prefix of its own.
 WINEPREFIX=$PWD/$build/wine-window xvfb-run -a bash tests/ui/win32/wine-window.sh \
-  ctest --test-dir "$build" --output-on-failure -R win32_window_test
+  ctest --test-dir "$build" --output-on-failure -R '^win32_(window|find)_test$'
 
 bash scripts/windows-compare.sh "$build/cli/playlist-convert.exe" "$linux_program"
 bash scripts/windows-interrupt.sh "$build/cli/playlist-convert.exe"

@@ -4,7 +4,10 @@
 #include <QTest>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "FileCommandsFixture.h"
 #include "ModalWatcher.h"
@@ -45,6 +48,30 @@ class LocaleFileCommandsTest : public QObject, public FileCommandsFixture {
         QVERIFY(watcher.boxes.empty());
         QCOMPARE(ReadAll(Path("out.txt")),
                  QByteArray("\xD6\xD0\xD1\xEB\xD2\xBB\xCC\xA8,http://a/1\r\n"));
+    }
+
+    // Qt 6 lists no file whose name is not UTF-8, but a name typed into the
+    // open dialog finds one named in GB18030, and a name typed into the save
+    // dialog is written in GB18030.
+    void fileNamesAreInTheLocalesCharacterSet() {
+        const std::string folder = QFile::encodeName(dir->path()).toStdString() + "/";
+        // 频道.m3u and 新闻.txt in GB18030.
+        const std::string channels = folder + "\xC6\xB5\xB5\xC0.m3u";
+        const std::string news = folder + "\xD0\xC2\xCE\xC5.txt";
+        std::ofstream(channels, std::ios::binary) << "#EXTM3U\n#EXTINF:-1,A\nhttp://a/1\n";
+        ModalWatcher watcher;
+        Choice open{Path(QStringLiteral("频道.m3u"))};
+        Open(watcher, open);
+        QVERIFY(watcher.boxes.empty());
+        QCOMPARE(form->Memo1->text(), QStringLiteral("#EXTM3U\r\n#EXTINF:-1,A\r\nhttp://a/1\r\n"));
+
+        form->RadioGroup1->item(0)->click();
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        Choice save{Path(QStringLiteral("新闻.txt"))};
+        Save(watcher, save);
+        QVERIFY(watcher.boxes.empty());
+        QVERIFY(std::filesystem::exists(news));
+        QVERIFY(!std::filesystem::exists(folder + "新闻.txt"));
     }
 
     void aMarkStillWins() {

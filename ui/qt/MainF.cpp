@@ -17,12 +17,15 @@
 #include <utility>
 
 #include "platform/Errors.h"
+#include "platform/TextEncoding.h"
 #include "ui/commands/Accessibility.h"
 #include "ui/commands/Commands.h"
+#include "ui/commands/FileNames.h"
 #include "ui/commands/FormLayout.h"
 #include "ui/qt/Dialogs.h"
 #include "ui/qt/FileDialogs.h"
 #include "ui/qt/LongTask.h"
+#include "ui/qt/PaneFind.h"
 #include "ui/qt/TApplication.h"
 #include "ui/qt/TButton.h"
 #include "ui/qt/TMemo.h"
@@ -36,9 +39,17 @@ QString qstr(std::u16string_view text) {
     return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
 }
 
-// File names as Qt hands them over, in the bytes the system knows them by.
+// File names in the bytes the system knows them by: in the locale's
+// character set, which Qt 6 leaves to UTF-8 (commands::LocalFileName).
+std::optional<platform::Path> localPathOf(const QString& name) {
+    const QByteArray utf8 = name.toUtf8();
+    return commands::LocalFileName(
+        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+        platform::SystemCodePage());
+}
+
 platform::Path pathOf(const QString& name) {
-    return platform::Path(QFile::encodeName(name).toStdString());
+    return localPathOf(name).value_or(platform::Path(QFile::encodeName(name).toStdString()));
 }
 
 std::string_view viewOf(QByteArrayView bytes) {
@@ -116,10 +127,20 @@ class FormWindow : public commands::Window {
         if (!form_.SaveDialog1->execute()) {
             return std::nullopt;
         }
-        return pathOf(form_.SaveDialog1->fileName);
+        return newFilePath(form_.SaveDialog1->fileName);
     }
 
   private:
+    std::optional<platform::Path> newFilePath(const QString& name) {
+        std::optional<platform::Path> path = localPathOf(name);
+        if (!path) {
+            const std::u16string_view text(reinterpret_cast<const char16_t*>(name.utf16()),
+                                           static_cast<std::size_t>(name.size()));
+            ShowMessage(commands::UnrepresentableNameText(text, platform::SystemCodePage()));
+        }
+        return path;
+    }
+
     static std::size_t capacityOf(const TMemo& pane) {
         return static_cast<std::size_t>(pane.capacity());
     }
@@ -190,6 +211,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connectHandlers();
     offerExtendedReading();
     describeForAssistiveTechnology();
+    new PaneFind(this, Memo1, Memo2);
 }
 
 void TForm1::createComponents() {

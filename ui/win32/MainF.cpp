@@ -194,6 +194,7 @@ TForm1::TForm1() {
                                 GetModuleHandleW(nullptr), this));
     CreateComponents();
     DescribeForAssistiveTechnology();
+    find_ = std::make_unique<PaneFind>(form_.get(), Memo1, Memo2);
     dpi_ = GetDpiForWindow(form_.get());
     sourceWidth_ = Px(layout::kSourceWidth);
     ApplyDpi(dpi_);
@@ -361,6 +362,9 @@ void TForm1::AlignControls() {
 }
 
 bool TForm1::PreTranslate(MSG& message) {
+    if (find_->PreTranslate(message)) {
+        return true;
+    }
     if (MoveChoice(form_.get(), RadioItems, message)) {
         return true;
     }

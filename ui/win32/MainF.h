@@ -12,6 +12,7 @@
 #include "ui/commands/Drops.h"
 #include "ui/win32/Accessibility.h"
 #include "ui/win32/FileDialogs.h"
+#include "ui/win32/Find.h"
 #include "ui/win32/Handles.h"
 #include "ui/win32/Splitter.h"
 
@@ -99,6 +100,7 @@ class TForm1 : public commands::Window {
     FontHandle font_;
     WindowHandle form_;
     std::unique_ptr<Splitter> Splitter1;
+    std::unique_ptr<PaneFind> find_;
     // Last, so it takes its annotations back while the controls still live.
     std::unique_ptr<AccessibleAnnotations> annotations_;
 };

@@ -1,0 +1,248 @@
+#include "ui/win32/Find.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win32/Handle.h"
+#include "ui/commands/Commands.h"
+#include "ui/win32/Application.h"
+#include "ui/win32/Text.h"
+
+namespace winui {
+namespace {
+
+// A dialog's template, built in memory: the dialog needs no resource file.
+class DialogTemplate {
+  public:
+    DialogTemplate(std::u16string_view title, short width, short height) {
+        Long(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
+        Long(0);
+        count_ = words_.size();
+        words_.push_back(0);
+        for (const short v : {short{0}, short{0}, width, height}) {
+            words_.push_back(static_cast<WORD>(v));
+        }
+        words_.push_back(0);  // no menu
+        words_.push_back(0);  // the dialog class
+        String(title);
+        words_.push_back(9);
+        String(u"MS Shell Dlg");
+    }
+
+    // `type` is the system's atom of a control class: 0x80 a button, 0x81
+    // an edit, 0x82 a static text.
+    void Add(WORD type, std::u16string_view text, DWORD style, int id, short x, short y,
+             short width, short height) {
+        if (words_.size() % 2 != 0) {
+            words_.push_back(0);
+        }
+        Long(WS_CHILD | WS_VISIBLE | style);
+        Long(0);
+        for (const short v : {x, y, width, height}) {
+            words_.push_back(static_cast<WORD>(v));
+        }
+        words_.push_back(static_cast<WORD>(id));
+        words_.push_back(0xFFFF);
+        words_.push_back(type);
+        String(text);
+        words_.push_back(0);
+        ++words_[count_];
+    }
+
+    const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
+
+  private:
+    void Long(DWORD value) {
+        words_.push_back(LOWORD(value));
+        words_.push_back(HIWORD(value));
+    }
+    void String(std::u16string_view text) {
+        words_.insert(words_.end(), text.begin(), text.end());
+        words_.push_back(0);
+    }
+
+    // DWORD-aligned, as a template must be.
+    std::vector<WORD> words_;
+    std::size_t count_ = 0;
+};
+
+constexpr WORD kButton = 0x80;
+constexpr WORD kEdit = 0x81;
+constexpr WORD kStatic = 0x82;
+
+struct DialogState {
+    commands::FindRequest request;
+};
+
+INT_PTR CALLBACK FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    switch (message) {
+        case WM_INITDIALOG: {
+            SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+            state = reinterpret_cast<DialogState*>(lParam);
+            SetDlgItemTextW(dialog, kFindWhatId,
+                            platform::win32::WideOf(state->request.needle).c_str());
+            CheckDlgButton(dialog, kMatchCaseId, state->request.matchCase ? BST_CHECKED : 0);
+            CheckRadioButton(dialog, kUpId, kDownId, state->request.up ? kUpId : kDownId);
+            EnableWindow(GetDlgItem(dialog, IDOK), !state->request.needle.empty());
+            // Centred on the form, as the notice is.
+            RECT owner{};
+            RECT self{};
+            GetWindowRect(GetWindow(dialog, GW_OWNER), &owner);
+            GetWindowRect(dialog, &self);
+            SetWindowPos(dialog, nullptr, (owner.left + owner.right - (self.right - self.left)) / 2,
+                         (owner.top + owner.bottom - (self.bottom - self.top)) / 2, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            const HWND edit = GetDlgItem(dialog, kFindWhatId);
+            SetFocus(edit);
+            SendMessageW(edit, EM_SETSEL, 0, -1);
+            return FALSE;
+        }
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case kFindWhatId:
+                    if (HIWORD(wParam) == EN_CHANGE) {
+                        EnableWindow(GetDlgItem(dialog, IDOK),
+                                     GetWindowTextLengthW(GetDlgItem(dialog, kFindWhatId)) > 0);
+                    }
+                    return TRUE;
+                case IDOK: {
+                    const HWND edit = GetDlgItem(dialog, kFindWhatId);
+                    std::wstring what(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1,
+                                      L'\0');
+                    what.resize(static_cast<std::size_t>(
+                        GetWindowTextW(edit, what.data(), static_cast<int>(what.size()))));
+                    if (what.empty()) {
+                        return TRUE;
+                    }
+                    state->request = {platform::win32::Utf8Of(what),
+                                      IsDlgButtonChecked(dialog, kMatchCaseId) == BST_CHECKED,
+                                      IsDlgButtonChecked(dialog, kUpId) == BST_CHECKED};
+                    EndDialog(dialog, IDOK);
+                    return TRUE;
+                }
+                case IDCANCEL:
+                    EndDialog(dialog, IDCANCEL);
+                    return TRUE;
+                default:
+                    return FALSE;
+            }
+        default:
+            return FALSE;
+    }
+}
+
+// An EDIT pane as find sees it: its text in UTF-8, positions in UTF-16
+// units as the control counts them.
+class EditPane : public commands::FindPane {
+  public:
+    explicit EditPane(HWND edit) : edit_(edit) {}
+
+    std::string_view Utf8() override {
+        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit_)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(
+            GetWindowTextW(edit_, text.data(), static_cast<int>(text.size()))));
+        utf8_ = platform::win32::Utf8Of(text);
+        return utf8_;
+    }
+    commands::TextRange Selection() override {
+        DWORD start = 0;
+        DWORD end = 0;
+        SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        return {commands::Utf8OffsetOfUnits(utf8_, start), commands::Utf8OffsetOfUnits(utf8_, end)};
+    }
+    void Select(commands::TextRange range) override {
+        SendMessageW(edit_, EM_SETSEL, commands::UnitsOfUtf8Offset(utf8_, range.from),
+                     static_cast<LPARAM>(commands::UnitsOfUtf8Offset(utf8_, range.to)));
+        SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
+    }
+
+  private:
+    HWND edit_;
+    std::string utf8_;
+};
+
+}  // namespace
+
+std::optional<commands::FindRequest> AskFind(HWND owner, const commands::FindRequest& start) {
+    DialogTemplate form(commands::kFindCaption, 238, 62);
+    constexpr DWORD kTab = WS_TABSTOP;
+    form.Add(kStatic, commands::kFindWhatCaption, SS_LEFT, -1, 6, 8, 52, 8);
+    form.Add(kEdit, u"", WS_BORDER | ES_AUTOHSCROLL | kTab | WS_GROUP, kFindWhatId, 58, 6, 118, 12);
+    form.Add(kButton, commands::kMatchCaseCaption, BS_AUTOCHECKBOX | kTab | WS_GROUP, kMatchCaseId,
+             6, 42, 80, 12);
+    form.Add(kButton, commands::kDirectionCaption, BS_GROUPBOX, -1, 92, 24, 84, 30);
+    form.Add(kButton, commands::kUpCaption, BS_AUTORADIOBUTTON | kTab | WS_GROUP, kUpId, 98, 36, 36,
+             12);
+    form.Add(kButton, commands::kDownCaption, BS_AUTORADIOBUTTON, kDownId, 136, 36, 38, 12);
+    form.Add(kButton, commands::kFindNextCaption, BS_DEFPUSHBUTTON | kTab | WS_GROUP, IDOK, 182, 6,
+             50, 14);
+    form.Add(kButton, commands::kCancelCaption, BS_PUSHBUTTON | kTab, IDCANCEL, 182, 24, 50, 14);
+    DialogState state{start};
+    if (DialogBoxIndirectParamW(GetModuleHandleW(nullptr), form.get(), owner, FindProc,
+                                reinterpret_cast<LPARAM>(&state)) != IDOK) {
+        return std::nullopt;
+    }
+    return state.request;
+}
+
+bool PaneFind::PreTranslate(const MSG& message) {
+    if (message.message != WM_KEYDOWN || (message.hwnd != form_ && !IsChild(form_, message.hwnd))) {
+        return false;
+    }
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    if (message.wParam == 'F' && control && !shift && !alt) {
+        Guarded([this] { Find(); });
+        return true;
+    }
+    if (message.wParam == VK_F3 && !control && !alt) {
+        Guarded([this, shift] { FindAgain(shift); });
+        return true;
+    }
+    return false;
+}
+
+HWND PaneFind::Pane() const {
+    return GetFocus() == result_ ? result_ : source_;
+}
+
+void PaneFind::Find() {
+    const HWND pane = Pane();
+    commands::FindRequest start = finder_.Last();
+    // A selection within one line is what the user most likely looks for.
+    EditPane edit(pane);
+    const std::string_view text = edit.Utf8();
+    const commands::TextRange selected = edit.Selection();
+    const std::string_view selection = text.substr(selected.from, selected.to - selected.from);
+    if (!selection.empty() && selection.find_first_of("\r\n") == std::string_view::npos) {
+        start.needle = selection;
+    }
+    if (const std::optional<commands::FindRequest> request = AskFind(form_, start)) {
+        SetFocus(pane);
+        Find(*request);
+    }
+}
+
+void PaneFind::Find(const commands::FindRequest& request) {
+    const HWND pane = Pane();
+    EditPane edit(pane);
+    SetFocus(pane);
+    finder_.Find(edit, request, [this](std::u16string_view text) { ShowNotice(form_, text); });
+}
+
+void PaneFind::FindAgain(bool up) {
+    EditPane edit(Pane());
+    if (!finder_.FindAgain(edit, up,
+                           [this](std::u16string_view text) { ShowNotice(form_, text); })) {
+        Find();
+    }
+}
+
+}  // namespace winui
