@@ -450,6 +450,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     if (!options.target && options.output) {
         options.target = TargetOfName(*options.output);
     }
+    // Listing the groups writes no list, so it needs no target.
+    if (!options.target && options.listGroups) {
+        options.target = playlist::tfM3u;
+    }
     if (!options.target) {
         problem = options.output && *options.output != "-"
                       ? "--to is required: \"" + *options.output +

@@ -741,7 +741,7 @@ TEST_F(PlaylistConvertTest, ListOperationsMergeRenameFilterDedupeAndSort) {
         "filtered_out": 0, "duplicates": 2, "channels_out": 6,
         "same_address_other_names": [{"kept": "CCTV-2", "dropped": "CCTV2 HD"}]})"));
 
-    run = Convert({"-x", "--to", "m3u", "--list-groups", "a.m3u", "b.txt", "c.dpl", "-o", "-"});
+    run = Convert({"-x", "--list-groups", "a.m3u", "b.txt", "c.dpl"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "5\t央视\n2\t卫视\n1\t\n");
 
