@@ -948,6 +948,11 @@ int RunWorkbench(const Options& options, const Job& job) {
     reading.encodings.crlf = false;
     reading.joinBackups = false;
     playlist::M3uList list;
+    // A merge alone needs no channel apart: the lists' bodies follow each
+    // other under the headers merged.
+    const bool apart = ops.Any() || options.listGroups;
+    std::string bodies;
+    std::size_t channels = 0;
     cli::OutputGuard guard;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         cli::StringSink text;
@@ -965,7 +970,16 @@ int RunWorkbench(const Options& options, const Job& job) {
             return kFailed;
         }
         read.output.clear();
-        playlist::M3uList one = playlist::ReadM3uList(text.Bytes());
+        std::string& bytes = text.Bytes();
+        playlist::M3uList one;
+        if (apart) {
+            one = playlist::ReadM3uList(bytes);
+        } else {
+            const std::size_t end = std::min(bytes.find('\n'), bytes.size());
+            one.header = bytes.substr(0, end);
+            bodies.append(bytes, std::min(end + 1, bytes.size()));
+            channels += read.outcome ? read.outcome->report.channels : 0;
+        }
         if (i == 0) {
             list = std::move(one);
         } else {
@@ -977,8 +991,11 @@ int RunWorkbench(const Options& options, const Job& job) {
         }
     }
     cli::WorkbenchCounts counts;
+    counts.in = counts.out = channels;
     try {
-        counts = cli::Apply(ops, list);
+        if (apart) {
+            counts = cli::Apply(ops, list);
+        }
     } catch (const std::exception& e) {
         Say("list operations", e.what());
         return kFailed;
@@ -999,7 +1016,7 @@ int RunWorkbench(const Options& options, const Job& job) {
     writing.encodings.input = "UTF-8";
     writing.encodings.guessGb18030 = false;
     writing.lineNumbers = false;
-    cli::StringSource made(playlist::M3uText(list));
+    cli::StringSource made(apart ? playlist::M3uText(list) : list.header + '\n' + bodies);
     const Result result = ConvertOne("list operations", OutputNamed(options.output.value_or("-")),
                                      guard, writing, told.emplace_back(), &made);
     if (!WriteJsonReport(options.report, told, &counts)) {
