@@ -26,8 +26,8 @@ bool Kept(const Operations& ops, const playlist::M3uChannel& channel) {
     return !AnyFinds(ops.excludeGroups, channel.group) && !AnyFinds(ops.excludeNames, channel.name);
 }
 
-std::string FirstAddress(const playlist::M3uChannel& channel) {
-    return channel.addresses.empty() ? std::string() : channel.addresses.front();
+std::string_view FirstAddress(const playlist::M3uChannel& channel) {
+    return channel.addresses.empty() ? std::string_view() : channel.addresses.front();
 }
 
 void RenameAll(const Operations& ops, playlist::M3uList& list, WorkbenchCounts& counts) {
@@ -35,13 +35,13 @@ void RenameAll(const Operations& ops, playlist::M3uList& list, WorkbenchCounts& 
         return;
     }
     for (playlist::M3uChannel& channel : list.channels) {
-        std::string name =
-            ops.nameFromTvgName && !channel.tvgName.empty() ? channel.tvgName : channel.name;
+        std::string name(ops.nameFromTvgName && !channel.tvgName.empty() ? channel.tvgName
+                                                                         : channel.name);
         for (const Rename& rename : ops.renames) {
             name = rename.pattern.ReplaceAll(name, rename.replacement);
         }
         if (name != channel.name) {
-            channel.Rename(std::move(name));
+            list.Rename(channel, name);
             ++counts.renamed;
         }
     }
@@ -58,10 +58,10 @@ void DedupeAll(const Operations& ops, playlist::M3uList& list, WorkbenchCounts& 
     if (ops.dedupe != Dedupe::kAddress) {
         keys.reserve(channels.size());
         for (const playlist::M3uChannel& channel : channels) {
-            keys.push_back(ops.dedupe == Dedupe::kExact
-                               ? platform::NameKey(channel.name) + '\n' + FirstAddress(channel)
-                               : platform::NameKey(channel.name) + '\n' +
-                                     platform::NameKey(channel.group));
+            keys.push_back(
+                ops.dedupe == Dedupe::kExact
+                    ? platform::NameKey(channel.name) + '\n' + std::string(FirstAddress(channel))
+                    : platform::NameKey(channel.name) + '\n' + platform::NameKey(channel.group));
         }
     }
     std::unordered_map<std::string_view, std::size_t> firstOf;
@@ -69,10 +69,7 @@ void DedupeAll(const Operations& ops, playlist::M3uList& list, WorkbenchCounts& 
     std::vector<bool> dropped(channels.size());
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const std::string_view key =
-            ops.dedupe == Dedupe::kAddress
-                ? (channels[i].addresses.empty() ? std::string_view()
-                                                 : std::string_view(channels[i].addresses.front()))
-                : std::string_view(keys[i]);
+            ops.dedupe == Dedupe::kAddress ? FirstAddress(channels[i]) : std::string_view(keys[i]);
         const auto [at, added] = firstOf.try_emplace(key, i);
         if (added) {
             continue;
@@ -81,12 +78,12 @@ void DedupeAll(const Operations& ops, playlist::M3uList& list, WorkbenchCounts& 
         ++counts.duplicates;
         playlist::M3uChannel& first = channels[at->second];
         if (ops.dedupe == Dedupe::kName) {
-            for (const std::string& address : channels[i].addresses) {
-                first.AddBackup(address);
+            for (const std::string_view address : channels[i].addresses) {
+                list.AddBackup(first, address);
             }
         } else if (ops.dedupe == Dedupe::kAddress &&
                    platform::NameKey(first.name) != platform::NameKey(channels[i].name)) {
-            counts.otherNames.emplace_back(first.name, channels[i].name);
+            counts.otherNames.emplace_back(std::string(first.name), std::string(channels[i].name));
         }
     }
     firstOf.clear();
@@ -175,9 +172,9 @@ std::vector<std::pair<std::string, std::size_t>> Groups(const playlist::M3uList&
     std::vector<std::pair<std::string, std::size_t>> groups;
     std::unordered_map<std::string, std::size_t> index;
     for (const playlist::M3uChannel& channel : list.channels) {
-        const auto [at, added] = index.try_emplace(channel.group, groups.size());
+        const auto [at, added] = index.try_emplace(std::string(channel.group), groups.size());
         if (added) {
-            groups.emplace_back(channel.group, 0);
+            groups.emplace_back(std::string(channel.group), 0);
         }
         ++groups[at->second].second;
     }

@@ -973,7 +973,7 @@ int RunWorkbench(const Options& options, const Job& job) {
         std::string& bytes = text.Bytes();
         playlist::M3uList one;
         if (apart) {
-            one = playlist::ReadM3uList(bytes);
+            one = playlist::ReadM3uList(std::move(bytes));
         } else {
             const std::size_t end = std::min(bytes.find('\n'), bytes.size());
             one.header = bytes.substr(0, end);

@@ -59,25 +59,40 @@ std::vector<std::string> SplitCommas(View list) {
 
 }  // namespace
 
-void M3uChannel::Rename(std::string newName) {
-    std::string& line = lines[entryLine];
-    const auto [at, length] = DisplayName(line);
-    if (length == 0) {
-        if (!line.ends_with(',')) {
-            line += ',';
-        }
-        line += newName;
-    } else {
-        line.replace(at, length, newName);
-    }
-    name = std::move(newName);
+std::string_view M3uList::Keep(std::string text) {
+    texts_.push_back(std::make_unique<std::string>(std::move(text)));
+    return *texts_.back();
 }
 
-void M3uChannel::AddBackup(const std::string& address) {
-    if (std::find(addresses.begin(), addresses.end(), address) == addresses.end()) {
-        addresses.push_back(address);
-        lines.push_back(address);
+void M3uList::Rename(M3uChannel& channel, std::string_view name) {
+    const View line = channel.text.substr(channel.entryAt, channel.entryLength);
+    auto [at, length] = DisplayName(line);
+    std::string entry(line);
+    if (length == 0) {
+        if (!entry.ends_with(',')) {
+            entry += ',';
+        }
+        at = entry.size();
     }
+    entry.replace(at, length, name);
+    std::string text(channel.text.substr(0, channel.entryAt));
+    text += entry;
+    text += channel.text.substr(channel.entryAt + channel.entryLength);
+    channel.text = Keep(std::move(text));
+    channel.name = channel.text.substr(channel.entryAt + at, name.size());
+    channel.entryLength = entry.size();
+}
+
+void M3uList::AddBackup(M3uChannel& channel, std::string_view address) {
+    if (std::find(channel.addresses.begin(), channel.addresses.end(), address) !=
+        channel.addresses.end()) {
+        return;
+    }
+    std::string text(channel.text);
+    text += '\n';
+    text += address;
+    channel.text = Keep(std::move(text));
+    channel.addresses.push_back(channel.text.substr(channel.text.size() - address.size()));
 }
 
 std::vector<std::string> M3uList::EpgAddresses() const {
@@ -113,46 +128,76 @@ void M3uList::Merge(M3uList&& other) {
             header += " x-tvg-url=\"" + added + '"';
         }
     }
+    texts_.insert(texts_.end(), std::make_move_iterator(other.texts_.begin()),
+                  std::make_move_iterator(other.texts_.end()));
     // Lines after one list's last channel stay before the next list's first.
-    if (!other.channels.empty() && !trailing.empty()) {
-        auto& lines = other.channels.front().lines;
-        lines.insert(lines.begin(), trailing.begin(), trailing.end());
-        other.channels.front().entryLine += trailing.size();
-        trailing.clear();
+    if (!trailing.empty() && !other.channels.empty()) {
+        M3uChannel& first = other.channels.front();
+        first.before = first.before.empty()
+                           ? trailing
+                           : Keep(std::string(trailing) + '\n' + std::string(first.before));
+        trailing = {};
     }
     channels.insert(channels.end(), std::make_move_iterator(other.channels.begin()),
                     std::make_move_iterator(other.channels.end()));
-    trailing.insert(trailing.end(), std::make_move_iterator(other.trailing.begin()),
-                    std::make_move_iterator(other.trailing.end()));
+    if (!other.trailing.empty()) {
+        trailing = trailing.empty()
+                       ? other.trailing
+                       : Keep(std::string(trailing) + '\n' + std::string(other.trailing));
+    }
 }
 
-M3uList ReadM3uList(std::string_view utf8) {
+M3uList ReadM3uList(std::string utf8) {
     M3uList list;
-    list.header = "#EXTM3U";
+    const View all = list.Keep(std::move(utf8));
     // Room for a channel of every two short lines: growing moves them all.
     constexpr std::size_t kBytesPerChannel = 64;
-    list.channels.reserve(utf8.size() / kBytesPerChannel);
-    BasicLineReader<char> reader(utf8);
-    std::vector<std::string> pending;  // lines that go with the next channel
+    list.channels.reserve(all.size() / kBytesPerChannel);
+
+    constexpr std::size_t kNone = View::npos;
+    const auto offsetOf = [&all](View line) {
+        return static_cast<std::size_t>(line.data() - all.data());
+    };
+    std::size_t pending = kNone;  // where the lines that belong to no channel yet start
+    std::size_t pendingEnd = 0;
     M3uChannel channel;
+    std::size_t start = 0;   // where `channel`'s lines start
+    std::size_t end = 0;     // and end
     bool open = false;       // `channel` has its entry line
     bool addressed = false;  // and its address
-    std::string lineGroup;   // the last #EXTGRP since the previous address
+    View lineGroup;          // the last #EXTGRP since the previous address
     const auto flush = [&] {
         if (open && addressed) {
+            channel.text = all.substr(start, end - start);
             list.channels.push_back(std::move(channel));
         } else if (open) {
             // An entry without an address stays in the list as lines.
-            pending.insert(pending.begin(), channel.lines.begin(), channel.lines.end());
+            pending = start;
+            pendingEnd = end;
         }
         channel = {};
         open = addressed = false;
     };
+    const auto hold = [&](View line) {
+        if (open && !addressed) {
+            end = offsetOf(line) + line.size();
+            return;
+        }
+        if (pending == kNone) {
+            pending = offsetOf(line);
+        }
+        pendingEnd = offsetOf(line) + line.size();
+    };
+
+    BasicLineReader<char> reader(all);
     bool first = true;
     View line;
     while (reader.Next(line)) {
         const View text = extended::Trim(line);
         if (text.empty()) {
+            if (!first) {
+                hold(line);
+            }
             continue;
         }
         if (first) {
@@ -166,64 +211,66 @@ M3uList ReadM3uList(std::string_view utf8) {
             extended::M3uEntry<char> entry;
             if (extended::ReadM3uEntry(text, entry)) {
                 flush();
-                channel.lines = std::move(pending);
-                pending.clear();
-                channel.entryLine = channel.lines.size();
-                channel.lines.emplace_back(line);
-                channel.name = std::string(entry.name);
-                channel.tvgName = std::string(entry.tvgName);
-                channel.group = entry.group.empty() ? lineGroup : std::string(entry.group);
+                start = pending != kNone ? pending : offsetOf(line);
+                pending = kNone;
+                end = offsetOf(line) + line.size();
+                channel.entryAt = offsetOf(line) - start;
+                channel.entryLength = line.size();
+                channel.name = entry.name;
+                channel.tvgName = entry.tvgName;
+                channel.group = entry.group.empty() ? lineGroup : entry.group;
                 open = true;
                 continue;
             }
             if (View group; extended::ReadM3uGroup(text, group)) {
-                lineGroup = std::string(group);
+                lineGroup = group;
                 if (open && !addressed && channel.group.empty()) {
                     channel.group = lineGroup;
                 }
             }
-            (open && !addressed ? channel.lines : pending).emplace_back(line);
+            hold(line);
             continue;
         }
         View address;
         if (open && extended::ReadM3uAddress(text, address)) {
-            channel.addresses.emplace_back(address);
-            channel.lines.emplace_back(line);
+            // A backup after other lines takes them into its channel.
+            channel.addresses.push_back(address);
+            end = offsetOf(line) + line.size();
+            pending = kNone;
             if (!addressed) {
                 addressed = true;
-                lineGroup.clear();
+                lineGroup = {};
             }
             continue;
         }
-        (open && !addressed ? channel.lines : pending).emplace_back(line);
+        hold(line);
     }
     flush();
-    list.trailing = std::move(pending);
+    if (pending != kNone) {
+        list.trailing = all.substr(pending, pendingEnd - pending);
+    }
     return list;
 }
 
 std::string M3uText(const M3uList& list) {
-    std::size_t size = list.header.size() + 1;
+    std::size_t size = list.header.size() + 1 + list.trailing.size() + 1;
     for (const M3uChannel& channel : list.channels) {
-        for (const std::string& line : channel.lines) {
-            size += line.size() + 1;
-        }
-    }
-    for (const std::string& line : list.trailing) {
-        size += line.size() + 1;
+        size += channel.before.size() + 1 + channel.text.size() + 1;
     }
     std::string text;
     text.reserve(size);
     text += list.header;
     text += '\n';
     for (const M3uChannel& channel : list.channels) {
-        for (const std::string& line : channel.lines) {
-            text += line;
+        if (!channel.before.empty()) {
+            text += channel.before;
             text += '\n';
         }
+        text += channel.text;
+        text += '\n';
     }
-    for (const std::string& line : list.trailing) {
-        text += line;
+    if (!list.trailing.empty()) {
+        text += list.trailing;
         text += '\n';
     }
     return text;

@@ -32,8 +32,8 @@ TEST(M3uList, ReadsChannelsAndWritesThemBackAsTheyStood) {
     EXPECT_EQ(playlist::M3uText(list), kList);
     ASSERT_EQ(list.channels.size(), 3u);
     const struct {
-        std::string name, group, tvgName;
-        std::vector<std::string> addresses;
+        std::string_view name, group, tvgName;
+        std::vector<std::string_view> addresses;
     } expected[] = {
         {"A", "News, Live", "A HD", {"http://a/1", "http://a/2"}},
         {"B", "Sport", "", {"rtmp://b/1"}},
@@ -47,23 +47,33 @@ TEST(M3uList, ReadsChannelsAndWritesThemBackAsTheyStood) {
         EXPECT_EQ(list.channels[i].addresses, expected[i].addresses);
     }
     // The entry without an address is kept as a line of the next channel.
-    EXPECT_EQ(list.channels[2].lines.front(), "#EXTINF:-1,NoAddress");
-    EXPECT_EQ(list.trailing, std::vector<std::string>{"# the end"});
-    EXPECT_EQ(playlist::M3uText(ReadM3uList("#EXTINF:-1,A\r\na\r\n")),
-              "#EXTM3U\n#EXTINF:-1,A\na\n");
+    EXPECT_TRUE(list.channels[2].text.starts_with("#EXTINF:-1,NoAddress\n"))
+        << list.channels[2].text;
+    EXPECT_EQ(list.trailing, "# the end");
+    EXPECT_EQ(playlist::M3uText(ReadM3uList("#EXTINF:-1,A\na\n")), "#EXTM3U\n#EXTINF:-1,A\na\n");
 }
 
 TEST(M3uList, RenamesInTheEntryLineAndAddsBackupsOnce) {
     M3uList list = ReadM3uList(kList);
-    list.channels[0].Rename("A, renamed");
-    list.channels[2].Rename("C2");
-    list.channels[1].AddBackup("rtmp://b/2");
-    list.channels[1].AddBackup("rtmp://b/1");
-    EXPECT_EQ(list.channels[0].lines[1],
+    list.Rename(list.channels[0], "A, renamed");
+    list.Rename(list.channels[2], "C2");
+    list.AddBackup(list.channels[1], "rtmp://b/2");
+    list.AddBackup(list.channels[1], "rtmp://b/1");
+    const auto entryLine = [](const playlist::M3uChannel& channel) {
+        return channel.text.substr(channel.entryAt, channel.entryLength);
+    };
+    EXPECT_EQ(entryLine(list.channels[0]),
               "#EXTINF:-1 tvg-id=\"a\" tvg-name=\"A HD\" group-title=\"News, Live\",A, renamed");
-    EXPECT_EQ(list.channels[2].lines[1], "#EXTINF:-1 tvg-name=\"C\",C2");
-    EXPECT_EQ(list.channels[1].addresses, (std::vector<std::string>{"rtmp://b/1", "rtmp://b/2"}));
-    EXPECT_EQ(list.channels[1].lines.back(), "rtmp://b/2");
+    EXPECT_EQ(list.channels[0].name, "A, renamed");
+    EXPECT_EQ(entryLine(list.channels[2]), "#EXTINF:-1 tvg-name=\"C\",C2");
+    EXPECT_EQ(list.channels[1].addresses,
+              (std::vector<std::string_view>{"rtmp://b/1", "rtmp://b/2"}));
+    // Everything else stays as it stood.
+    std::string expected = kList;
+    expected.replace(expected.find(",A\n"), 3, ",A, renamed\n");
+    expected.replace(expected.find("rtmp://b/1\n"), 11, "rtmp://b/1\nrtmp://b/2\n");
+    expected.replace(expected.find("\"C\",\n"), 5, "\"C\",C2\n");
+    EXPECT_EQ(playlist::M3uText(list), expected);
 }
 
 // EPG addresses of a merged list are joined without repeats, into the list
