@@ -7,7 +7,8 @@
 
 // What the list operations need of Unicode: regular expressions, the
 // locale's collation and a key under which names compare. UTF-8 throughout.
-// ICU on Linux; the Windows build does not have them yet, and says so.
+// ICU on Linux; on Windows the system's collation and normalisation, and no
+// regular expressions yet (a Pattern says so).
 
 namespace platform {
 

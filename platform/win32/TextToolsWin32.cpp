@@ -1,52 +1,105 @@
 #include <stdexcept>
+#include <string>
 
+#include "platform/CaseFold.h"
 #include "platform/TextTools.h"
+#include "platform/win32/Handle.h"
 
-// The list operations are not in the Windows build yet: each use says so.
+// Names compare and sort through the system's own functions; the Windows
+// build has no engine for regular expressions yet, and says so when one is
+// asked for.
 
 namespace platform {
 
 namespace {
 
-[[noreturn]] void Missing() {
-    throw std::runtime_error("not available in the Windows build yet");
+[[noreturn]] void NoPatterns() {
+    throw std::runtime_error("regular expressions are not available in the Windows build yet");
+}
+
+bool IsBlank(wchar_t c) noexcept {
+    return c == L' ' || (c >= L'\t' && c <= L'\r') || c == 0x00A0 || c == 0x3000 || c == 0xFEFF;
 }
 
 }  // namespace
 
 bool HasTextTools() noexcept {
-    return false;
+    return true;
 }
 
 class Pattern::Impl {};
 
 Pattern::Pattern(std::string_view, bool) {
-    Missing();
+    NoPatterns();
 }
 Pattern::~Pattern() = default;
 Pattern::Pattern(Pattern&&) noexcept = default;
 Pattern& Pattern::operator=(Pattern&&) noexcept = default;
 bool Pattern::Finds(std::string_view) const {
-    Missing();
+    NoPatterns();
 }
 std::string Pattern::ReplaceAll(std::string_view, std::string_view) const {
-    Missing();
+    NoPatterns();
 }
 
-class Collation::Impl {};
+class Collation::Impl {
+  public:
+    DWORD flags = SORT_DIGITSASNUMBERS;
+};
 
-Collation::Collation() {
-    Missing();
+Collation::Collation() : impl_(std::make_unique<Impl>()) {
+    // Systems before Windows 7 have no numeric ordering: names then sort as
+    // text.
+    if (CompareStringEx(LOCALE_NAME_USER_DEFAULT, impl_->flags, L"2", 1, L"10", 2, nullptr, nullptr,
+                        0) == 0) {
+        impl_->flags = 0;
+    }
 }
+
 Collation::~Collation() = default;
 Collation::Collation(Collation&&) noexcept = default;
 Collation& Collation::operator=(Collation&&) noexcept = default;
-int Collation::Compare(std::string_view, std::string_view) const {
-    Missing();
+
+int Collation::Compare(std::string_view a, std::string_view b) const {
+    const std::wstring wideA = win32::WideOf(a);
+    const std::wstring wideB = win32::WideOf(b);
+    const int order = CompareStringEx(LOCALE_NAME_USER_DEFAULT, impl_->flags, wideA.data(),
+                                      static_cast<int>(wideA.size()), wideB.data(),
+                                      static_cast<int>(wideB.size()), nullptr, nullptr, 0);
+    return order == 0 ? wideA.compare(wideB) : order - CSTR_EQUAL;
 }
 
-std::string NameKey(std::string_view) {
-    Missing();
+std::string NameKey(std::string_view utf8) {
+    std::wstring text = win32::WideOf(utf8);
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsBlank(text[end - 1])) {
+        --end;
+    }
+    text = text.substr(begin, end - begin);
+    if (!text.empty()) {
+        const int length = static_cast<int>(text.size());
+        const int room = NormalizeString(NormalizationC, text.data(), length, nullptr, 0);
+        if (room > 0) {
+            std::wstring normal(static_cast<std::size_t>(room), L'\0');
+            const int made =
+                NormalizeString(NormalizationC, text.data(), length, normal.data(), room);
+            if (made > 0) {
+                normal.resize(static_cast<std::size_t>(made));
+                text = std::move(normal);
+            }
+        }
+    }
+    for (wchar_t& c : text) {
+        // Surrogates stay as they are: the fold table is the plane's.
+        if (c < 0xD800 || c > 0xDFFF) {
+            c = static_cast<wchar_t>(FoldCase(c));
+        }
+    }
+    return win32::Utf8Of(text);
 }
 
 }  // namespace platform
