@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -245,32 +247,31 @@ std::string Upper(std::string_view name) {
     return upper;
 }
 
-// An option that takes one of two words: `value` is whether it is `yes`.
-// False, after saying what the option takes, for any other word.
-bool ChooseWord(std::string_view option, std::string_view word, std::string_view yes,
-                std::string_view no, bool& value) {
-    if (word != yes && word != no) {
-        Say(std::string(option) + " takes " + std::string(yes) + " or " + std::string(no) +
-            ", not \"" + std::string(word) + "\"");
-        return false;
-    }
-    value = word == yes;
-    return true;
-}
-
 // An option that takes one of a few words; false, after saying which, for
 // any other.
 bool ChooseOne(std::string_view option, std::string_view word,
                std::initializer_list<std::string_view> words, std::string& value) {
-    if (std::find(words.begin(), words.end(), word) == words.end()) {
-        std::string list;
-        for (const std::string_view w : words) {
-            list += (list.empty() ? "" : ", ") + std::string(w);
-        }
-        Say(std::string(option) + " takes one of " + list + ", not \"" + std::string(word) + "\"");
+    if (std::find(words.begin(), words.end(), word) != words.end()) {
+        value = word;
+        return true;
+    }
+    std::string list;
+    for (const std::string_view w : words) {
+        const bool last = w == *std::prev(words.end());
+        list += (list.empty() ? "" : last ? " or " : ", ") + std::string(w);
+    }
+    Say(std::string(option) + " takes " + list + ", not \"" + std::string(word) + "\"");
+    return false;
+}
+
+// An option that takes one of two words: `value` is whether it is `yes`.
+bool ChooseWord(std::string_view option, std::string_view word, std::string_view yes,
+                std::string_view no, bool& value) {
+    std::string chosen;
+    if (!ChooseOne(option, word, {yes, no}, chosen)) {
         return false;
     }
-    value = word;
+    value = chosen == yes;
     return true;
 }
 
@@ -872,9 +873,6 @@ bool CompileOperations(const Options& options, cli::Operations& ops) {
             given = rename;
             ops.renames.push_back(
                 {platform::Pattern(pattern, options.ignoreCase), rename.substr(equals + 1)});
-        }
-        if (!options.dedupe.empty() || !options.sort.empty()) {
-            platform::NameKey("");
         }
     } catch (const platform::PatternError& e) {
         Say("invalid regular expression \"" + std::string(given) + "\" at position " +

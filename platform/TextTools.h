@@ -24,9 +24,6 @@ class PatternError : public std::invalid_argument {
     std::size_t position_;
 };
 
-// Whether this build has the text tools.
-bool HasTextTools() noexcept;
-
 // An ICU regular expression.
 class Pattern {
   public:
@@ -63,7 +60,8 @@ class Collation {
     std::unique_ptr<Impl> impl_;
 };
 
-// The key names compare by: blanks around taken off, NFC, case folded.
+// The key names compare by: NFC, case folded. Names come trimmed, by the
+// reading's own rule of blanks.
 std::string NameKey(std::string_view utf8);
 
 }  // namespace platform

@@ -71,7 +71,6 @@ struct ReadReport {
     // Channels missing from the result: entries without an address and lines
     // that could not be read, which may each have been one.
     std::size_t ChannelsLeftOut() const noexcept { return entriesWithoutAddress + unreadableLines; }
-    std::size_t LeftOut() const noexcept { return ChannelsLeftOut(); }
     std::size_t DroppedTotal() const noexcept {
         std::size_t all = 0;
         for (const KindCount& kind : dropped) {

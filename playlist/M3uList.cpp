@@ -79,7 +79,8 @@ void M3uList::Rename(M3uChannel& channel, std::string_view name) {
     text += entry;
     text += channel.text.substr(channel.entryAt + channel.entryLength);
     channel.text = Keep(std::move(text));
-    channel.name = channel.text.substr(channel.entryAt + at, name.size());
+    // Named as the reading would name it, blanks around taken off.
+    channel.name = extended::Trim(channel.text.substr(channel.entryAt + at, name.size()));
     channel.entryLength = entry.size();
 }
 

@@ -21,7 +21,10 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLC_BUILD_TESTS=OFF \
 cmake --build "$dir"
 rm -f "$dir"/*.deb
 (cd "$dir" && cpack -G DEB)
-lintian --info --pedantic --fail-on error,warning,info,pedantic "$dir"/*.deb
+# lintian leaves its scratch files in the temporary folder: it gets one of its own.
+lintian_tmp=$(mktemp -d)
+TMPDIR=$lintian_tmp lintian --info --pedantic --fail-on error,warning,info,pedantic "$dir"/*.deb
+rm -rf "$lintian_tmp"
 # What lintian does not look into: the window's desktop entry and AppStream
 # metadata. The metadata's home page and screenshot are not fetched, as they
 # are placeholders until the project has a domain of its own.

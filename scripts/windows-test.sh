@@ -28,11 +28,12 @@ fi
 
 # A Wine prefix of the run's own, quiet, made before the tests are listed,
 # and one Wine server kept for all of them: each start is then quick.
-export WINEPREFIX="${WINEPREFIX:-$PWD/$build/wine}" WINEDEBUG=-all
+# Wine keeps its servers' folders in TMPDIR: the run's own, removed at its end.
+export WINEPREFIX="${WINEPREFIX:-$PWD/$build/wine}" WINEDEBUG=-all TMPDIR="$PWD/$build/tmp"
 wine=/usr/lib/wine
-mkdir -p "$WINEPREFIX"
+mkdir -p "$WINEPREFIX" "$TMPDIR"
 "$wine/wineserver" -p
-trap '"$wine/wineserver" -k || true' EXIT
+trap '"$wine/wineserver" -k || true; rm -rf "$TMPDIR"' EXIT
 "$wine/wine64" wineboot --init
 ctest --test-dir "$build" --output-on-failure -E '^win32_(window|find)_test$'
 

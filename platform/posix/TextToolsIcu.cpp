@@ -24,10 +24,6 @@ std::string Utf8(const icu::UnicodeString& text) {
 
 }  // namespace
 
-bool HasTextTools() noexcept {
-    return true;
-}
-
 class Pattern::Impl {
   public:
     std::unique_ptr<icu::RegexPattern> pattern;
@@ -99,19 +95,6 @@ std::string NameKey(std::string_view utf8) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     icu::UnicodeString text = Unicode(utf8);
-    // The blanks the extended reading trims from names, wide ones among them.
-    const auto blank = [](char16_t c) {
-        return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0x00A0 || c == 0x3000 || c == 0xFEFF;
-    };
-    std::int32_t begin = 0;
-    std::int32_t end = text.length();
-    while (begin < end && blank(text.charAt(begin))) {
-        ++begin;
-    }
-    while (end > begin && blank(text.charAt(end - 1))) {
-        --end;
-    }
-    text.retainBetween(begin, end);
     if (U_SUCCESS(status)) {
         text = nfc->normalize(text, status);
     }

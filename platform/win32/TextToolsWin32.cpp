@@ -17,15 +17,7 @@ namespace {
     throw std::runtime_error("regular expressions are not available in the Windows build yet");
 }
 
-bool IsBlank(wchar_t c) noexcept {
-    return c == L' ' || (c >= L'\t' && c <= L'\r') || c == 0x00A0 || c == 0x3000 || c == 0xFEFF;
-}
-
 }  // namespace
-
-bool HasTextTools() noexcept {
-    return true;
-}
 
 class Pattern::Impl {};
 
@@ -71,15 +63,6 @@ int Collation::Compare(std::string_view a, std::string_view b) const {
 
 std::string NameKey(std::string_view utf8) {
     std::wstring text = win32::WideOf(utf8);
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsBlank(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsBlank(text[end - 1])) {
-        --end;
-    }
-    text = text.substr(begin, end - begin);
     if (!text.empty()) {
         const int length = static_cast<int>(text.size());
         const int room = NormalizeString(NormalizationC, text.data(), length, nullptr, 0);

@@ -272,6 +272,10 @@ class LineEngine {
             held_.assign(kept_);
             kept_ = held_;
         }
+        if (!backupName_.empty() && !Within(backupName_, heldBackupName_)) {
+            heldBackupName_.assign(backupName_);
+            backupName_ = heldBackupName_;
+        }
     }
 
     // Returns whether the notice is requested; throws EStringListError when
@@ -436,17 +440,15 @@ class LineEngine {
             if (sameForm_ && header_) {
                 // What follows the header on its line is read as a line of
                 // its own, an entry joined to an M3U header.
-                const std::size_t end = kind_ == skM3u ? HeaderEnd(head) : head.size();
+                const std::size_t end = HeaderOf(head).size();
                 if (end == head.size()) {
                     return;
                 }
                 line = Part(head, end);
             }
         }
-        if (sameForm_) {
-            if (!extended::TrimStart(line).empty()) {
-                sink(line);
-            }
+        if (sameForm_ && !extended::TrimStart(line).empty()) {
+            sink(line);
         }
         switch (state_) {
             case State::kDplExtended:
@@ -473,23 +475,22 @@ class LineEngine {
                                   : State::kTxtExtended;
         sameForm_ = own == target_;
         if (sameForm_ && header_) {
-            sink(extended::TrimEnd(Part(head, 0, HeaderEnd(head))));
+            sink(extended::TrimEnd(HeaderOf(head)));
         } else if (target_ == tfM3u) {
             sink(M::kM3uHeader.View());
         } else if (target_ == tfDpl) {
             sink(M::kDplHeader.View());
         }
         if (kind_ == skM3u && header_ && !sameForm_) {
-            const View attributes = Part(head, M::kM3uHeader.View().size(),
-                                         HeaderEnd(head) - M::kM3uHeader.View().size());
+            const View attributes = Part(HeaderOf(head), M::kM3uHeader.View().size());
             report_[Dropped::kHeaderAttribute].Add(line_, extended::CountPairs(attributes));
         }
     }
 
-    // Where an M3U header line's own text ends: before an entry joined to it.
-    static std::size_t HeaderEnd(View head) noexcept {
-        const std::size_t entry = FindFolded(head, "#EXTINF:");
-        return entry == View::npos ? head.size() : entry;
+    // The header's own text on its line: an M3U one ends where an entry
+    // joined to it starts.
+    View HeaderOf(View head) const noexcept {
+        return kind_ == skM3u ? Part(head, 0, FindFolded(head, "#EXTINF:")) : head;
     }
 
     static View Part(View text, std::size_t from, std::size_t count = View::npos) noexcept {
@@ -557,11 +558,11 @@ class LineEngine {
             } else if (StartsWithFolded(text, "#EXTINF")) {
                 LineLeftOut();
             } else if (extended::IsRequestHeaderLine(text)) {
-                lineKinds_[Index(Dropped::kRequestHeader)].Add(line_);
+                requestHeaders_.Add(line_);
             } else if (extended::ReadM3uGroup(text, group)) {
                 lineGroup_.assign(group);
             } else if (extended::IsPlayerOptionLine(text)) {
-                lineKinds_[Index(Dropped::kPlayerOption)].Add(line_);
+                playerOptions_.Add(line_);
             } else if (!sameForm_) {
                 report_[Dropped::kComment].Add(line_);
             }
@@ -578,7 +579,7 @@ class LineEngine {
                 WriteEntry(address, sink);
             }
         } else if (isAddress && entrySeen_) {
-            WriteBackup(View(lastName_), Address<CharT>{{}, address}, View(lastEntryGroup_), sink);
+            WriteBackup(backupName_, Address<CharT>{{}, address}, backupGroup_, sink);
         } else {
             LineLeftOut();
         }
@@ -588,7 +589,7 @@ class LineEngine {
         if (entryPending_) {
             EntryLeftOut(entryLine_);
             // What came since the entry line was the entry's, lost with it.
-            lineKinds_ = {};
+            requestHeaders_ = playerOptions_ = {};
             lineGroup_.clear();
         }
         entryPending_ = true;
@@ -654,23 +655,24 @@ class LineEngine {
             add(Dropped::kName, tvgName_);
             add(Dropped::kAttribute, other_);
             add(Dropped::kDuration, duration_);
-            for (std::size_t kind = 0; kind < lineKinds_.size(); ++kind) {
-                report_.dropped[kind].Add(lineKinds_[kind].firstLine, lineKinds_[kind].count);
-            }
+            report_[Dropped::kRequestHeader].Add(requestHeaders_.firstLine, requestHeaders_.count);
+            report_[Dropped::kPlayerOption].Add(playerOptions_.firstLine, playerOptions_.count);
         }
-        const View group = attributeGroup_.empty() ? View(lineGroup_) : View(attributeGroup_);
-        WriteChannel(kept_, Address<CharT>{{}, address}, group, sink);
-        // Addresses on the lines that follow are its backups.
-        lastName_.assign(kept_);
-        lastEntryGroup_.assign(group);
+        // Addresses on the lines that follow are its backups, of its name and
+        // group: kept without a copy, as the group's lines are swapped aside
+        // and the name is detached with the lines.
+        if (attributeGroup_.empty()) {
+            backupLineGroup_.swap(lineGroup_);
+            backupGroup_ = backupLineGroup_;
+        } else {
+            backupGroup_ = attributeGroup_;
+        }
+        backupName_ = kept_;
+        WriteChannel(kept_, Address<CharT>{{}, address}, backupGroup_, sink);
         entryPending_ = entryOpen_ = false;
         kept_ = {};
-        lineKinds_ = {};
+        requestHeaders_ = playerOptions_ = {};
         lineGroup_.clear();
-    }
-
-    static constexpr std::size_t Index(Dropped kind) noexcept {
-        return static_cast<std::size_t>(kind);
     }
 
     template <typename Sink>
@@ -882,11 +884,15 @@ class LineEngine {
     bool joining_ = false;   // a TXT line of joined entries is held
     std::basic_string<CharT> joinedName_;
     std::basic_string<CharT> joinedLine_;
-    // Its request-header and player-option lines, by kind.
-    std::array<KindCount, kDroppedKindCount> lineKinds_{};
-    // The M3U channel written last, whose backups may follow.
-    std::basic_string<CharT> lastName_;
-    std::basic_string<CharT> lastEntryGroup_;
+    // Its request-header and player-option lines.
+    KindCount requestHeaders_;
+    KindCount playerOptions_;
+    // The M3U channel written last, whose backups may follow until the next
+    // entry line: its name (held when the lines are detached) and group.
+    View backupName_;
+    View backupGroup_;
+    std::basic_string<CharT> heldBackupName_;
+    std::basic_string<CharT> backupLineGroup_;
     std::basic_string<CharT> attributeGroup_;  // its group-title
     std::basic_string<CharT> lineGroup_;       // the last #EXTGRP
     std::basic_string<CharT> heading_;         // extended TXT: the group of the lines below

@@ -758,7 +758,7 @@ TEST_F(PlaylistConvertTest, ListOperationsMergeRenameFilterDedupeAndSort) {
          2,
          "invalid regular expression \"CCTV(\" at position 5"},
         {{"--rename", "no-equals", "a.m3u"}, 2, "--rename takes REGEX=REPLACEMENT"},
-        {{"--dedupe", "fuzzy", "a.m3u"}, 2, "--dedupe takes one of exact, address, name"},
+        {{"--dedupe", "fuzzy", "a.m3u"}, 2, "--dedupe takes exact, address or name, not \"fuzzy\""},
         {{"a.m3u", "bad.txt"}, 1, "bad.txt: holds no channel"},
         {{"a.m3u", "missing.m3u"}, 1, "missing.m3u"},
     };

@@ -158,7 +158,7 @@ TEST(StreamConvertTest, ExtendedReadingGivesTheWindowsBytes) {
     EXPECT_EQ(outcome.kind, skM3u);
     EXPECT_EQ(outcome.report.entries, 3u);
     EXPECT_EQ(outcome.report.backupAddresses, 1u);
-    EXPECT_EQ(outcome.report.LeftOut(), 1u);
+    EXPECT_EQ(outcome.report.ChannelsLeftOut(), 1u);
 }
 
 // GBK bytes of 湖南卫视 and 新闻频道, and the same names in UTF-8.

@@ -8,15 +8,14 @@
 
 namespace {
 
-TEST(NameKey, IgnoresBlanksAroundCaseAndComposition) {
+TEST(NameKey, IgnoresCaseAndComposition) {
     const struct {
         const char* a;
         const char* b;
         bool same;
     } cases[] = {
-        {"CCTV-1", " cctv-1\t", true},
+        {"CCTV-1", "cctv-1", true},
         {"Caf\xC3\xA9", "CAFE\xCC\x81", true},  // composed and decomposed é
-        {"\xE3\x80\x80湖南卫视\xC2\xA0", "湖南卫视", true},
         {"CCTV-1", "CCTV 1", false},
         {"湖南卫视", "湖南衛視", false},
     };

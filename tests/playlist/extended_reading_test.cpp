@@ -135,7 +135,7 @@ TEST(ExtendedReadingTest, ReadsTheEntryLineShapesOfRealLists) {
         const Outcome out = Extended({u"#EXTM3U", c.line, u"http://a/1"}, tfTxt);
         ASSERT_FALSE(out.result.empty());
         EXPECT_EQ(out.result.back(), c.name + u",http://a/1");
-        EXPECT_EQ(out.report.LeftOut(), 0u);
+        EXPECT_EQ(out.report.ChannelsLeftOut(), 0u);
     }
 }
 
@@ -362,7 +362,7 @@ TEST(ExtendedReadingTest, ExactReadingIsUnchanged) {
             EXPECT_EQ(actual.result, expected.result);
             EXPECT_EQ(actual.notice, expected.notice);
             EXPECT_EQ(actual.failedAt, expected.failedAt);
-            EXPECT_EQ(actual.report.LeftOut(), 0u);
+            EXPECT_EQ(actual.report.ChannelsLeftOut(), 0u);
         }
     }
 }
@@ -398,7 +398,7 @@ TEST(ExtendedReadingTest, ReadsOddHeadersAndQuotedAddresses) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome out = Extended(c.source, c.txt.empty() ? tfM3u : tfTxt);
-        EXPECT_EQ(out.report.LeftOut(), 0u);
+        EXPECT_EQ(out.report.ChannelsLeftOut(), 0u);
         if (!c.txt.empty()) {
             EXPECT_EQ(out.result, c.txt);
         } else {

@@ -56,7 +56,7 @@ TEST(M3uList, ReadsChannelsAndWritesThemBackAsTheyStood) {
 TEST(M3uList, RenamesInTheEntryLineAndAddsBackupsOnce) {
     M3uList list = ReadM3uList(kList);
     list.Rename(list.channels[0], "A, renamed");
-    list.Rename(list.channels[2], "C2");
+    list.Rename(list.channels[2], "C2 ");
     list.AddBackup(list.channels[1], "rtmp://b/2");
     list.AddBackup(list.channels[1], "rtmp://b/1");
     const auto entryLine = [](const playlist::M3uChannel& channel) {
@@ -65,14 +65,15 @@ TEST(M3uList, RenamesInTheEntryLineAndAddsBackupsOnce) {
     EXPECT_EQ(entryLine(list.channels[0]),
               "#EXTINF:-1 tvg-id=\"a\" tvg-name=\"A HD\" group-title=\"News, Live\",A, renamed");
     EXPECT_EQ(list.channels[0].name, "A, renamed");
-    EXPECT_EQ(entryLine(list.channels[2]), "#EXTINF:-1 tvg-name=\"C\",C2");
+    EXPECT_EQ(entryLine(list.channels[2]), "#EXTINF:-1 tvg-name=\"C\",C2 ");
+    EXPECT_EQ(list.channels[2].name, "C2");
     EXPECT_EQ(list.channels[1].addresses,
               (std::vector<std::string_view>{"rtmp://b/1", "rtmp://b/2"}));
     // Everything else stays as it stood.
     std::string expected = kList;
     expected.replace(expected.find(",A\n"), 3, ",A, renamed\n");
     expected.replace(expected.find("rtmp://b/1\n"), 11, "rtmp://b/1\nrtmp://b/2\n");
-    expected.replace(expected.find("\"C\",\n"), 5, "\"C\",C2\n");
+    expected.replace(expected.find("\"C\",\n"), 5, "\"C\",C2 \n");
     EXPECT_EQ(playlist::M3uText(list), expected);
 }
 

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
 #include <QTest>
+#include <filesystem>
+#include <system_error>
 
 #include <functional>
 #include <memory>
@@ -87,6 +90,10 @@ class FileCommandsFixture {
     }
     void TearDown() {
         form.reset();
+        // By its bytes: Qt 6 takes every name as UTF-8 and leaves behind the
+        // files a test named in another character set.
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(dir->path()).toStdString(), ignored);
         dir.reset();
     }
 };

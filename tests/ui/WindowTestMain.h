@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +17,14 @@ template <typename Test, typename... Args>
 int runWindowTest(int argc, char** argv, Args&&... args) {
     const QTemporaryDir home;
     if (!home.isValid() || !qputenv("HOME", home.path().toLocal8Bit())) {
+        return 1;
+    }
+    // Qt's runtime folder too, which it would otherwise make in the shared
+    // temporary folder and leave there.
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    if (!QDir().mkdir(runtime) ||
+        !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
+        !qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit())) {
         return 1;
     }
     QStandardPaths::setTestModeEnabled(true);

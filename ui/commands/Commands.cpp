@@ -155,7 +155,7 @@ void Convert(Window& window) {
         }
     }
     if (extended &&
-        (report.LeftOut() > 0 || report.backupAddresses > 0 || report.DroppedTotal() > 0)) {
+        (report.ChannelsLeftOut() > 0 || report.backupAddresses > 0 || report.DroppedTotal() > 0)) {
         window.ShowMessage(ExtendedReadingReport(report));
     }
     if (extendedChannels > 0) {

@@ -282,29 +282,30 @@ void TForm1::CreateComponents() {
 void TForm1::DescribeForAssistiveTechnology() {
     annotations_ = std::make_unique<AccessibleAnnotations>();
     for (const commands::AccessibleControl& row : commands::kAccessibleControls) {
-        const HWND control = [&]() -> HWND {
-            switch (row.control) {
-                case commands::Control::SourcePane:
-                    return Memo1;
-                case commands::Control::ResultPane:
-                    return Memo2;
-                case commands::Control::FormatChoice:
-                    return RadioGroup1;
-                case commands::Control::OpenButton:
-                    return OpenFileBtn;
-                case commands::Control::ConvertButton:
-                    return Button1;
-                case commands::Control::SaveButton:
-                    return Button2;
-                case commands::Control::Form:
-                    break;
-            }
-            return nullptr;
-        }();
-        if (control != nullptr) {
-            annotations_->Describe(control, row);
+        if (row.control != commands::Control::Form) {
+            annotations_->Describe(ControlOf(row.control), row);
         }
     }
+}
+
+HWND TForm1::ControlOf(commands::Control control) const noexcept {
+    switch (control) {
+        case commands::Control::Form:
+            return form_.get();
+        case commands::Control::SourcePane:
+            return Memo1;
+        case commands::Control::ResultPane:
+            return Memo2;
+        case commands::Control::FormatChoice:
+            return RadioGroup1;
+        case commands::Control::OpenButton:
+            return OpenFileBtn;
+        case commands::Control::ConvertButton:
+            return Button1;
+        case commands::Control::SaveButton:
+            return Button2;
+    }
+    return nullptr;
 }
 
 int TForm1::Px(int designed) const noexcept {

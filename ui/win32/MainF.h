@@ -30,6 +30,8 @@ class TForm1 : public commands::Window {
     TForm1& operator=(const TForm1&) = delete;
 
     HWND handle() const noexcept { return form_.get(); }
+    // The window of each control the form's table of names describes.
+    HWND ControlOf(commands::Control control) const noexcept;
     void Show(int showCommand);
 
     // Handles the keys that make the form behave as a dialog: Tab and the

@@ -12,84 +12,40 @@
 #include <thread>
 #include <vector>
 
+#include "ui/win32/DialogWatch.h"
 #include "ui/win32/Find.h"
 #include "ui/win32/MainF.h"
 
 using namespace winui;
+using win32test::TextOf;
 
 namespace {
-
-std::wstring TextOf(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
 
 // While it lives, answers the find dialog with `answer` and every other box
 // with OK, noting the other boxes' texts.
 class DialogWatcher {
   public:
-    explicit DialogWatcher(std::function<void(HWND)> answer)
-        : answer_(std::move(answer)), thread_([this] { Watch(); }) {}
-    ~DialogWatcher() { Stop(); }
+    explicit DialogWatcher(std::function<void(HWND)> answer) : answer_(std::move(answer)) {}
 
     std::vector<std::wstring> Notices() {
-        Stop();
+        watch_.Stop();
         return notices_;
     }
 
   private:
-    void Stop() {
-        stop_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-
-    static BOOL CALLBACK Found(HWND window, LPARAM self) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        wchar_t type[16] = {};
-        GetClassNameW(window, type, 16);
-        if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-            std::wstring_view(type) == L"#32770") {
-            reinterpret_cast<DialogWatcher*>(self)->Answer(window);
-        }
-        return TRUE;
-    }
-
-    static BOOL CALLBACK FoundText(HWND control, LPARAM text) {
-        wchar_t type[16] = {};
-        GetClassNameW(control, type, 16);
-        if (lstrcmpiW(type, WC_STATICW) == 0) {
-            *reinterpret_cast<std::wstring*>(text) += TextOf(control);
-        }
-        return TRUE;
-    }
-
     void Answer(HWND window) {
         if (GetDlgItem(window, kFindWhatId) != nullptr) {
             answer_(window);
             return;
         }
-        std::wstring text;
-        EnumChildWindows(window, FoundText, reinterpret_cast<LPARAM>(&text));
-        notices_.push_back(text);
+        notices_.push_back(win32test::StaticTextOf(window));
         SendMessageW(window, WM_COMMAND, IDOK, 0);
     }
 
-    void Watch() {
-        while (!stop_) {
-            EnumWindows(Found, reinterpret_cast<LPARAM>(this));
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
     std::function<void(HWND)> answer_;
-    std::atomic<bool> stop_{false};
     std::vector<std::wstring> notices_;
-    std::thread thread_;
+    // Last: it stops before what it fills goes.
+    win32test::DialogWatch watch_{[this](HWND window) { Answer(window); }};
 };
 
 // Fills in the dialog as a user would and presses 查找下一个.

@@ -23,12 +23,14 @@
 #include "ui/WindowCases.h"
 #include "ui/commands/Accessibility.h"
 #include "ui/win32/Accessibility.h"
+#include "ui/win32/DialogWatch.h"
 #include "ui/win32/Handles.h"
 #include "ui/win32/LongTask.h"
 #include "ui/win32/MainF.h"
 #include "ui/win32/Text.h"
 
 using namespace winui;
+using win32test::TextOf;
 
 namespace {
 
@@ -43,41 +45,12 @@ struct Box {
 // Answers every message box of this process while it lives, noting each one.
 class BoxWatcher {
   public:
-    BoxWatcher() : thread_([this] { Watch(); }) {}
-    ~BoxWatcher() { boxes(); }
     std::vector<Box> boxes() {
-        stop_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
+        watch_.Stop();
         return boxes_;
     }
 
   private:
-    static BOOL CALLBACK Found(HWND window, LPARAM self) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        wchar_t type[16] = {};
-        GetClassNameW(window, type, 16);
-        if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-            std::wstring_view(type) == L"#32770") {
-            reinterpret_cast<BoxWatcher*>(self)->Answer(window);
-        }
-        return TRUE;
-    }
-
-    static BOOL CALLBACK FoundText(HWND control, LPARAM text) {
-        wchar_t type[16] = {};
-        GetClassNameW(control, type, 16);
-        if (lstrcmpiW(type, WC_STATICW) == 0 && GetWindowTextLengthW(control) > 0) {
-            std::wstring part(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-            part.resize(static_cast<std::size_t>(
-                GetWindowTextW(control, part.data(), static_cast<int>(part.size()))));
-            *reinterpret_cast<std::wstring*>(text) += part;
-        }
-        return TRUE;
-    }
-
     static BOOL CALLBACK FoundIcon(HWND control, LPARAM icon) {
         if ((GetWindowLongPtrW(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
             IsWindowVisible(control) && SendMessageW(control, STM_GETICON, 0, 0) != 0) {
@@ -88,31 +61,19 @@ class BoxWatcher {
 
     void Answer(HWND window) {
         Box box;
-        box.title.resize(256);
-        box.title.resize(static_cast<std::size_t>(GetWindowTextW(window, box.title.data(), 256)));
+        box.title = TextOf(window);
         // A message box's text, or a task dialog's, which is its only static text.
-        if (GetDlgItem(window, 0xFFFF) != nullptr) {
-            box.text.resize(4096);
-            box.text.resize(GetDlgItemTextW(window, 0xFFFF, box.text.data(), 4096));
-        } else {
-            EnumChildWindows(window, FoundText, reinterpret_cast<LPARAM>(&box.text));
-        }
+        const HWND text = GetDlgItem(window, 0xFFFF);
+        box.text = text != nullptr ? TextOf(text) : win32test::StaticTextOf(window);
         EnumChildWindows(window, FoundIcon, reinterpret_cast<LPARAM>(&box.icon));
         box.owner = GetWindow(window, GW_OWNER);
         boxes_.push_back(std::move(box));
         SendMessageW(window, WM_COMMAND, IDOK, 0);
     }
 
-    void Watch() {
-        while (!stop_) {
-            EnumWindows(Found, reinterpret_cast<LPARAM>(this));
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    std::atomic<bool> stop_{false};
     std::vector<Box> boxes_;
-    std::thread thread_;
+    // Last: it stops before what it fills goes.
+    win32test::DialogWatch watch_{[this](HWND window) { Answer(window); }};
 };
 
 void PutOnClipboard(const std::wstring& text) {
@@ -137,13 +98,6 @@ std::wstring FromClipboard() {
     }
     std::wstring text(static_cast<const wchar_t*>(GlobalLock(memory)));
     GlobalUnlock(memory);
-    return text;
-}
-
-std::wstring TextOf(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 
@@ -468,26 +422,6 @@ Described Describe(HWND control, LONG object = OBJID_CLIENT) {
     return described;
 }
 
-HWND ControlOf(const TForm1& form, commands::Control control) {
-    switch (control) {
-        case commands::Control::Form:
-            return form.handle();
-        case commands::Control::SourcePane:
-            return form.Memo1;
-        case commands::Control::ResultPane:
-            return form.Memo2;
-        case commands::Control::FormatChoice:
-            return form.RadioGroup1;
-        case commands::Control::OpenButton:
-            return form.OpenFileBtn;
-        case commands::Control::ConvertButton:
-            return form.Button1;
-        case commands::Control::SaveButton:
-            return form.Button2;
-    }
-    return nullptr;
-}
-
 // Why the system cannot be asked for annotations given to a control, or
 // nothing when it can.
 std::string WhyNoAnnotations() {
@@ -513,7 +447,7 @@ std::string WhyNoAnnotations() {
 // the format choice by their captions, the form by its own.
 TEST_F(WindowTest, ControlsHaveTheSharedAccessibleNames) {
     for (const commands::AccessibleControl& row : commands::kAccessibleControls) {
-        const Described described = Describe(ControlOf(*form, row.control));
+        const Described described = Describe(form->ControlOf(row.control));
         ASSERT_EQ(described.result, S_OK) << static_cast<int>(row.control);
         EXPECT_EQ(described.name, Wide(row.name)) << static_cast<int>(row.control);
     }
@@ -528,7 +462,7 @@ TEST_F(WindowTest, ControlsHaveTheSharedAccessibleRolesAndDescriptions) {
         // The system gives a top window its role on the window, not on its client area.
         const bool isForm = row.control == commands::Control::Form;
         const Described described =
-            Describe(ControlOf(*form, row.control), isForm ? OBJID_WINDOW : OBJID_CLIENT);
+            Describe(form->ControlOf(row.control), isForm ? OBJID_WINDOW : OBJID_CLIENT);
         EXPECT_EQ(described.role, SystemRole(row.role));
         EXPECT_EQ(described.description, Wide(row.description));
     }
