@@ -268,13 +268,15 @@ class LineEngine {
     }
 
     void Detach() {
-        if (!kept_.empty() && !Within(kept_, held_)) {
-            held_.assign(kept_);
-            kept_ = held_;
-        }
+        // The backups' name first: it may stand in held_, which kept_'s copy
+        // would replace.
         if (!backupName_.empty() && !Within(backupName_, heldBackupName_)) {
             heldBackupName_.assign(backupName_);
             backupName_ = heldBackupName_;
+        }
+        if (!kept_.empty() && !Within(kept_, held_)) {
+            held_.assign(kept_);
+            kept_ = held_;
         }
     }
 
@@ -586,6 +588,9 @@ class LineEngine {
     }
 
     void StartEntry(View text, const extended::M3uEntry<CharT>& entry) {
+        // No address from here on is the last channel's backup; its name may
+        // stand in lines the new entry's holding reuses.
+        backupName_ = backupGroup_ = {};
         if (entryPending_) {
             EntryLeftOut(entryLine_);
             // What came since the entry line was the entry's, lost with it.
