@@ -13,6 +13,8 @@ cmake --build build-fuzz
 for target in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$target" _fuzz)
   work=$(mktemp -d)
+  # Also when a target finds a crash and the run stops there.
+  trap 'rm -rf "$work"' EXIT
   if [[ -d fuzz/corpus/$name ]]; then
     cp fuzz/corpus/"$name"/* "$work"/
   fi
