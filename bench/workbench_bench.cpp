@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/Workbench.h"
+#include "playlist/Workbench.h"
 #include "playlist/ConvertText.h"
 #include "playlist/M3uList.h"
 #include "support/Utf8Of.h"
@@ -56,12 +56,12 @@ void Plain(benchmark::State& state) {
 
 void DedupeAddressSortGroup(benchmark::State& state) {
     const std::string list = GroupedList(static_cast<std::size_t>(state.range(0)));
-    cli::Operations ops;
-    ops.dedupe = cli::Dedupe::kAddress;
-    ops.sort = cli::SortBy::kGroup;
+    playlist::Operations ops;
+    ops.dedupe = playlist::Dedupe::kAddress;
+    ops.sort = playlist::SortBy::kGroup;
     for (auto _ : state) {
         playlist::M3uList whole = playlist::ReadM3uList(list);
-        const cli::WorkbenchCounts counts = cli::Apply(ops, whole);
+        const playlist::WorkbenchCounts counts = playlist::Apply(ops, whole);
         Counting sink;
         playlist::ConvertText(playlist::M3uText(whole), playlist::tfDpl, sink,
                               playlist::rdExtended);

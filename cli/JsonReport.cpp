@@ -66,7 +66,8 @@ Json OutcomeOf(const StreamOutcome& outcome) {
 
 }  // namespace
 
-std::string JsonReport(const std::vector<InputReport>& inputs, const WorkbenchCounts* operations) {
+std::string JsonReport(const std::vector<InputReport>& inputs,
+                       const playlist::WorkbenchCounts* operations) {
     Json all = Json::array();
     for (const InputReport& input : inputs) {
         Json entry = {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/StreamConvert.h"
-#include "cli/Workbench.h"
+#include "playlist/Workbench.h"
 
 // The report --report writes: for each input, what was read, written, left
 // out and not carried, as JSON for scripts.
@@ -25,6 +25,6 @@ struct InputReport {
 // Names are UTF-8 where they can be; bytes that are not become U+FFFD.
 // `operations`: what the list operations did, when they ran.
 std::string JsonReport(const std::vector<InputReport>& inputs,
-                       const WorkbenchCounts* operations = nullptr);
+                       const playlist::WorkbenchCounts* operations = nullptr);
 
 }  // namespace cli

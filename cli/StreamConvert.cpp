@@ -290,6 +290,13 @@ StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::str
 
 }  // namespace
 
+std::size_t StringSource::Read(char* buffer, std::size_t size) {
+    const std::size_t n = std::min(size, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+}
+
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTargetFormat target,
                             const Encodings& encodings, std::size_t bufferSize) {
     return ConvertStream(source, sink, target, encodings, playlist::rdExact, bufferSize);

@@ -30,6 +30,28 @@ class ByteSink {
     virtual void Write(std::string_view bytes) = 0;
 };
 
+// Bytes held in memory, given as a source.
+class StringSource : public ByteSource {
+  public:
+    explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::size_t Read(char* buffer, std::size_t size) override;
+    std::uint64_t Remaining() const override { return bytes_.size() - at_; }
+
+  private:
+    std::string bytes_;
+    std::size_t at_ = 0;
+};
+
+// Bytes gathered in memory.
+class StringSink : public ByteSink {
+  public:
+    void Write(std::string_view bytes) override { bytes_.append(bytes); }
+    std::string& Bytes() noexcept { return bytes_; }
+
+  private:
+    std::string bytes_;
+};
+
 struct Encodings {
     std::string input;   // for input that starts with no byte-order mark
     std::string output;  // the result's; its mark comes first

@@ -24,7 +24,7 @@
 #include "cli/Interruptions.h"
 #include "cli/JsonReport.h"
 #include "cli/StreamConvert.h"
-#include "cli/Workbench.h"
+#include "playlist/Workbench.h"
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
 #include "platform/PaneText.h"
@@ -794,7 +794,7 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
 // not be written, which fails the run.
 bool WriteJsonReport(const std::optional<std::string>& file,
                      const std::vector<cli::InputReport>& told,
-                     const cli::WorkbenchCounts* operations = nullptr) {
+                     const playlist::WorkbenchCounts* operations = nullptr) {
     if (!file) {
         return true;
     }
@@ -834,7 +834,7 @@ bool InputsOpen(const std::vector<std::string>& inputs) {
 
 // The operations' patterns compiled: false, after saying which pattern is
 // wrong and where, for one that is not a regular expression.
-bool CompileOperations(const Options& options, cli::Operations& ops) {
+bool CompileOperations(const Options& options, playlist::Operations& ops) {
     std::string_view given;
     try {
         for (const auto& [option, pattern] : options.filters) {
@@ -883,20 +883,20 @@ bool CompileOperations(const Options& options, cli::Operations& ops) {
         return false;
     }
     ops.nameFromTvgName = options.nameFromTvgName;
-    ops.dedupe = options.dedupe == "exact"     ? cli::Dedupe::kExact
-                 : options.dedupe == "address" ? cli::Dedupe::kAddress
-                 : options.dedupe == "name"    ? cli::Dedupe::kName
-                                               : cli::Dedupe::kNone;
-    ops.sort = options.sort == "group"        ? cli::SortBy::kGroup
-               : options.sort == "name"       ? cli::SortBy::kName
-               : options.sort == "group,name" ? cli::SortBy::kGroupThenName
-                                              : cli::SortBy::kNone;
+    ops.dedupe = options.dedupe == "exact"     ? playlist::Dedupe::kExact
+                 : options.dedupe == "address" ? playlist::Dedupe::kAddress
+                 : options.dedupe == "name"    ? playlist::Dedupe::kName
+                                               : playlist::Dedupe::kNone;
+    ops.sort = options.sort == "group"        ? playlist::SortBy::kGroup
+               : options.sort == "name"       ? playlist::SortBy::kName
+               : options.sort == "group,name" ? playlist::SortBy::kGroupThenName
+                                              : playlist::SortBy::kNone;
     ops.groupsByName = options.groupsByName;
     return true;
 }
 
 // What the operations did, a line each.
-void ReportOperations(std::size_t inputs, const cli::WorkbenchCounts& counts) {
+void ReportOperations(std::size_t inputs, const playlist::WorkbenchCounts& counts) {
     const std::string_view shown = "list operations";
     if (inputs > 1) {
         Say(shown, "merged " + Counted(inputs, "input", "inputs") + " into " +
@@ -928,7 +928,7 @@ void ReportOperations(std::size_t inputs, const cli::WorkbenchCounts& counts) {
 // to the one output: each input is read whole first, and a failure to read
 // one writes nothing.
 int RunWorkbench(const Options& options, const Job& job) {
-    cli::Operations ops;
+    playlist::Operations ops;
     if (!CompileOperations(options, ops)) {
         return kUsage;
     }
@@ -988,11 +988,11 @@ int RunWorkbench(const Options& options, const Job& job) {
             guard.otherInputs.push_back(*id);
         }
     }
-    cli::WorkbenchCounts counts;
+    playlist::WorkbenchCounts counts;
     counts.in = counts.out = channels;
     try {
         if (apart) {
-            counts = cli::Apply(ops, list);
+            counts = playlist::Apply(ops, list);
         }
     } catch (const std::exception& e) {
         Say("list operations", e.what());
@@ -1003,7 +1003,7 @@ int RunWorkbench(const Options& options, const Job& job) {
     }
     if (options.listGroups) {
         std::string groups;
-        for (const auto& [group, count] : cli::Groups(list)) {
+        for (const auto& [group, count] : playlist::Groups(list)) {
             groups += std::to_string(count) + '\t' + group + '\n';
         }
         std::cout << groups << std::flush;

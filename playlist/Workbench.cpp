@@ -1,13 +1,12 @@
-#include "cli/Workbench.h"
+#include "playlist/Workbench.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
-namespace cli {
+namespace playlist {
 
 namespace {
 
@@ -16,7 +15,7 @@ bool AnyFinds(const std::vector<platform::Pattern>& patterns, std::string_view t
                        [text](const platform::Pattern& p) { return p.Finds(text); });
 }
 
-bool Kept(const Operations& ops, const playlist::M3uChannel& channel) {
+bool Kept(const Operations& ops, const M3uChannel& channel) {
     if (!ops.includeGroups.empty() && !AnyFinds(ops.includeGroups, channel.group)) {
         return false;
     }
@@ -26,15 +25,15 @@ bool Kept(const Operations& ops, const playlist::M3uChannel& channel) {
     return !AnyFinds(ops.excludeGroups, channel.group) && !AnyFinds(ops.excludeNames, channel.name);
 }
 
-std::string_view FirstAddress(const playlist::M3uChannel& channel) {
+std::string_view FirstAddress(const M3uChannel& channel) {
     return channel.addresses.empty() ? std::string_view() : channel.addresses.front();
 }
 
-void RenameAll(const Operations& ops, playlist::M3uList& list, WorkbenchCounts& counts) {
+void RenameAll(const Operations& ops, M3uList& list, WorkbenchCounts& counts) {
     if (!ops.nameFromTvgName && ops.renames.empty()) {
         return;
     }
-    for (playlist::M3uChannel& channel : list.channels) {
+    for (M3uChannel& channel : list.channels) {
         std::string name(ops.nameFromTvgName && !channel.tvgName.empty() ? channel.tvgName
                                                                          : channel.name);
         for (const Rename& rename : ops.renames) {
@@ -49,15 +48,15 @@ void RenameAll(const Operations& ops, playlist::M3uList& list, WorkbenchCounts& 
 
 // Keys of the first channel of each kind, looked up in place: channels are
 // only marked while the table points into them, and dropped afterwards.
-void DedupeAll(const Operations& ops, playlist::M3uList& list, WorkbenchCounts& counts) {
+void DedupeAll(const Operations& ops, M3uList& list, WorkbenchCounts& counts) {
     if (ops.dedupe == Dedupe::kNone) {
         return;
     }
-    std::vector<playlist::M3uChannel>& channels = list.channels;
+    std::vector<M3uChannel>& channels = list.channels;
     std::vector<std::string> keys;  // the NFC, case-folded ones
     if (ops.dedupe != Dedupe::kAddress) {
         keys.reserve(channels.size());
-        for (const playlist::M3uChannel& channel : channels) {
+        for (const M3uChannel& channel : channels) {
             keys.push_back(
                 ops.dedupe == Dedupe::kExact
                     ? platform::NameKey(channel.name) + '\n' + std::string(FirstAddress(channel))
@@ -76,7 +75,7 @@ void DedupeAll(const Operations& ops, playlist::M3uList& list, WorkbenchCounts& 
         }
         dropped[i] = true;
         ++counts.duplicates;
-        playlist::M3uChannel& first = channels[at->second];
+        M3uChannel& first = channels[at->second];
         if (ops.dedupe == Dedupe::kName) {
             for (const std::string_view address : channels[i].addresses) {
                 list.AddBackup(first, address);
@@ -102,15 +101,15 @@ void DedupeAll(const Operations& ops, playlist::M3uList& list, WorkbenchCounts& 
     channels.erase(channels.begin() + static_cast<std::ptrdiff_t>(kept), channels.end());
 }
 
-void SortAll(const Operations& ops, playlist::M3uList& list) {
+void SortAll(const Operations& ops, M3uList& list) {
     if (ops.sort == SortBy::kNone) {
         return;
     }
     const platform::Collation collation;
-    std::vector<playlist::M3uChannel>& channels = list.channels;
+    std::vector<M3uChannel>& channels = list.channels;
     std::unordered_map<std::string_view, std::size_t> groupRank;
     std::vector<std::string_view> groups;
-    for (const playlist::M3uChannel& channel : channels) {
+    for (const M3uChannel& channel : channels) {
         if (groupRank.try_emplace(channel.group, groups.size()).second) {
             groups.push_back(channel.group);
         }
@@ -140,7 +139,7 @@ void SortAll(const Operations& ops, playlist::M3uList& list) {
         }
         return byName && collation.Compare(channels[a].name, channels[b].name) < 0;
     });
-    std::vector<playlist::M3uChannel> sorted;
+    std::vector<M3uChannel> sorted;
     sorted.reserve(channels.size());
     for (const std::size_t i : order) {
         sorted.push_back(std::move(channels[i]));
@@ -150,15 +149,15 @@ void SortAll(const Operations& ops, playlist::M3uList& list) {
 
 }  // namespace
 
-WorkbenchCounts Apply(const Operations& ops, playlist::M3uList& list) {
+WorkbenchCounts Apply(const Operations& ops, M3uList& list) {
     WorkbenchCounts counts;
     counts.in = list.channels.size();
     RenameAll(ops, list, counts);
     if (!ops.includeGroups.empty() || !ops.excludeGroups.empty() || !ops.includeNames.empty() ||
         !ops.excludeNames.empty()) {
-        const auto end = std::stable_partition(
-            list.channels.begin(), list.channels.end(),
-            [&ops](const playlist::M3uChannel& channel) { return Kept(ops, channel); });
+        const auto end =
+            std::stable_partition(list.channels.begin(), list.channels.end(),
+                                  [&ops](const M3uChannel& channel) { return Kept(ops, channel); });
         counts.filteredOut = static_cast<std::size_t>(list.channels.end() - end);
         list.channels.erase(end, list.channels.end());
     }
@@ -168,10 +167,10 @@ WorkbenchCounts Apply(const Operations& ops, playlist::M3uList& list) {
     return counts;
 }
 
-std::vector<std::pair<std::string, std::size_t>> Groups(const playlist::M3uList& list) {
+std::vector<std::pair<std::string, std::size_t>> Groups(const M3uList& list) {
     std::vector<std::pair<std::string, std::size_t>> groups;
     std::unordered_map<std::string, std::size_t> index;
-    for (const playlist::M3uChannel& channel : list.channels) {
+    for (const M3uChannel& channel : list.channels) {
         const auto [at, added] = index.try_emplace(std::string(channel.group), groups.size());
         if (added) {
             groups.emplace_back(std::string(channel.group), 0);
@@ -181,11 +180,4 @@ std::vector<std::pair<std::string, std::size_t>> Groups(const playlist::M3uList&
     return groups;
 }
 
-std::size_t StringSource::Read(char* buffer, std::size_t size) {
-    const std::size_t n = std::min(size, bytes_.size() - at_);
-    std::memcpy(buffer, bytes_.data() + at_, n);
-    at_ += n;
-    return n;
-}
-
-}  // namespace cli
+}  // namespace playlist
