@@ -22,7 +22,10 @@ bool Kept(const Operations& ops, const M3uChannel& channel) {
     if (!ops.includeNames.empty() && !AnyFinds(ops.includeNames, channel.name)) {
         return false;
     }
-    return !AnyFinds(ops.excludeGroups, channel.group) && !AnyFinds(ops.excludeNames, channel.name);
+    return !AnyFinds(ops.excludeGroups, channel.group) &&
+           !AnyFinds(ops.excludeNames, channel.name) &&
+           std::find(ops.leftOutGroups.begin(), ops.leftOutGroups.end(), channel.group) ==
+               ops.leftOutGroups.end();
 }
 
 std::string_view FirstAddress(const M3uChannel& channel) {
@@ -153,8 +156,7 @@ WorkbenchCounts Apply(const Operations& ops, M3uList& list) {
     WorkbenchCounts counts;
     counts.in = list.channels.size();
     RenameAll(ops, list, counts);
-    if (!ops.includeGroups.empty() || !ops.excludeGroups.empty() || !ops.includeNames.empty() ||
-        !ops.excludeNames.empty()) {
+    if (ops.Filters()) {
         const auto end =
             std::stable_partition(list.channels.begin(), list.channels.end(),
                                   [&ops](const M3uChannel& channel) { return Kept(ops, channel); });

@@ -25,14 +25,19 @@ struct Operations {
     std::vector<Rename> renames;
     bool nameFromTvgName = false;
     std::vector<platform::Pattern> includeGroups, excludeGroups, includeNames, excludeNames;
+    // Groups left out by their exact names, as a list of check boxes does.
+    std::vector<std::string> leftOutGroups;
     Dedupe dedupe = Dedupe::kNone;
     SortBy sort = SortBy::kNone;
     bool groupsByName = false;  // group order by collation, not as first seen
 
+    bool Filters() const noexcept {
+        return !includeGroups.empty() || !excludeGroups.empty() || !includeNames.empty() ||
+               !excludeNames.empty() || !leftOutGroups.empty();
+    }
     bool Any() const noexcept {
-        return !renames.empty() || nameFromTvgName || !includeGroups.empty() ||
-               !excludeGroups.empty() || !includeNames.empty() || !excludeNames.empty() ||
-               dedupe != Dedupe::kNone || sort != SortBy::kNone;
+        return !renames.empty() || nameFromTvgName || Filters() || dedupe != Dedupe::kNone ||
+               sort != SortBy::kNone;
     }
 };
 
