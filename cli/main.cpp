@@ -24,7 +24,6 @@
 #include "cli/Interruptions.h"
 #include "cli/JsonReport.h"
 #include "cli/StreamConvert.h"
-#include "playlist/Workbench.h"
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
 #include "platform/PaneText.h"
@@ -33,6 +32,7 @@
 #include "playlist/ConvertPlaylist.h"
 #include "playlist/DroppedKinds.h"
 #include "playlist/FormatExtensions.h"
+#include "playlist/Workbench.h"
 
 namespace {
 
@@ -856,23 +856,15 @@ bool CompileOperations(const Options& options, playlist::Operations& ops) {
             }
         }
         for (const std::string& rename : options.renames) {
-            // The first '=' not written "\=" ends the expression.
-            std::size_t equals = 0;
-            while ((equals = rename.find('=', equals)) != std::string::npos && equals > 0 &&
-                   rename[equals - 1] == '\\') {
-                ++equals;
-            }
-            if (equals == std::string::npos) {
+            std::optional<std::pair<std::string, std::string>> rule =
+                playlist::SplitRenameRule(rename);
+            if (!rule) {
                 Say("--rename takes REGEX=REPLACEMENT, not \"" + rename + "\"");
                 return false;
             }
-            std::string pattern = rename.substr(0, equals);
-            for (std::size_t at = 0; (at = pattern.find("\\=", at)) != std::string::npos;) {
-                pattern.erase(at, 1);
-            }
             given = rename;
             ops.renames.push_back(
-                {platform::Pattern(pattern, options.ignoreCase), rename.substr(equals + 1)});
+                {platform::Pattern(rule->first, options.ignoreCase), std::move(rule->second)});
         }
     } catch (const platform::PatternError& e) {
         Say("invalid regular expression \"" + std::string(given) + "\" at position " +

@@ -1,6 +1,8 @@
 #include "ui/commands/Commands.h"
 #include "ui/commands/Drops.h"
 
+#include "StandInWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -17,76 +19,6 @@
 #include "support/TempDir.h"
 
 namespace {
-
-// What the commands ask of a window: the panes' texts, the format choice,
-// the long task (cancelled at its first check when told), and the question,
-// answered as told.
-class StandInWindow : public commands::Window {
-  public:
-    explicit StandInWindow(std::string result) : result_(std::move(result)) {}
-
-    bool answer = false;
-    playlist::TTargetFormat target = playlist::tfTxt;
-    bool extended = false;
-    bool cancelled = false;
-    std::vector<std::u16string> questions;
-    std::vector<std::u16string> notices;
-    // The result pane while each notice showed.
-    std::vector<std::string> resultWhileNoticed;
-    std::string source;
-
-    std::string_view SourceUtf8() override { return source; }
-    std::string_view ResultUtf8() override { return result_; }
-    std::size_t SourceCapacity() override { return std::size_t{1} << 20; }
-    std::size_t ResultCapacity() override { return std::size_t{1} << 20; }
-    std::unique_ptr<commands::NewText> NewSourceText(std::size_t) override {
-        return std::make_unique<Text>();
-    }
-    std::unique_ptr<commands::NewText> NewResultText(std::size_t) override {
-        return std::make_unique<Text>();
-    }
-    void SetSourceText(std::unique_ptr<commands::NewText> text) override {
-        source = static_cast<Text&>(*text).utf8;
-    }
-    void SetResultText(std::unique_ptr<commands::NewText> text) override {
-        result_ = static_cast<Text&>(*text).utf8;
-    }
-    void ClearResult() override { result_.clear(); }
-    playlist::TTargetFormat Target() override { return target; }
-    bool ExtendedReading() override { return extended; }
-    void ShowMessage(std::u16string_view text) override {
-        notices.emplace_back(text);
-        resultWhileNoticed.push_back(result_);
-    }
-    bool AskYesNo(std::u16string_view text) override {
-        questions.emplace_back(text);
-        return answer;
-    }
-    bool RunLongTask(std::u16string_view, const commands::LongWork& work) override {
-        platform::CancelToken cancel;
-        if (cancelled) {
-            cancel.Cancel();
-        }
-        try {
-            work(cancel);
-        } catch (const platform::CancelledError&) {
-            return false;
-        }
-        return true;
-    }
-    std::optional<platform::Path> ChooseSourceFile() override { return std::nullopt; }
-    std::optional<platform::Path> ChooseResultFile(std::u16string_view) override {
-        return std::nullopt;
-    }
-
-  private:
-    struct Text : commands::NewText {
-        void Append(std::string_view piece) override { utf8 += piece; }
-        std::string utf8;
-    };
-
-    std::string result_;
-};
 
 // A list as found on the web: the exact reading reads none of its entries.
 const std::string kAttributeList =

@@ -75,8 +75,7 @@ class OnExit {
 
 std::u16string Quoted(const platform::Path& path) {
     std::u16string text(u"“");
-    text.append(platform::TextFromFileBytes(platform::DisplayPath(path), "UTF-8")).append(u"”");
-    return text;
+    return text.append(PathText(path)).append(u"”");
 }
 
 // Backups killed saves of the file left: opening offers each back, saving
@@ -99,6 +98,10 @@ void TellLeftBackups(Window& window, const platform::Path& path, bool offerBack)
 }
 
 }  // namespace
+
+std::u16string PathText(const platform::Path& path) {
+    return platform::TextFromFileBytes(platform::DisplayPath(path), "UTF-8");
+}
 
 // The source is read where the pane keeps it, and the result is made straight
 // into the result pane's next text: no full-size copies of a large list in

@@ -23,6 +23,8 @@
 
 namespace commands {
 
+class TidyDialog;
+
 // A pane's whole new text, put together a piece at a time, on a command's
 // worker thread too, while the pane goes on showing its old one.
 class NewText {
@@ -70,6 +72,12 @@ class Window {
     virtual std::optional<platform::Path> ChooseSourceFile() = 0;
     virtual std::optional<platform::Path> ChooseResultFile(std::u16string_view filter) = 0;
 
+    // The tidy dialog, modal over the window: true once the user accepted
+    // it and dialog.Accept() agreed.
+    virtual bool AskTidy(TidyDialog& dialog) = 0;
+    // Replaces the result pane's text as one edit the user can undo.
+    virtual void ReplaceResultText(std::string_view utf8) = 0;
+
   protected:
     ~Window() = default;
 };
@@ -107,6 +115,9 @@ std::u16string ExtendedReadingReport(const playlist::ReadReport& report);
 // The question after a save whose code page could not hold some characters:
 // how many, on how many lines, and whether to save as UTF-8 instead.
 std::u16string SubstitutesQuestion(const platform::Substitutes& lost, std::string_view codePage);
+
+// A file's name as messages and lists show it.
+std::u16string PathText(const platform::Path& path);
 
 // The error box's text: a period is added unless the message ends in "." or
 // a character sorting before it, such as ")".

@@ -22,6 +22,7 @@
 #include "ui/commands/Commands.h"
 #include "ui/commands/FileNames.h"
 #include "ui/commands/FormLayout.h"
+#include "ui/commands/Tidy.h"
 #include "ui/qt/Dialogs.h"
 #include "ui/qt/FileDialogs.h"
 #include "ui/qt/LongTask.h"
@@ -31,6 +32,7 @@
 #include "ui/qt/TMemo.h"
 #include "ui/qt/TRadioGroup.h"
 #include "ui/qt/TSplitter.h"
+#include "ui/qt/TidyDialog.h"
 
 namespace ui {
 namespace {
@@ -129,6 +131,13 @@ class FormWindow : public commands::Window {
         }
         return newFilePath(form_.SaveDialog1->fileName);
     }
+    bool AskTidy(commands::TidyDialog& tidy) override {
+        TidyDialog dialog(tidy, &form_);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    void ReplaceResultText(std::string_view utf8) override {
+        form_.Memo2->replaceText(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    }
 
   private:
     std::optional<platform::Path> newFilePath(const QString& name) {
@@ -210,6 +219,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setStoredTabOrder();
     connectHandlers();
     offerExtendedReading();
+    offerTidying();
     describeForAssistiveTechnology();
     new PaneFind(this, Memo1, Memo2);
 }
@@ -301,6 +311,18 @@ void TForm1::offerExtendedReading() {
     extendedReading_ = new QAction(qstr(commands::kExtendedReadingCaption), this);
     extendedReading_->setCheckable(true);
     Memo1->addContextAction(extendedReading_);
+}
+
+void TForm1::offerTidying() {
+    tidy_ = new QAction(qstr(commands::kTidyEntryCaption), this);
+    connect(tidy_, &QAction::triggered, this, Application()->guarded([this] { tidyList(); }));
+    Memo1->addContextAction(tidy_);
+    Memo2->addContextAction(tidy_);
+}
+
+void TForm1::tidyList() {
+    FormWindow window(*this);
+    commands::Tidy(window);
 }
 
 // Both panes are plain text to a screen reader; names tell them apart. The

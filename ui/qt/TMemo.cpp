@@ -375,6 +375,17 @@ void TMemo::setTextUnlessSame(PaneText&& text) {
     }
 }
 
+void TMemo::replaceText(QByteArrayView utf8) {
+    // Long lines are cut as a paste's are.
+    const QByteArray shown = cutPasted(utf8.toByteArray());
+    editor_->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 0UL,
+                           static_cast<long>(editorBytes().size()));
+    editor_->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET,
+                           static_cast<unsigned long>(shown.size()), shown.constData());
+    editor_->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+}
+
 void TMemo::clear() {
     setUtf8({});
 }
