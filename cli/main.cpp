@@ -867,11 +867,9 @@ bool CompileOperations(const Options& options, playlist::Operations& ops) {
                 {platform::Pattern(rule->first, options.ignoreCase), std::move(rule->second)});
         }
     } catch (const platform::PatternError& e) {
-        Say("invalid regular expression \"" + std::string(given) + "\" at position " +
-            std::to_string(e.Position()) + ": " + e.what());
-        return false;
-    } catch (const std::runtime_error& e) {
-        Say(std::string("the list operations: ") + e.what());
+        const std::string where =
+            e.Position() ? " at position " + std::to_string(*e.Position()) : std::string();
+        Say("invalid regular expression \"" + std::string(given) + "\"" + where + ": " + e.what());
         return false;
     }
     ops.nameFromTvgName = options.nameFromTvgName;

@@ -141,12 +141,11 @@ bool TidyDialog::Accept() {
             operations.renames.push_back(
                 {platform::Pattern(parts->first, ignoreCase), std::move(parts->second)});
         } catch (const platform::PatternError& e) {
-            window_.ShowMessage(u"重命名规则" + Quoted(rule) + u"中的正则表达式在第 " +
-                                Number(e.Position() + 1) + u" 个字符处有误：" +
-                                platform::Utf16FromUtf8(e.what()));
-            return false;
-        } catch (const std::runtime_error& e) {
-            window_.ShowMessage(u"重命名规则无法使用：" + platform::Utf16FromUtf8(e.what()));
+            std::u16string text = u"重命名规则" + Quoted(rule) + u"中的正则表达式";
+            if (e.Position()) {
+                text.append(u"在第 ").append(Number(*e.Position() + 1)).append(u" 个字符处");
+            }
+            window_.ShowMessage(text + u"有误：" + platform::Utf16FromUtf8(e.what()));
             return false;
         }
     }
