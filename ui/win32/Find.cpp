@@ -46,11 +46,7 @@ INT_PTR CALLBACK FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
                     }
                     return TRUE;
                 case IDOK: {
-                    const HWND edit = GetDlgItem(dialog, kFindWhatId);
-                    std::wstring what(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1,
-                                      L'\0');
-                    what.resize(static_cast<std::size_t>(
-                        GetWindowTextW(edit, what.data(), static_cast<int>(what.size()))));
+                    const std::wstring what = WindowText(GetDlgItem(dialog, kFindWhatId));
                     if (what.empty()) {
                         return TRUE;
                     }
@@ -78,10 +74,7 @@ class EditPane : public commands::FindPane {
     explicit EditPane(HWND edit) : edit_(edit) {}
 
     std::string_view Utf8() override {
-        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit_)) + 1, L'\0');
-        text.resize(static_cast<std::size_t>(
-            GetWindowTextW(edit_, text.data(), static_cast<int>(text.size()))));
-        utf8_ = platform::win32::Utf8Of(text);
+        utf8_ = platform::win32::Utf8Of(WindowText(edit_));
         return utf8_;
     }
     commands::TextRange Selection() override {

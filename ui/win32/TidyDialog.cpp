@@ -18,13 +18,6 @@ namespace {
 constexpr WORD kListBox = 0x83;
 constexpr WORD kComboBox = 0x85;
 
-std::wstring TextOf(HWND control) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 // The checks of the group list back into the commands' groups.
 void KeepChecks(HWND dialog, commands::TidyDialog& tidy) {
     const HWND list = GetDlgItem(dialog, kTidyGroupsId);
@@ -88,7 +81,7 @@ bool Accept(HWND dialog, commands::TidyDialog& tidy) {
     tidy.dedupe = ComboBox_GetCurSel(GetDlgItem(dialog, kTidyDedupeId));
     tidy.sort = ComboBox_GetCurSel(GetDlgItem(dialog, kTidySortId));
     tidy.groupsByName = IsDlgButtonChecked(dialog, kTidyGroupsByNameId) == BST_CHECKED;
-    const std::wstring rules = TextOf(GetDlgItem(dialog, kTidyRenameRulesId));
+    const std::wstring rules = WindowText(GetDlgItem(dialog, kTidyRenameRulesId));
     tidy.renameRules.assign(rules.begin(), rules.end());
     tidy.nameFromTvgName = IsDlgButtonChecked(dialog, kTidyNameFromTvgNameId) == BST_CHECKED;
     tidy.ignoreCase = IsDlgButtonChecked(dialog, kTidyIgnoreCaseId) == BST_CHECKED;
