@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ class StandInWindow : public commands::Window {
     playlist::TTargetFormat target = playlist::tfTxt;
     bool extended = false;
     bool cancelled = false;
+    // Whether the result's text asks for its size, and the size it was told.
+    bool resultWantsSize = false;
+    std::optional<std::size_t> expectedResultSize;
     std::vector<std::u16string> questions;
     std::vector<std::u16string> notices;
     // The result pane while each notice showed.
@@ -43,7 +47,11 @@ class StandInWindow : public commands::Window {
         return std::make_unique<Text>();
     }
     std::unique_ptr<commands::NewText> NewResultText(std::size_t) override {
-        return std::make_unique<Text>();
+        auto text = std::make_unique<Text>();
+        if (resultWantsSize) {
+            text->expected = &expectedResultSize;
+        }
+        return text;
     }
     void SetSourceText(std::unique_ptr<commands::NewText> text) override {
         source = static_cast<Text&>(*text).utf8;
@@ -82,7 +90,13 @@ class StandInWindow : public commands::Window {
   private:
     struct Text : commands::NewText {
         void Append(std::string_view piece) override { utf8 += piece; }
+        bool WantsSize() const override { return expected != nullptr; }
+        void ExpectSize(std::size_t bytes) override {
+            EXPECT_TRUE(utf8.empty()) << "told its size after it was written to";
+            *expected = bytes;
+        }
         std::string utf8;
+        std::optional<std::size_t>* expected = nullptr;
     };
 
     std::string result_;
@@ -166,6 +180,41 @@ TEST(Convert, ACancelWhileCountingForTheHintLeavesThePanes) {
     commands::Convert(window);
     EXPECT_EQ(window.ResultUtf8(), "old result");
     EXPECT_TRUE(window.notices.empty());
+}
+
+// A result that asks for its size hears it, before it is written, as the
+// bytes the conversion then writes; a conversion that fails tells none.
+TEST(Convert, ToldTheResultItsSizeBeforeWritingIt) {
+    const std::string longName(20000, 'n');
+    const struct {
+        const char* what;
+        std::string source;
+        playlist::TTargetFormat target;
+        bool extended;
+    } cases[] = {
+        {"M3U to DPL", "#EXTM3U\r\n#EXTINF:-1,央视\r\nhttp://a/1\r\n", playlist::tfDpl, false},
+        {"DPL to M3U", "DAUMPLAYLIST\r\n1*file*http://a/1\r\n1*title*A\r\n", playlist::tfM3u,
+         false},
+        {"a line longer than a batch", "#EXTM3U\r\n#EXTINF:-1," + longName + "\r\nhttp://a\r\n",
+         playlist::tfTxt, false},
+        {"extended reading", "央视,#genre#\r\nCCTV-1,http://a/1\r\n", playlist::tfM3u, true},
+        {"own format, nothing written", kAttributeList, playlist::tfM3u, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInWindow window("old result");
+        window.resultWantsSize = true;
+        window.source = c.source;
+        window.target = c.target;
+        window.extended = c.extended;
+        commands::Convert(window);
+        EXPECT_EQ(window.expectedResultSize, window.ResultUtf8().size());
+    }
+
+    StandInWindow failing("old result");
+    failing.resultWantsSize = true;
+    EXPECT_THROW(commands::Convert(failing), playlist::EStringListError);
+    EXPECT_EQ(failing.expectedResultSize, std::nullopt);
 }
 
 // A save in a character set that cannot hold every name says how many
