@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +23,9 @@ class StandInWindow : public commands::Window {
     playlist::TTargetFormat target = playlist::tfTxt;
     bool extended = false;
     bool cancelled = false;
+    // Whether the result's text asks for its size, and the size it was told.
+    bool resultWantsSize = false;
+    std::optional<std::size_t> expectedResultSize;
     std::vector<std::u16string> questions;
     std::vector<std::u16string> notices;
     // The result pane while each notice showed.
@@ -35,7 +40,11 @@ class StandInWindow : public commands::Window {
         return std::make_unique<Text>();
     }
     std::unique_ptr<commands::NewText> NewResultText(std::size_t) override {
-        return std::make_unique<Text>();
+        auto text = std::make_unique<Text>();
+        if (resultWantsSize) {
+            text->expected = &expectedResultSize;
+        }
+        return text;
     }
     void SetSourceText(std::unique_ptr<commands::NewText> text) override {
         source = static_cast<Text&>(*text).utf8;
@@ -94,7 +103,13 @@ class StandInWindow : public commands::Window {
   private:
     struct Text : commands::NewText {
         void Append(std::string_view piece) override { utf8 += piece; }
+        bool WantsSize() const override { return expected != nullptr; }
+        void ExpectSize(std::size_t bytes) override {
+            EXPECT_TRUE(utf8.empty()) << "told its size after it was written to";
+            *expected = bytes;
+        }
         std::string utf8;
+        std::optional<std::size_t>* expected = nullptr;
     };
 
     std::string result_;

@@ -1,8 +1,6 @@
 #include "ui/commands/Commands.h"
 #include "ui/commands/Drops.h"
 
-#include "StandInWindow.h"
-
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -11,9 +9,11 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "StandInWindow.h"
 #include "support/FileBytes.h"
 #include "support/ScopedLocale.h"
 #include "support/TempDir.h"
@@ -98,6 +98,41 @@ TEST(Convert, ACancelWhileCountingForTheHintLeavesThePanes) {
     commands::Convert(window);
     EXPECT_EQ(window.ResultUtf8(), "old result");
     EXPECT_TRUE(window.notices.empty());
+}
+
+// A result that asks for its size hears it, before it is written, as the
+// bytes the conversion then writes; a conversion that fails tells none.
+TEST(Convert, ToldTheResultItsSizeBeforeWritingIt) {
+    const std::string longName(20000, 'n');
+    const struct {
+        const char* what;
+        std::string source;
+        playlist::TTargetFormat target;
+        bool extended;
+    } cases[] = {
+        {"M3U to DPL", "#EXTM3U\r\n#EXTINF:-1,央视\r\nhttp://a/1\r\n", playlist::tfDpl, false},
+        {"DPL to M3U", "DAUMPLAYLIST\r\n1*file*http://a/1\r\n1*title*A\r\n", playlist::tfM3u,
+         false},
+        {"a line longer than a batch", "#EXTM3U\r\n#EXTINF:-1," + longName + "\r\nhttp://a\r\n",
+         playlist::tfTxt, false},
+        {"extended reading", "央视,#genre#\r\nCCTV-1,http://a/1\r\n", playlist::tfM3u, true},
+        {"own format, nothing written", kAttributeList, playlist::tfM3u, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInWindow window("old result");
+        window.resultWantsSize = true;
+        window.source = c.source;
+        window.target = c.target;
+        window.extended = c.extended;
+        commands::Convert(window);
+        EXPECT_EQ(window.expectedResultSize, window.ResultUtf8().size());
+    }
+
+    StandInWindow failing("old result");
+    failing.resultWantsSize = true;
+    EXPECT_THROW(commands::Convert(failing), playlist::EStringListError);
+    EXPECT_EQ(failing.expectedResultSize, std::nullopt);
 }
 
 // A save in a character set that cannot hold every name says how many

@@ -32,6 +32,12 @@ class NewText {
     virtual ~NewText() = default;
     // Throws std::bad_alloc when the pane cannot take more.
     virtual void Append(std::string_view utf8) = 0;
+    // A text that takes all its room at its first Append, and grows past it
+    // only by copying the whole, wants to hear its size first: a conversion
+    // then counts its result before it writes it.
+    virtual bool WantsSize() const { return false; }
+    // Before the first Append: the text will take `bytes`.
+    virtual void ExpectSize(std::size_t bytes) { (void)bytes; }
 };
 
 class Window {

@@ -79,6 +79,8 @@ class FormText : public commands::NewText {
   public:
     explicit FormText(PaneText text) : text(std::move(text)) {}
     void Append(std::string_view utf8) override { text.append(utf8); }
+    bool WantsSize() const override { return true; }
+    void ExpectSize(std::size_t bytes) override { text.expect(bytes); }
 
     PaneText text;
 };
