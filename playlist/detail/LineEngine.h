@@ -440,11 +440,21 @@ class LineEngine {
             entryPending_ = false;
             kept_ = {};
         }
+        // Both markers begin with '#', which most lines, the addresses, do not
+        // hold; an entry line mostly begins with the entry marker.
+        const std::size_t hash = line.find(CharT('#'));
+        if (hash == View::npos) {
+            return;
+        }
+        const View from = line.substr(hash);
         View name;
-        if (TextAfter(line, M::kM3uEntry.View(), name)) {
+        if (hash == 0 && from.starts_with(M::kM3uEntry.View())) {
+            kept_ = from.substr(M::kM3uEntry.View().size());
+            entryPending_ = true;
+        } else if (TextAfter(from, M::kM3uEntry.View(), name)) {
             kept_ = name;
             entryPending_ = true;
-        } else if (FindFolded(line, M::kM3uEntryLoose.View()) != line.npos) {
+        } else if (FindFolded(from, M::kM3uEntryLoose.View()) != View::npos) {
             ++skipped_;
         }
     }
