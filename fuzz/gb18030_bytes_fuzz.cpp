@@ -29,8 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cli::Encodings text = bytes;
     text.onBytes = false;
     const StreamTold expected = ToldByStream(file, target, text, piece, bufferSize);
-    if (!(ToldByStream(file, target, bytes, piece, bufferSize) == expected) ||
-        expected.outcome.bytes != ByWindow(file, target, text).bytes) {
+    if (!(ToldByStream(file, target, bytes, piece, bufferSize) == expected)) {
+        std::abort();
+    }
+    // Marked UTF-8 that does not decode leaves what came before it written.
+    const StreamOutcome window = ByWindow(file, target, text);
+    if (window.decodeError != expected.outcome.decodeError ||
+        (!window.decodeError && window.bytes != expected.outcome.bytes)) {
         std::abort();
     }
     return 0;
