@@ -63,7 +63,8 @@ class StandInWindow : public commands::Window {
         questions.emplace_back(text);
         return answer;
     }
-    bool RunLongTask(std::u16string_view, const commands::LongWork& work) override {
+    bool RunLongTask(std::u16string_view, const commands::LongWork& work,
+                     const commands::LongTaskProgress*) override {
         platform::CancelToken cancel;
         if (cancelled) {
             cancel.Cancel();

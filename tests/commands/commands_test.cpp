@@ -250,6 +250,7 @@ class WaitingHost : public commands::LongTaskHost {
     void ShowIndicator(std::u16string_view, std::function<void()>) override {}
     void HideIndicator() override {}
     void EnableCancel(bool) override {}
+    void SetIndicatorLabel(std::u16string_view) override {}
 
   private:
     std::mutex mutex_;

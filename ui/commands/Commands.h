@@ -71,8 +71,10 @@ class Window {
     // and panes wait, with a busy indicator labelled `label` that offers
     // Cancel once the work takes a while. False when the work stopped at a
     // cancel; a cancel the work no longer takes leaves it to finish. The
-    // work's own exception is rethrown on the window's thread.
-    virtual bool RunLongTask(std::u16string_view label, const LongWork& work) = 0;
+    // work's own exception is rethrown on the window's thread. With
+    // `progress`, the indicator counts the work's steps.
+    virtual bool RunLongTask(std::u16string_view label, const LongWork& work,
+                             const LongTaskProgress* progress = nullptr) = 0;
     // The system's file choosers; nothing when the user cancels. `filter`
     // holds pairs of display name and pattern separated by "|".
     virtual std::optional<platform::Path> ChooseSourceFile() = 0;

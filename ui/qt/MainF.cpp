@@ -117,8 +117,9 @@ class FormWindow : public commands::Window {
     bool ExtendedReading() override { return form_.extendedReadingAction()->isChecked(); }
     void ShowMessage(std::u16string_view text) override { showMessage(&form_, qstr(text)); }
     bool AskYesNo(std::u16string_view text) override { return askYesNo(&form_, qstr(text)); }
-    bool RunLongTask(std::u16string_view label, const commands::LongWork& work) override {
-        return runLongTask(&form_, label, work);
+    bool RunLongTask(std::u16string_view label, const commands::LongWork& work,
+                     const commands::LongTaskProgress* progress) override {
+        return runLongTask(&form_, label, work, progress);
     }
     std::optional<platform::Path> ChooseSourceFile() override {
         if (!form_.OpenDialog1->execute()) {

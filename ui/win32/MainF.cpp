@@ -636,8 +636,9 @@ bool TForm1::AskYesNo(std::u16string_view text) {
     return winui::AskYesNo(form_.get(), text);
 }
 
-bool TForm1::RunLongTask(std::u16string_view label, const commands::LongWork& work) {
-    return winui::RunLongTask(form_.get(), label, work);
+bool TForm1::RunLongTask(std::u16string_view label, const commands::LongWork& work,
+                         const commands::LongTaskProgress* progress) {
+    return winui::RunLongTask(form_.get(), label, work, progress);
 }
 
 std::optional<platform::Path> TForm1::ChooseSourceFile() {

@@ -72,7 +72,8 @@ class TForm1 : public commands::Window {
     bool ExtendedReading() override { return extendedReading; }
     void ShowMessage(std::u16string_view text) override;
     bool AskYesNo(std::u16string_view text) override;
-    bool RunLongTask(std::u16string_view label, const commands::LongWork& work) override;
+    bool RunLongTask(std::u16string_view label, const commands::LongWork& work,
+                     const commands::LongTaskProgress* progress) override;
     std::optional<platform::Path> ChooseSourceFile() override;
     std::optional<platform::Path> ChooseResultFile(std::u16string_view filter) override;
     bool AskTidy(commands::TidyDialog& dialog) override;
