@@ -1132,5 +1132,12 @@ int main(int argc, char** argv) {
         std::cout.flush();
         cli::DieOfCaughtSignal();
     }
+    // Whatever went to standard output through its buffer (help, version,
+    // groups) fails the run when it could not be written, as GNU tools do.
+    errno = 0;
+    if (!std::cout.flush() || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        Say("standard output", errno != 0 ? platform::SystemErrorText(errno) : "write error");
+        return kFailed;
+    }
     return status;
 }
