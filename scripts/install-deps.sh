@@ -25,7 +25,7 @@ packages=(
   nlohmann-json3-dev gzip mawk python3 time bash-completion
 )
 if [[ ${1:-} == --packaging ]]; then
-  packages+=(dpkg-dev lintian appstream appstream-util desktop-file-utils)
+  packages+=(dpkg-dev lintian appstream appstream-util desktop-file-utils xvfb x11-utils)
 elif [[ ${1:-} == --windows ]]; then
   # procps: pgrep, to interrupt the program under Wine; a virtual X server
   # and a CJK font for the window's test; nsis for the installer

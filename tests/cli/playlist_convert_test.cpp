@@ -1226,8 +1226,10 @@ TEST_F(PlaylistConvertTest, HelpAndVersion) {
 // bytes cannot be written, as GNU tools do.
 TEST_F(PlaylistConvertTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
     Put("list.m3u", kM3u);
-    const std::vector<std::string> runs[] = {
-        {"--help"}, {"--version"}, {"-x", "--list-groups", "list.m3u"}, {"--to", "dpl", "list.m3u"}};
+    const std::vector<std::string> runs[] = {{"--help"},
+                                             {"--version"},
+                                             {"-x", "--list-groups", "list.m3u"},
+                                             {"--to", "dpl", "list.m3u"}};
     for (const std::vector<std::string>& args : runs) {
         SCOPED_TRACE(args.front());
         const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);

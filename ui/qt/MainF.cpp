@@ -370,8 +370,12 @@ void TForm1::OpenFileBtnClick(QObject*) {
 }
 
 void TForm1::openSourceFile(const QString& path) {
+    openSourcePath(pathOf(path));
+}
+
+void TForm1::openSourcePath(const platform::Path& path) {
     FormWindow window(*this);
-    commands::OpenFile(window, pathOf(path));
+    commands::OpenFile(window, path);
 }
 
 void TForm1::Button1Click(QObject*) {

@@ -51,6 +51,8 @@ class TForm1 : public QWidget {
 
     // Brings a file's text into the source pane, as the open command does.
     void openSourceFile(const QString& path);
+    // The same for a name in the system's bytes, such as the program's argument.
+    void openSourcePath(const platform::Path& path);
     // Writes the result pane's text to a file, as the save command does.
     void saveResultFile(const QString& path);
 
