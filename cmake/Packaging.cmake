@@ -88,16 +88,34 @@ endfunction()
 # The packages, made by `cpack` in the build folder; called once every
 # install rule is known.
 function(plc_packages)
-  # For Windows: one ZIP (`cpack` in the build folder) with every program
-  # installed, whichever component it belongs to, the README and the licence.
+  # For Windows: a ZIP and an installer (`cpack` in the build folder), each
+  # with every program, whichever component it belongs to, a read-me of the
+  # Windows steps alone and the licence, as plain text with CR LF.
   if(WIN32)
-    install(FILES README.md LICENSE DESTINATION .)
-    set(CPACK_GENERATOR ZIP)
+    configure_file(${PROJECT_SOURCE_DIR}/app/README-Windows.txt
+                   ${CMAKE_BINARY_DIR}/windows/README.txt @ONLY NEWLINE_STYLE CRLF)
+    configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt
+                   COPYONLY)
+    file(READ ${CMAKE_BINARY_DIR}/windows/LICENSE.txt licence)
+    string(REGEX REPLACE "\r?\n" "\r\n" licence "${licence}")
+    file(WRITE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt "${licence}")
+    install(FILES ${CMAKE_BINARY_DIR}/windows/README.txt ${CMAKE_BINARY_DIR}/windows/LICENSE.txt
+            DESTINATION .)
+    set(CPACK_GENERATOR ZIP NSIS)
     set(CPACK_PACKAGE_NAME "playlist-converter")
+    set(CPACK_PACKAGE_VENDOR "Playlist converter maintainers")
     set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
     set(CPACK_PACKAGE_FILE_NAME "playlist-converter-${PROJECT_VERSION}-windows-x86_64")
-    set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+    set(CPACK_MONOLITHIC_INSTALL ON)
     set(CPACK_STRIP_FILES ON)
+    # The installer's script is the project's own (cmake/nsis), per user.
+    set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake/nsis)
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY "Playlist converter")
+    set(CPACK_NSIS_PACKAGE_NAME "Playlist converter")
+    set(CPACK_NSIS_DISPLAY_NAME "Playlist converter")
+    set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/app/playlist-converter.ico)
+    set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt)
+    plc_release_time()
     include(CPack)
     return()
   endif()

@@ -17,6 +17,7 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 mkdir -m 700 "$scratch/run"
 export HOME=$scratch XDG_RUNTIME_DIR=$scratch/run QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
