@@ -96,6 +96,73 @@ void M3uList::AddBackup(M3uChannel& channel, std::string_view address) {
     channel.addresses.push_back(channel.text.substr(channel.text.size() - address.size()));
 }
 
+void M3uList::SetAttribute(M3uChannel& channel, std::string_view key, std::string_view value) {
+    const View line = channel.text.substr(channel.entryAt, channel.entryLength);
+    // The attributes end at the first comma outside quotes; the name follows.
+    std::size_t end = 0;
+    for (bool quoted = false; end < line.size() && (quoted || line[end] != ','); ++end) {
+        quoted ^= line[end] == '"';
+    }
+    std::string entry(line);
+    const std::string pair = std::string(key) + "=\"";
+    std::size_t at = 0;
+    for (;; ++at) {
+        at = View(entry).substr(0, end).find(pair, at);
+        if (at == View::npos || at == 0 || !extended::IsKeyChar(entry[at - 1])) {
+            break;
+        }
+    }
+    if (const std::size_t close = at == View::npos ? at : entry.find('"', at + pair.size());
+        close != View::npos && close < end) {
+        entry.replace(at + pair.size(), close - at - pair.size(), value);
+    } else {
+        entry.insert(end, " " + pair + std::string(value) + '"');
+    }
+    std::string text(channel.text.substr(0, channel.entryAt));
+    text += entry;
+    text += channel.text.substr(channel.entryAt + channel.entryLength);
+    channel.text = Keep(std::move(text));
+    channel.entryLength = entry.size();
+    // Read again as the reading reads it: the group may be what was set.
+    extended::M3uEntry<char> read;
+    if (extended::ReadM3uEntry(channel.text.substr(channel.entryAt, channel.entryLength), read)) {
+        channel.name = read.name;
+        channel.tvgName = read.tvgName;
+        if (!read.group.empty()) {
+            channel.group = read.group;
+        }
+    }
+}
+
+void M3uList::PutFirst(M3uChannel& channel, std::size_t backup) {
+    // The lines that hold the two addresses, after the entry line.
+    std::size_t at = channel.entryAt + channel.entryLength;
+    std::pair<std::size_t, std::size_t> lines[2] = {{View::npos, 0}, {View::npos, 0}};
+    for (std::size_t found = 0; at < channel.text.size() && found < 2;) {
+        const std::size_t start = at + 1;
+        const std::size_t end = std::min(channel.text.find('\n', start), channel.text.size());
+        View address;
+        if (extended::ReadM3uAddress(extended::Trim(channel.text.substr(start, end - start)),
+                                     address) &&
+            address == channel.addresses[found == 0 ? 0 : backup]) {
+            lines[found++] = {start, end - start};
+        }
+        at = end;
+    }
+    if (lines[1].first == View::npos) {
+        return;
+    }
+    const View text = channel.text;
+    std::string swapped(text.substr(0, lines[0].first));
+    swapped += text.substr(lines[1].first, lines[1].second);
+    swapped += text.substr(lines[0].first + lines[0].second,
+                           lines[1].first - lines[0].first - lines[0].second);
+    swapped += text.substr(lines[0].first, lines[0].second);
+    swapped += text.substr(lines[1].first + lines[1].second);
+    channel.text = Keep(std::move(swapped));
+    std::swap(channel.addresses[0], channel.addresses[backup]);
+}
+
 std::vector<std::string> M3uList::EpgAddresses() const {
     std::vector<std::string> all;
     for (const View key : {View("url-tvg"), View("x-tvg-url")}) {

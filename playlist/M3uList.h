@@ -52,6 +52,12 @@ class M3uList {
     // Adds `address` as a backup line after the channel's last line, unless
     // the channel has it already.
     void AddBackup(M3uChannel& channel, std::string_view address);
+    // Sets the attribute `key` (lower case) of the channel's entry line to
+    // `value`, which holds no quote: in its place when the line has it, else
+    // after the other attributes.
+    void SetAttribute(M3uChannel& channel, std::string_view key, std::string_view value);
+    // Swaps the channel's first address with its backup `backup`, lines and all.
+    void PutFirst(M3uChannel& channel, std::size_t backup);
 
     // The EPG addresses of the header (url-tvg and x-tvg-url, comma-separated
     // lists), in order.

@@ -1,0 +1,217 @@
+// The link check's transfers through libcurl's multi interface: one thread,
+// every transfer side by side, connections kept for the next request.
+#include <curl/curl.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/HttpTransfers.h"
+
+namespace platform::http {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* multi) const noexcept { curl_multi_cleanup(multi); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+};
+
+// Once for the process, and left for its end: transfers may run on several
+// threads' checks at once.
+void InitOnce() {
+    static const CURLcode kInit = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (kInit != CURLE_OK) {
+        throw std::runtime_error(std::string("libcurl: ") + curl_easy_strerror(kInit));
+    }
+}
+
+bool HeaderIs(std::string_view line, std::string_view name) {
+    if (line.size() <= name.size() || line[name.size()] != ':') {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if ((line[i] | 0x20) != (name[i] | 0x20)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string ValueOf(std::string_view line, std::size_t nameSize) {
+    std::string_view value = line.substr(nameSize + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) {
+        value.remove_suffix(1);
+    }
+    return std::string(value);
+}
+
+struct Transfer {
+    std::unique_ptr<CURL, EasyDeleter> easy;
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    Request request;
+    Response response;
+    bool stopped = false;  // by the check, or at its byte cap
+    Clock::time_point started;
+};
+
+extern "C" size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::string_view line(data, size * count);
+    Response& response = transfer.response;
+    if (line.starts_with("HTTP/")) {
+        // A new status line: what an interim (1xx) response said is forgotten.
+        const std::size_t space = line.find(' ');
+        response.status = space == std::string_view::npos ? 0 : std::atoi(line.data() + space + 1);
+        response.location.clear();
+        response.contentType.clear();
+    } else if (HeaderIs(line, "location")) {
+        response.location = ValueOf(line, 8);
+    } else if (HeaderIs(line, "content-type")) {
+        response.contentType = ValueOf(line, 12);
+    }
+    return size * count;
+}
+
+extern "C" size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    std::string& body = transfer.response.body;
+    const std::size_t room = transfer.request.maxBytes - body.size();
+    body.append(data, std::min(size * count, room));
+    if (body.size() >= transfer.request.maxBytes || !transfer.request.wantMore(transfer.response)) {
+        transfer.stopped = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return size * count;
+}
+
+class CurlTransfers final : public Transfers {
+  public:
+    explicit CurlTransfers(unsigned parallel) {
+        InitOnce();
+        multi_.reset(curl_multi_init());
+        if (!multi_) {
+            throw std::runtime_error("libcurl: no multi handle");
+        }
+        // Idle connections kept for reuse: a fixed number, whatever the list's size.
+        curl_multi_setopt(multi_.get(), CURLMOPT_MAXCONNECTS, static_cast<long>(parallel));
+    }
+
+    ~CurlTransfers() override {
+        for (auto& [easy, transfer] : running_) {
+            curl_multi_remove_handle(multi_.get(), easy);
+        }
+    }
+
+    void Start(Request request) override {
+        std::unique_ptr<Transfer> transfer;
+        if (!idle_.empty()) {
+            transfer = std::move(idle_.back());
+            idle_.pop_back();
+            curl_easy_reset(transfer->easy.get());
+            transfer->headers.reset();
+            transfer->response = {};
+            transfer->stopped = false;
+        } else {
+            transfer = std::make_unique<Transfer>();
+            transfer->easy.reset(curl_easy_init());
+            if (!transfer->easy) {
+                throw std::runtime_error("libcurl: no easy handle");
+            }
+        }
+        transfer->request = std::move(request);
+        for (const auto& [name, value] : transfer->request.headers) {
+            const std::string line = name + ": " + value;
+            curl_slist* list = curl_slist_append(transfer->headers.get(), line.c_str());
+            if (list == nullptr) {
+                throw std::bad_alloc();
+            }
+            transfer->headers.release();
+            transfer->headers.reset(list);
+        }
+        CURL* easy = transfer->easy.get();
+        const long timeout = static_cast<long>(transfer->request.timeout.count());
+        curl_easy_setopt(easy, CURLOPT_URL, transfer->request.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout);
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 16L * 1024);
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; playlist-convert)");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get());
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+        transfer->started = Clock::now();
+        if (curl_multi_add_handle(multi_.get(), easy) != CURLM_OK) {
+            throw std::runtime_error("libcurl: a transfer could not start");
+        }
+        running_.emplace(easy, std::move(transfer));
+    }
+
+    std::vector<std::pair<std::size_t, Response>> Wait(std::chrono::milliseconds wait) override {
+        std::vector<std::pair<std::size_t, Response>> ended;
+        Perform(ended);
+        if (ended.empty()) {
+            curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
+            Perform(ended);
+        }
+        return ended;
+    }
+
+  private:
+    void Perform(std::vector<std::pair<std::size_t, Response>>& ended) {
+        int running = 0;
+        curl_multi_perform(multi_.get(), &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+            if (message->msg != CURLMSG_DONE) {
+                continue;
+            }
+            CURL* easy = message->easy_handle;
+            const CURLcode code = message->data.result;
+            curl_multi_remove_handle(multi_.get(), easy);
+            const auto at = running_.find(easy);
+            std::unique_ptr<Transfer> transfer = std::move(at->second);
+            running_.erase(at);
+            Response& response = transfer->response;
+            response.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                Clock::now() - transfer->started);
+            if (code == CURLE_OK) {
+                response.complete = true;
+            } else if (code == CURLE_OPERATION_TIMEDOUT && response.body.empty()) {
+                response.failure = Failure::kTimeout;
+            } else if (!(transfer->stopped || (response.status != 0 && !response.body.empty()))) {
+                // Bytes that came before a failure still show the stream plays.
+                response.failure = Failure::kConnection;
+                response.why = curl_easy_strerror(code);
+            }
+            ended.emplace_back(transfer->request.id, std::move(response));
+            idle_.push_back(std::move(transfer));
+        }
+    }
+
+    std::unique_ptr<CURLM, MultiDeleter> multi_;
+    std::unordered_map<CURL*, std::unique_ptr<Transfer>> running_;
+    std::vector<std::unique_ptr<Transfer>> idle_;
+};
+
+}  // namespace
+
+std::unique_ptr<Transfers> MakeTransfers(unsigned parallel) {
+    return std::make_unique<CurlTransfers>(parallel);
+}
+
+}  // namespace platform::http
