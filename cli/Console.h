@@ -22,6 +22,9 @@ std::vector<std::string> Arguments(int argc, char** argv);
 // a console in UTF-16 and to a file or a pipe as it is.
 std::string ForStandardError(std::string_view utf8);
 
+// Whether standard error is a terminal (a console), where a live count may go.
+bool StandardErrorIsTerminal();
+
 // Writes what ForStandardError and NameForStandardError made.
 void WriteStandardError(std::string_view text);
 

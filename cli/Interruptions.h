@@ -15,6 +15,18 @@ void CatchInterruptions();
 // Safe in a signal handler.
 void NoteInterruption(int signal) noexcept;
 
+// While one lives, the first of those signals cancels `token` instead of
+// Interruption(): work that may end early (the link check) stops, and what
+// it did is still written. The signal is kept, so the program still ends by
+// it, and a second one cancels Interruption() as ever.
+class DivertedInterruption {
+  public:
+    explicit DivertedInterruption(platform::CancelToken& token) noexcept;
+    ~DivertedInterruption();
+    DivertedInterruption(const DivertedInterruption&) = delete;
+    DivertedInterruption& operator=(const DivertedInterruption&) = delete;
+};
+
 // Cancelled by the first of those signals.
 const platform::CancelToken& Interruption() noexcept;
 

@@ -1,5 +1,7 @@
 #include "cli/JsonReport.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "playlist/DroppedKinds.h"
@@ -98,6 +100,19 @@ std::string JsonReport(const std::vector<InputReport>& inputs,
             {"same_address_other_names", std::move(otherNames)},
             {"channels_out", operations->out},
         };
+        if (const std::optional<playlist::LinkCounts>& links = operations->links) {
+            Json statuses = Json::object();
+            for (std::size_t s = 0; s < platform::kLinkStatuses; ++s) {
+                std::string name(platform::LinkStatusName(static_cast<platform::LinkStatus>(s)));
+                std::replace(name.begin(), name.end(), '-', '_');
+                statuses[name] = links->channels[s];
+            }
+            report["links"] = {
+                {"channels", std::move(statuses)},
+                {"backups_put_first", links->backupsPutFirst},
+                {"dropped", links->dropped},
+            };
+        }
     }
     return report.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
 }

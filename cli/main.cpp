@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -26,12 +28,14 @@
 #include "cli/StreamConvert.h"
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
+#include "platform/LinkCheck.h"
 #include "platform/PaneText.h"
 #include "platform/ReplaceFile.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
 #include "playlist/DroppedKinds.h"
 #include "playlist/FormatExtensions.h"
+#include "playlist/LinkMarks.h"
 #include "playlist/Workbench.h"
 
 namespace {
@@ -47,6 +51,7 @@ constexpr std::string_view kHelp =
     R"(Usage: playlist-convert [--to txt|m3u|dpl] [--from FORMAT] [-o OUT] [IN]
        playlist-convert --to txt|m3u|dpl [--output-dir DIR] [--force] IN...
        playlist-convert -x --to FORMAT [OPERATION...] -o OUT IN...
+       playlist-convert -x --check-links [CHECK OPTION...] -o OUT IN...
 
 Converts TV channel lists between a TXT list (name,address lines), an
 extended M3U playlist and a DPL playlist, by the same rules as the
@@ -137,6 +142,34 @@ standard output; several inputs with -o OUT merge without any):
       --list-groups          print each group with its channel count instead
                              of writing the list
 
+Link check (with --extended, after the operations; nothing is removed
+unless --drop asks):
+      --check-links          fetch every address as a player would (a GET
+                             whose first bytes must come; for HLS the master
+                             playlist, one variant and one segment) and mark
+                             each channel: in M3U check-status="ok", "slow",
+                             "geo" (403 or 451), "dead", "timeout" or
+                             "not-checked" (schemes other than http and
+                             https) and check-ms; in TXT a group for each
+                             status that is not ok, after the rest
+      --timeout S            seconds each request may take (default 10)
+      --slow S               seconds after which a channel that plays is slow
+                             (default 3)
+      --per-host N           connections to one host at once (default 2)
+      --jobs N               connections at once (default 32)
+      --retries N            tries again after a timeout, a failed connection
+                             or a 429 or 5xx status, waiting longer each time
+                             (default 2)
+      --budget S             seconds for the whole check; what it did not
+                             reach stays unmarked (default: no limit)
+      --drop STATUS[,STATUS...]
+                             remove channels of these statuses: dead, geo,
+                             timeout, slow, not-checked
+      --prefer-working       check the backup addresses too, and put the first
+                             that plays before a first address that does not
+                             Ctrl-C ends the check: what was checked is
+                             written, and the program then ends by the signal
+
 Exit status:
   0  every input was converted
   1  an input failed: a conversion, decoding or file error, an input that
@@ -172,11 +205,15 @@ struct Options {
     bool groupsByName = false;
     std::vector<std::string> renames;  // REGEX=REPLACEMENT
     bool nameFromTvgName = false;
+    bool checkLinks = false;
+    platform::LinkCheckOptions links;
+    playlist::LinkMarking marking;
+    bool linkOptions = false;  // one of the check's own options was given
     std::vector<std::string> inputs;
 
     bool Operates() const noexcept {
         return !dedupe.empty() || !filters.empty() || listGroups || !sort.empty() ||
-               !renames.empty() || nameFromTvgName;
+               !renames.empty() || nameFromTvgName || checkLinks;
     }
 };
 
@@ -275,6 +312,25 @@ bool ChooseWord(std::string_view option, std::string_view word, std::string_view
     return true;
 }
 
+// A number of `option` from `min` to `max`; false, after saying so, for any
+// other text.
+bool ChooseNumber(std::string_view option, const char* text, double min, double max,
+                  double& value) {
+    char* end = nullptr;
+    errno = 0;
+    const double number = std::strtod(text, &end);
+    if (end == text || *end != '\0' || errno != 0 || !(number >= min && number <= max)) {
+        Say(std::string(option) + " takes a number from " + std::to_string(static_cast<int>(min)) +
+            " to " + std::to_string(static_cast<int>(max)) + ", not \"" + text + "\"");
+        return false;
+    }
+    value = number;
+    return true;
+}
+
+// The options of the link check; false, after saying why, for a wrong value.
+bool ChooseLinkOption(int option, const char* text, Options& options);
+
 // Returns the exit status to stop with, or nothing to go on.
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     enum {
@@ -296,6 +352,15 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         kGroupOrder,
         kRename,
         kNameFrom,
+        kCheckLinks,
+        kTimeout,
+        kSlow,
+        kPerHost,
+        kJobs,
+        kRetries,
+        kBudget,
+        kDrop,
+        kPreferWorking,
     };
     const option longOptions[] = {
         {"to", required_argument, nullptr, 't'},
@@ -323,6 +388,15 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         {"group-order", required_argument, nullptr, kGroupOrder},
         {"rename", required_argument, nullptr, kRename},
         {"name-from", required_argument, nullptr, kNameFrom},
+        {"check-links", no_argument, nullptr, kCheckLinks},
+        {"timeout", required_argument, nullptr, kTimeout},
+        {"slow", required_argument, nullptr, kSlow},
+        {"per-host", required_argument, nullptr, kPerHost},
+        {"jobs", required_argument, nullptr, kJobs},
+        {"retries", required_argument, nullptr, kRetries},
+        {"budget", required_argument, nullptr, kBudget},
+        {"drop", required_argument, nullptr, kDrop},
+        {"prefer-working", no_argument, nullptr, kPreferWorking},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -433,6 +507,21 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                 options.nameFromTvgName = true;
                 break;
             }
+            case kCheckLinks:
+                options.checkLinks = true;
+                break;
+            case kTimeout:
+            case kSlow:
+            case kPerHost:
+            case kJobs:
+            case kRetries:
+            case kBudget:
+            case kDrop:
+            case kPreferWorking:
+                if (!ChooseLinkOption(option - kTimeout, optarg, options)) {
+                    return kUsage;
+                }
+                break;
             case 'h':
                 std::cout << kHelp;
                 return kSuccess;
@@ -473,6 +562,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         problem = "the list operations make one list: use --output, not --output-dir";
     } else if (several && options.inputs.empty()) {
         problem = "--output-dir needs input files";
+    } else if (options.linkOptions && !options.checkLinks) {
+        problem = "the link check's options need --check-links";
     } else if (options.joinBackups && options.reading != playlist::rdExtended) {
         problem = "--join-backups needs --extended";
     } else if (several) {
@@ -488,6 +579,75 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         return kUsage;
     }
     return std::nullopt;
+}
+
+bool ChooseLinkOption(int option, const char* text, Options& options) {
+    // In the order of the options' enumeration, from --timeout on.
+    enum { kTimeout, kSlow, kPerHost, kJobs, kRetries, kBudget, kDrop, kPreferWorking };
+    options.linkOptions = true;
+    platform::LinkCheckOptions& links = options.links;
+    const auto seconds = [](double s) {
+        return std::chrono::milliseconds(static_cast<long long>(std::llround(s * 1000)));
+    };
+    double value = 0;
+    switch (option) {
+        case kTimeout:
+        case kSlow:
+        case kBudget: {
+            const char* name = option == kTimeout ? "--timeout"
+                               : option == kSlow  ? "--slow"
+                                                  : "--budget";
+            if (!ChooseNumber(name, text, option == kTimeout ? 0.1 : 0, 86400, value)) {
+                return false;
+            }
+            (option == kTimeout ? links.timeout
+             : option == kSlow  ? links.slowAfter
+                                : links.budget) = seconds(value);
+            return true;
+        }
+        case kPerHost:
+        case kJobs:
+        case kRetries: {
+            const char* name = option == kPerHost ? "--per-host"
+                               : option == kJobs  ? "--jobs"
+                                                  : "--retries";
+            if (!ChooseNumber(name, text, option == kRetries ? 0 : 1, 1000, value) ||
+                value != std::floor(value)) {
+                if (value != std::floor(value)) {
+                    Say(std::string(name) + " takes a whole number, not \"" + text + "\"");
+                }
+                return false;
+            }
+            (option == kPerHost ? links.perHost
+             : option == kJobs  ? links.jobs
+                                : links.retries) = static_cast<unsigned>(value);
+            return true;
+        }
+        case kDrop: {
+            std::string_view list = text;
+            while (true) {
+                const std::size_t comma = std::min(list.find(','), list.size());
+                std::string word;
+                if (!ChooseOne("--drop", list.substr(0, comma),
+                               {"dead", "geo", "timeout", "slow", "not-checked"}, word)) {
+                    return false;
+                }
+                for (std::size_t s = 0; s < platform::kLinkStatuses; ++s) {
+                    const auto status = static_cast<platform::LinkStatus>(s);
+                    if (platform::LinkStatusName(status) == word) {
+                        options.marking.drop.push_back(status);
+                    }
+                }
+                if (comma == list.size()) {
+                    return true;
+                }
+                list.remove_prefix(comma + 1);
+            }
+        }
+        default:
+            options.marking.preferWorking = true;
+            return true;
+    }
 }
 
 enum class Result { kConverted, kNotice, kFailed };
@@ -914,6 +1074,64 @@ void ReportOperations(std::size_t inputs, const playlist::WorkbenchCounts& count
     Say(shown, Counted(counts.out, "channel", "channels") + " out");
 }
 
+// Checks the list's addresses and marks it, as counted in `counts`. The
+// first interruption ends the check, and what was checked is still written;
+// a live count goes to standard error when it is a terminal.
+bool CheckListLinks(const Options& options, const Job& job, playlist::M3uList& list,
+                    playlist::WorkbenchCounts& counts) {
+    playlist::LinkMarking marking = options.marking;
+    marking.groups = job.target == playlist::tfTxt;
+    const std::vector<std::string> addresses = playlist::LinkAddresses(list, marking.preferWorking);
+    const bool live = !job.quiet && cli::StandardErrorIsTerminal();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point shown{};
+    const auto progress = [&](std::size_t checked, std::size_t total) {
+        const Clock::time_point now = Clock::now();
+        if (live && (checked == total || now - shown >= std::chrono::milliseconds(100))) {
+            shown = now;
+            cli::WriteStandardError("\r" + std::string(kProgram) + ": checking links: " +
+                                    std::to_string(checked) + "/" + std::to_string(total));
+        }
+    };
+    platform::CancelToken stop;
+    std::vector<platform::LinkVerdict> verdicts;
+    try {
+        const cli::DivertedInterruption diverted(stop);
+        verdicts = platform::CheckLinks(addresses, options.links, stop, progress);
+    } catch (const std::exception& e) {
+        Say("link check", e.what());
+        return false;
+    }
+    if (live) {
+        cli::WriteStandardError("\n");
+    }
+    const playlist::LinkCounts& found =
+        *(counts.links = playlist::MarkLinks(list, verdicts, marking));
+    counts.out -= found.dropped;
+    if (job.quiet) {
+        return true;
+    }
+    std::string summary;
+    for (std::size_t s = 0; s < platform::kLinkStatuses; ++s) {
+        if (const std::size_t n = found.channels[s]; n != 0) {
+            std::string name(platform::LinkStatusName(static_cast<platform::LinkStatus>(s)));
+            std::replace(name.begin(), name.end(), '-', ' ');
+            summary += (summary.empty() ? "" : ", ") + std::to_string(n) + ' ' + name;
+        }
+    }
+    Say("link check", Counted(list.channels.size() + found.dropped, "channel", "channels") +
+                          (summary.empty() ? "" : ": " + summary) +
+                          (stop.Cancelled() ? " (interrupted)" : ""));
+    if (found.backupsPutFirst != 0) {
+        Say("link check", "put " + Counted(found.backupsPutFirst, "backup", "backups") +
+                              " that play before their first address");
+    }
+    if (found.dropped != 0) {
+        Say("link check", "dropped " + Counted(found.dropped, "channel", "channels"));
+    }
+    return true;
+}
+
 // Merges the inputs into one list, runs the operations on it and writes it
 // to the one output: each input is read whole first, and a failure to read
 // one writes nothing.
@@ -938,7 +1156,7 @@ int RunWorkbench(const Options& options, const Job& job) {
     playlist::M3uList list;
     // A merge alone needs no channel apart: the lists' bodies follow each
     // other under the headers merged.
-    const bool apart = ops.Any() || options.listGroups;
+    const bool apart = ops.Any() || options.listGroups || options.checkLinks;
     std::string bodies;
     std::size_t channels = 0;
     cli::OutputGuard guard;
@@ -986,6 +1204,9 @@ int RunWorkbench(const Options& options, const Job& job) {
         }
     } catch (const std::exception& e) {
         Say("list operations", e.what());
+        return kFailed;
+    }
+    if (options.checkLinks && !CheckListLinks(options, job, list, counts)) {
         return kFailed;
     }
     if (!job.quiet) {

@@ -220,8 +220,12 @@ std::pair<std::string, std::vector<std::pair<std::string, std::string>>> Address
 
 std::string Seconds(milliseconds ms) {
     const auto tenths = (ms.count() + 50) / 100;
-    return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") +
-           " s";
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) {
+        text += '.';
+        text += static_cast<char>('0' + tenths % 10);
+    }
+    return text + " s";
 }
 
 // One address being checked: the request it is at, and what it went through.
@@ -262,13 +266,14 @@ class Checker {
             auto [url, headers] = Addressed(addresses[i]);
             if (!IsHttp(url)) {
                 verdicts_[i].status = LinkStatus::kNotChecked;
-                verdicts_[i].reason = SchemeOf(url).empty()
-                                          ? "not an address"
-                                          : "the " + LowerAscii(SchemeOf(url)) + " scheme is not checked";
+                verdicts_[i].reason = SchemeOf(url).empty() ? "not an address"
+                                                            : "the " + LowerAscii(SchemeOf(url)) +
+                                                                  " scheme is not checked";
                 Checked(1);
                 continue;
             }
-            if (const auto [at, added] = seen.try_emplace(std::string(Trim(addresses[i])), checks_.size());
+            if (const auto [at, added] =
+                    seen.try_emplace(std::string(Trim(addresses[i])), checks_.size());
                 !added) {
                 checks_[at->second].given.push_back(i);
                 continue;
@@ -383,7 +388,8 @@ class Checker {
         const auto retry = [&](LinkStatus status, std::string why) {
             if (check.tries < options_.retries) {
                 ++check.tries;
-                parked_.emplace(Clock::now() + options_.backOff * (1u << std::min(check.tries - 1, 16u)), c);
+                parked_.emplace(
+                    Clock::now() + options_.backOff * (1u << std::min(check.tries - 1, 16u)), c);
                 return;
             }
             check.ms += response.elapsed;

@@ -43,10 +43,10 @@ struct LinkVerdict {
 struct LinkCheckOptions {
     std::chrono::milliseconds timeout{10'000};  // for each request
     std::chrono::milliseconds slowAfter{3'000};
-    std::chrono::milliseconds budget{0};  // for the whole check; 0: none
-    unsigned perHost = 2;                 // connections to one host and port at once
-    unsigned jobs = 32;                   // connections at once
-    unsigned retries = 2;                 // after a timeout, a failed connection, a 429 or 5xx
+    std::chrono::milliseconds budget{0};     // for the whole check; 0: none
+    unsigned perHost = 2;                    // connections to one host and port at once
+    unsigned jobs = 32;                      // connections at once
+    unsigned retries = 2;                    // after a timeout, a failed connection, a 429 or 5xx
     std::chrono::milliseconds backOff{500};  // before the first retry, doubled for each next
     unsigned redirects = 5;
 };

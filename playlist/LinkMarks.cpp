@@ -33,8 +33,8 @@ LinkCounts MarkLinks(M3uList& list, const std::vector<platform::LinkVerdict>& ve
     statuses.reserve(list.channels.size());
     std::size_t next = 0;
     for (M3uChannel& channel : list.channels) {
-        const std::size_t n =
-            std::min(channel.addresses.size(), marking.preferWorking ? channel.addresses.size() : 1);
+        const std::size_t n = std::min(channel.addresses.size(),
+                                       marking.preferWorking ? channel.addresses.size() : 1);
         if (next + n > verdicts.size()) {
             throw std::invalid_argument("fewer verdicts than addresses");
         }
@@ -80,7 +80,8 @@ LinkCounts MarkLinks(M3uList& list, const std::vector<platform::LinkVerdict>& ve
     std::vector<std::pair<LinkStatus, M3uChannel>> kept;
     kept.reserve(list.channels.size());
     for (std::size_t i = 0; i < list.channels.size(); ++i) {
-        if (std::find(marking.drop.begin(), marking.drop.end(), statuses[i]) != marking.drop.end()) {
+        if (std::find(marking.drop.begin(), marking.drop.end(), statuses[i]) !=
+            marking.drop.end()) {
             ++counts.dropped;
         } else {
             kept.emplace_back(statuses[i], std::move(list.channels[i]));

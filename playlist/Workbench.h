@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/TextTools.h"
+#include "playlist/LinkMarks.h"
 #include "playlist/M3uList.h"
 
 // The operations on a whole list, in the order they apply: rename, filter,
@@ -52,6 +53,8 @@ struct WorkbenchCounts {
     // --dedupe address: (name kept, name dropped) where they differ.
     std::vector<std::pair<std::string, std::string>> otherNames;
     std::size_t out = 0;
+    // What the link check found, when it ran.
+    std::optional<LinkCounts> links;
 };
 
 // A rename rule as the user writes it, REGEX=REPLACEMENT: the first "=" not

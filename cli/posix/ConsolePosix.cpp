@@ -32,6 +32,10 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
+bool StandardErrorIsTerminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
 std::string ForStandardError(std::string_view utf8) {
     static const bool utf8Locale = platform::IsUtf8(platform::SystemCodePage());
     if (utf8Locale) {

@@ -51,6 +51,10 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     return arguments;
 }
 
+bool StandardErrorIsTerminal() {
+    return ErrorIsConsole();
+}
+
 // A console is written in UTF-16 (WriteStandardError); a file or a pipe gets
 // UTF-8, which holds every file name, where the console's code page would
 // leave question marks of the names it cannot hold.

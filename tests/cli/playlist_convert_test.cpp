@@ -16,12 +16,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/FileBytes.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/ScopedLocale.h"
 #include "support/TempDir.h"
 
@@ -1240,6 +1242,115 @@ TEST_F(PlaylistConvertTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
         EXPECT_NE(run.err.find("playlist-convert: standard output: "), std::string::npos)
             << run.err;
     }
+}
+
+// A check's marks with their times left out, which vary from run to run.
+std::string WithoutTimes(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"(check-ms="\d+")"), R"(check-ms="T")");
+}
+
+HttpReply LinkAnswer(std::string_view path, std::string_view) {
+    HttpReply reply;
+    if (path == "/ok") {
+        reply.body = "stream bytes";
+    } else if (path == "/forbidden") {
+        reply.status = 403;
+    } else if (path.starts_with("/stall")) {
+        reply.body = "late";
+        reply.delay = std::chrono::seconds(30);
+    } else {
+        reply.status = 404;
+    }
+    return reply;
+}
+
+TEST_F(PlaylistConvertTest, CheckLinksMarksEachChannelAndDropsOnlyWhatItIsAsked) {
+    const LoopbackHttpServer server(1, LinkAnswer);
+    Put("list.m3u",
+        "#EXTM3U\n"
+        "#EXTINF:-1 group-title=\"G\",A\n" +
+            server.Url("/ok") +
+            "\n"
+            "#EXTINF:-1 check-status=\"dead\",B\n" +
+            server.Url("/gone") + "\n" + server.Url("/ok") +
+            "\n"
+            "#EXTINF:-1,C\n" +
+            server.Url("/forbidden") +
+            "\n"
+            "#EXTINF:-1,D\nrtmp://127.0.0.1/live\n"
+            "#EXTINF:-1,E\n" +
+            server.Url("/gone") + "\n");
+    Outcome run = Convert({"-x", "--check-links", "--prefer-working", "--drop", "dead", "--bom",
+                           "no", "--eol", "lf", "--report", "r.json", "-o", "out.m3u", "list.m3u"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(WithoutTimes(Get("out.m3u")),
+              "#EXTM3U\n"
+              "#EXTINF:-1 group-title=\"G\" check-status=\"ok\" check-ms=\"T\",A\n" +
+                  server.Url("/ok") +
+                  "\n"
+                  "#EXTINF:-1 check-status=\"ok\" check-ms=\"T\",B\n" +
+                  server.Url("/ok") + "\n" + server.Url("/gone") +
+                  "\n"
+                  "#EXTINF:-1 check-status=\"geo\" check-ms=\"T\",C\n" +
+                  server.Url("/forbidden") +
+                  "\n"
+                  "#EXTINF:-1 check-status=\"not-checked\",D\nrtmp://127.0.0.1/live\n");
+    EXPECT_NE(run.err.find("link check: 5 channels: 2 ok, 1 geo, 1 dead, 1 not checked\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("put 1 backup that play"), std::string::npos) << run.err;
+    const auto report = nlohmann::json::parse(Get("r.json"));
+    EXPECT_EQ(report["links"], nlohmann::json::parse(R"({
+        "channels": {"ok": 2, "slow": 0, "geo": 1, "dead": 1, "timeout": 0, "not_checked": 1,
+                     "not_reached": 0},
+        "backups_put_first": 1, "dropped": 1})"));
+    EXPECT_EQ(report["operations"]["channels_out"], 4);
+
+    // TXT holds no attributes: a group for each status but ok, after the rest.
+    run = Convert(
+        {"-x", "--check-links", "--to", "txt", "--bom", "no", "--eol", "lf", "-q", "list.m3u"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "G,#genre#\nA," + server.Url("/ok") +
+                           "\n"
+                           "geo,#genre#\nC," +
+                           server.Url("/forbidden") +
+                           "\n"
+                           "dead,#genre#\nB," +
+                           server.Url("/gone") + "\nB," + server.Url("/ok") +
+                           "\n"
+                           "E," +
+                           server.Url("/gone") +
+                           "\n"
+                           "not-checked,#genre#\nD,rtmp://127.0.0.1/live\n");
+    EXPECT_EQ(run.err, "");
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-x", "--timeout", "5", "-o", "o.m3u", "list.m3u"},
+          {"-x", "--check-links", "--drop", "alive", "-o", "o.m3u", "list.m3u"},
+          {"-x", "--check-links", "--per-host", "0", "-o", "o.m3u", "list.m3u"},
+          {"--check-links", "-o", "o.m3u", "list.m3u"}}) {
+        SCOPED_TRACE(args[1] + " " + args[2]);
+        EXPECT_EQ(Convert(args).status, 2);
+    }
+}
+
+TEST_F(PlaylistConvertTest, AnInterruptedCheckWritesWhatItCheckedAndDiesOfTheSignal) {
+    const LoopbackHttpServer server(1, LinkAnswer);
+    Put("list.m3u", "#EXTM3U\n#EXTINF:-1,A\n" + server.Url("/ok") + "\n#EXTINF:-1,B\n" +
+                        server.Url("/stall") + "\n");
+    Put("out.m3u", "old");
+    const pid_t pid =
+        Start({"-x", "--check-links", "--eol", "lf", "--bom", "no", "-o", "out.m3u", "list.m3u"});
+    while (server.Requests() < 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGINT);
+    const Outcome run = Finish(pid);
+    EXPECT_EQ(run.signal, SIGINT) << run.err;
+    EXPECT_EQ(WithoutTimes(Get("out.m3u")),
+              "#EXTM3U\n#EXTINF:-1 check-status=\"ok\" check-ms=\"T\",A\n" + server.Url("/ok") +
+                  "\n#EXTINF:-1,B\n" + server.Url("/stall") + "\n");
+    EXPECT_NE(run.err.find("1 not reached (interrupted)"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -124,7 +124,8 @@ HttpReply Answer(std::string_view path, std::string_view head) {
         return Code(503);
     }
     if (path == "/agent") {
-        return (std::string(head) + "\r\n").find("\r\nUser-Agent: TestPlayer/1.0\r\n") != std::string::npos
+        return (std::string(head) + "\r\n").find("\r\nUser-Agent: TestPlayer/1.0\r\n") !=
+                       std::string::npos
                    ? Body("for players only")
                    : Code(403);
     }
@@ -135,7 +136,8 @@ class LinkCheck : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         // The check goes straight to the loopback server, whatever the machine's proxy.
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        for (const char* name :
+             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
 #ifdef _WIN32
             _putenv_s(name, "");
 #else
@@ -248,7 +250,8 @@ TEST_F(LinkCheck, StopsOnCancelAndWhenTheBudgetIsSpent) {
         cancel_.Cancel();
     });
     const auto started = std::chrono::steady_clock::now();
-    std::vector<platform::LinkVerdict> verdicts = platform::CheckLinks(addresses, options_, cancel_);
+    std::vector<platform::LinkVerdict> verdicts =
+        platform::CheckLinks(addresses, options_, cancel_);
     canceller.join();
     // Well before any server answers: the check does not wait for its transfers.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);

@@ -100,3 +100,41 @@ TEST(M3uList, MergesEpgAddressesWithoutRepeats) {
 }
 
 }  // namespace
+
+TEST(M3uList, SetsAnAttributeInPlaceOrAfterTheOthers) {
+    const struct {
+        std::string entry, expected;
+    } cases[] = {
+        {"#EXTINF:-1,A", "#EXTINF:-1 check-status=\"ok\",A"},
+        {"#EXTINF:-1 group-title=\"x, y\",A, B",
+         "#EXTINF:-1 group-title=\"x, y\" check-status=\"ok\",A, B"},
+        {"#EXTINF:-1 check-status=\"dead\" tvg-id=\"a\",A",
+         "#EXTINF:-1 check-status=\"ok\" tvg-id=\"a\",A"},
+        {"#EXTINF:-1 my-check-status=\"x\",A",
+         "#EXTINF:-1 my-check-status=\"x\" check-status=\"ok\",A"},
+        {"#EXTINF:-1", "#EXTINF:-1 check-status=\"ok\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        M3uList list = ReadM3uList("#EXTM3U\n#EXTGRP:G\n" + c.entry + "\nhttp://a\n");
+        ASSERT_EQ(list.channels.size(), 1u);
+        list.SetAttribute(list.channels[0], "check-status", "ok");
+        EXPECT_EQ(playlist::M3uText(list), "#EXTM3U\n#EXTGRP:G\n" + c.expected + "\nhttp://a\n");
+    }
+    // A group set so wins over the #EXTGRP line, as the reading has it.
+    M3uList list = ReadM3uList("#EXTM3U\n#EXTGRP:G\n#EXTINF:-1,A\nhttp://a\n");
+    list.SetAttribute(list.channels[0], "group-title", "dead");
+    EXPECT_EQ(list.channels[0].group, "dead");
+    EXPECT_EQ(list.channels[0].name, "A");
+}
+
+TEST(M3uList, PutsABackupFirstWithTheLinesBetweenLeftInPlace) {
+    M3uList list = ReadM3uList(
+        "#EXTM3U\n#EXTINF:-1,A\n\"http://a/1\"\n#EXTVLCOPT:x=1\nhttp://a/2\nhttp://a/3\n");
+    list.Rename(list.channels[0], "A2");
+    list.PutFirst(list.channels[0], 2);
+    EXPECT_EQ(playlist::M3uText(list),
+              "#EXTM3U\n#EXTINF:-1,A2\nhttp://a/3\n#EXTVLCOPT:x=1\nhttp://a/2\n\"http://a/1\"\n");
+    EXPECT_EQ(list.channels[0].addresses,
+              (std::vector<std::string_view>{"http://a/3", "http://a/2", "http://a/1"}));
+}

@@ -56,12 +56,16 @@ class LoopbackHttpServer {
 #ifdef _WIN32
     using Socket = SOCKET;
     static constexpr Socket kNoSocket = INVALID_SOCKET;
-    static void CloseSocket(Socket s) { ::closesocket(s); }
+    static void CloseSocket(Socket s) {
+        ::closesocket(s);
+    }
     static constexpr int kSendFlags = 0;
 #else
     using Socket = int;
     static constexpr Socket kNoSocket = -1;
-    static void CloseSocket(Socket s) { ::close(s); }
+    static void CloseSocket(Socket s) {
+        ::close(s);
+    }
     static constexpr int kSendFlags = MSG_NOSIGNAL;
 #endif
 
@@ -92,15 +96,23 @@ class LoopbackHttpServer {
     }
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
-    ~LoopbackHttpServer() { Stop(); }
+    ~LoopbackHttpServer() {
+        Stop();
+    }
 
-    std::uint16_t Port(std::size_t i = 0) const { return listeners_[i]->port; }
+    std::uint16_t Port(std::size_t i = 0) const {
+        return listeners_[i]->port;
+    }
     std::string Url(std::string_view path, std::size_t port = 0) const {
         return "http://127.0.0.1:" + std::to_string(Port(port)) + std::string(path);
     }
     // The most requests port `i` was answering at one time.
-    unsigned MostAtOnce(std::size_t i = 0) const { return listeners_[i]->most.load(); }
-    std::size_t Requests() const { return requests_.load(); }
+    unsigned MostAtOnce(std::size_t i = 0) const {
+        return listeners_[i]->most.load();
+    }
+    std::size_t Requests() const {
+        return requests_.load();
+    }
 
   private:
     struct Listener {
@@ -160,7 +172,8 @@ class LoopbackHttpServer {
                 }
                 std::lock_guard lock(mutex_);
                 open_.insert(client);
-                connections_.emplace_back([this, client, l = listener.get()] { Serve(client, *l); });
+                connections_.emplace_back(
+                    [this, client, l = listener.get()] { Serve(client, *l); });
             }
         }
     }
@@ -180,9 +193,10 @@ class LoopbackHttpServer {
     bool Sleep(std::chrono::milliseconds time) {
         const auto end = std::chrono::steady_clock::now() + time;
         while (!stopping_ && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::min(
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()),
-                std::chrono::milliseconds(10)));
+            std::this_thread::sleep_for(
+                std::min(std::chrono::duration_cast<std::chrono::milliseconds>(
+                             end - std::chrono::steady_clock::now()),
+                         std::chrono::milliseconds(10)));
         }
         return !stopping_;
     }
@@ -231,7 +245,8 @@ class LoopbackHttpServer {
         }
         if (reply.kind == HttpReply::Kind::kReset) {
             linger hard{1, 0};
-            ::setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
+            ::setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard),
+                         sizeof hard);
             return false;
         }
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Status\r\n";
