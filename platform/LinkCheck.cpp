@@ -43,7 +43,7 @@ constexpr std::size_t kFirstBytes = 16 * 1024;
 // Master playlists that name other masters before a media one.
 constexpr unsigned kPlaylistLevels = 3;
 // How often the loop looks at the cancel token, at the longest.
-constexpr milliseconds kTick{100};
+constexpr milliseconds kTick{50};
 
 char Lower(char c) noexcept {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

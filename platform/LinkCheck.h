@@ -56,7 +56,7 @@ using LinkProgress = std::function<void(std::size_t checked, std::size_t total)>
 
 // A verdict for each of `addresses`, in order; an address given twice is
 // fetched once. `progress` is called on the calling thread as verdicts come.
-// A cancel is seen within about 100 ms: the transfers under way are dropped
+// A cancel is seen within about 50 ms: the transfers under way are dropped
 // and what had no verdict yet is kNotReached, as it is once `budget` is spent.
 // Throws std::runtime_error when the system's HTTP client cannot start.
 std::vector<LinkVerdict> CheckLinks(const std::vector<std::string>& addresses,

@@ -62,7 +62,8 @@ struct Transfer {
     std::unique_ptr<curl_slist, ListDeleter> headers;
     Request request;
     Response response;
-    bool stopped = false;  // by the check, or at its byte cap
+    bool enough = false;   // the check read what it needs
+    bool stopped = false;  // and reading was cut off there
     Clock::time_point started;
 };
 
@@ -84,14 +85,25 @@ extern "C" size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// A rest of a body up to this is read to its end once the check has enough,
+// so that the connection serves the next request instead of being closed.
+constexpr curl_off_t kDrained = 64 * 1024;
+
 extern "C" size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
-    std::string& body = transfer.response.body;
-    const std::size_t room = transfer.request.maxBytes - body.size();
-    body.append(data, std::min(size * count, room));
-    if (body.size() >= transfer.request.maxBytes || !transfer.request.wantMore(transfer.response)) {
-        transfer.stopped = true;
-        return CURL_WRITEFUNC_ERROR;
+    if (!transfer.enough) {
+        std::string& body = transfer.response.body;
+        body.append(data, std::min(size * count, transfer.request.maxBytes - body.size()));
+        transfer.enough = body.size() >= transfer.request.maxBytes ||
+                          !transfer.request.wantMore(transfer.response);
+    }
+    if (transfer.enough) {
+        curl_off_t length = -1;
+        curl_easy_getinfo(transfer.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length < 0 || length > kDrained) {
+            transfer.stopped = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
     }
     return size * count;
 }
@@ -122,7 +134,7 @@ class CurlTransfers final : public Transfers {
             curl_easy_reset(transfer->easy.get());
             transfer->headers.reset();
             transfer->response = {};
-            transfer->stopped = false;
+            transfer->enough = transfer->stopped = false;
         } else {
             transfer = std::make_unique<Transfer>();
             transfer->easy.reset(curl_easy_init());

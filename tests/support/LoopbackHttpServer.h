@@ -113,6 +113,9 @@ class LoopbackHttpServer {
     std::size_t Requests() const {
         return requests_.load();
     }
+    std::size_t Connections() const {
+        return connectionsMade_.load();
+    }
 
   private:
     struct Listener {
@@ -170,6 +173,7 @@ class LoopbackHttpServer {
                 if (client == kNoSocket) {
                     continue;
                 }
+                ++connectionsMade_;
                 std::lock_guard lock(mutex_);
                 open_.insert(client);
                 connections_.emplace_back(
@@ -228,8 +232,7 @@ class LoopbackHttpServer {
             unsigned most = listener.most.load();
             while (now > most && !listener.most.compare_exchange_weak(most, now)) {
             }
-            open = Answer(s, handler_(path, head));
-            --listener.now;
+            open = Answer(s, handler_(path, head), listener.now);
         }
         {
             std::lock_guard lock(mutex_);
@@ -238,9 +241,13 @@ class LoopbackHttpServer {
         CloseSocket(s);
     }
 
-    // False when the connection is to be closed.
-    bool Answer(Socket s, const HttpReply& reply) {
-        if (!Sleep(reply.delay)) {
+    // False when the connection is to be closed. `serving` counts down as
+    // the answer begins, so that a client's next request is not counted
+    // with this one.
+    bool Answer(Socket s, const HttpReply& reply, std::atomic<unsigned>& serving) {
+        const bool slept = Sleep(reply.delay);
+        --serving;
+        if (!slept) {
             return false;
         }
         if (reply.kind == HttpReply::Kind::kReset) {
@@ -271,6 +278,7 @@ class LoopbackHttpServer {
     std::vector<std::unique_ptr<Listener>> listeners_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> requests_{0};
+    std::atomic<std::size_t> connectionsMade_{0};
     std::thread acceptor_;
     std::mutex mutex_;
     std::set<Socket> open_;
