@@ -212,7 +212,16 @@ class LoopbackHttpServer {
         while (open && !stopping_) {
             std::size_t end;
             while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
-                const int got = ::recv(s, buffer, sizeof buffer, 0);
+                // Looked at now and then: a stop does not wake a waiting recv everywhere.
+                fd_set set;
+                FD_ZERO(&set);
+                FD_SET(s, &set);
+                timeval wait{0, 20'000};
+                const int ready = ::select(static_cast<int>(s) + 1, &set, nullptr, nullptr, &wait);
+                if (ready == 0 && !stopping_) {
+                    continue;
+                }
+                const int got = ready < 0 || stopping_ ? 0 : ::recv(s, buffer, sizeof buffer, 0);
                 if (got <= 0) {
                     open = false;
                     break;
