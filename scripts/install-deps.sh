@@ -13,6 +13,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # engine and text layer
   libicu-dev locales libc-l10n
+  # the link check's HTTP transfers
+  libcurl4-openssl-dev
   # window
   qt6-base-dev qt6-qpa-plugins libqscintilla2-qt6-dev
   fonts-wqy-microhei qt6-translations-l10n
