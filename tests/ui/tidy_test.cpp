@@ -64,12 +64,15 @@ class TidyTest : public QObject, FileCommandsFixture {
     }
     void cleanup() { TearDown(); }
 
+    // And so is the link check.
     void isAnEntryOfBothPanesMenus() {
         for (TMemo* pane : {form->Memo1, form->Memo2}) {
             const std::unique_ptr<QMenu> menu(pane->createContextMenu());
             QVERIFY(menu->actions().contains(form->tidyAction()));
+            QVERIFY(menu->actions().contains(form->checkLinksAction()));
         }
         QCOMPARE(form->tidyAction()->text(), QStringLiteral("整理列表…"));
+        QCOMPARE(form->checkLinksAction()->text(), QStringLiteral("检查链接…"));
     }
 
     // A file merged, a group left out, sorted by group then name: the result

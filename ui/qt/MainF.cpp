@@ -22,6 +22,7 @@
 #include "ui/commands/Commands.h"
 #include "ui/commands/FileNames.h"
 #include "ui/commands/FormLayout.h"
+#include "ui/commands/Links.h"
 #include "ui/commands/Tidy.h"
 #include "ui/qt/Dialogs.h"
 #include "ui/qt/FileDialogs.h"
@@ -222,7 +223,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setStoredTabOrder();
     connectHandlers();
     offerExtendedReading();
-    offerTidying();
+    offerListCommands();
     describeForAssistiveTechnology();
     new PaneFind(this, Memo1, Memo2);
 }
@@ -316,16 +317,27 @@ void TForm1::offerExtendedReading() {
     Memo1->addContextAction(extendedReading_);
 }
 
-void TForm1::offerTidying() {
+// Opt-in commands on whole lists, in both panes' menus.
+void TForm1::offerListCommands() {
     tidy_ = new QAction(qstr(commands::kTidyEntryCaption), this);
     connect(tidy_, &QAction::triggered, this, Application()->guarded([this] { tidyList(); }));
-    Memo1->addContextAction(tidy_);
-    Memo2->addContextAction(tidy_);
+    checkLinks_ = new QAction(qstr(commands::kCheckLinksEntryCaption), this);
+    connect(checkLinks_, &QAction::triggered, this,
+            Application()->guarded([this] { checkLinks(); }));
+    for (TMemo* pane : {Memo1, Memo2}) {
+        pane->addContextAction(tidy_);
+        pane->addContextAction(checkLinks_);
+    }
 }
 
 void TForm1::tidyList() {
     FormWindow window(*this);
     commands::Tidy(window);
+}
+
+void TForm1::checkLinks() {
+    FormWindow window(*this);
+    commands::CheckLinks(window);
 }
 
 // Both panes are plain text to a screen reader; names tell them apart. The

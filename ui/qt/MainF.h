@@ -33,6 +33,8 @@ class TForm1 : public QWidget {
     QAction* extendedReadingAction() const { return extendedReading_; }
     // Both panes' context menu entry that tidies the list.
     QAction* tidyAction() const { return tidy_; }
+    // Both panes' context menu entry that checks the result pane's links.
+    QAction* checkLinksAction() const { return checkLinks_; }
 
     QFrame* Panel1;
     TMemo* Memo1;
@@ -67,8 +69,9 @@ class TForm1 : public QWidget {
     void openDroppedFile(const QString& path);
     void retryDropLater();
     void offerExtendedReading();
-    void offerTidying();
+    void offerListCommands();
     void tidyList();
+    void checkLinks();
     void describeForAssistiveTechnology();
     void alignControls();
     void arrange(const commands::layout::Arrangement& at);
@@ -77,6 +80,7 @@ class TForm1 : public QWidget {
     // menu: off at every start, never saved.
     QAction* extendedReading_ = nullptr;
     QAction* tidy_ = nullptr;
+    QAction* checkLinks_ = nullptr;
     commands::Drops drops_;
 };
 

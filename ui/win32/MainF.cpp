@@ -13,6 +13,7 @@
 #include "text/PaneCapacity.h"
 #include "ui/commands/FormLayout.h"
 #include "ui/commands/FormatChoice.h"
+#include "ui/commands/Links.h"
 #include "ui/commands/Tidy.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/LongTask.h"
@@ -38,6 +39,7 @@ enum ControlId : int {
 // The panes' own context menu entries, apart from the edit commands'.
 constexpr UINT kExtendedReadingEntry = 0x8001;
 constexpr UINT kTidyEntry = 0x8002;
+constexpr UINT kCheckLinksEntry = 0x8003;
 constexpr UINT_PTR kDropRetryTimer = 1;
 
 // A pane's next text, in UTF-8 until it is shown.
@@ -522,6 +524,8 @@ MenuHandle TForm1::CreatePaneMenu(HWND pane) const {
                     kExtendedReadingEntry, Wide(commands::kExtendedReadingCaption).c_str());
     }
     AppendMenuW(menu.get(), MF_STRING, kTidyEntry, Wide(commands::kTidyEntryCaption).c_str());
+    AppendMenuW(menu.get(), MF_STRING, kCheckLinksEntry,
+                Wide(commands::kCheckLinksEntryCaption).c_str());
     return menu;
 }
 
@@ -546,6 +550,9 @@ void TForm1::ShowPaneMenu(HWND pane, LPARAM at) {
             break;
         case kTidyEntry:
             Guarded([this] { commands::Tidy(*this); });
+            break;
+        case kCheckLinksEntry:
+            Guarded([this] { commands::CheckLinks(*this); });
             break;
         case EM_SETSEL:
             SendMessageW(pane, EM_SETSEL, 0, -1);

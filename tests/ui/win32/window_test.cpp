@@ -489,8 +489,8 @@ TEST_F(WindowTest, SplitterResizesOnDropSnapsShutAndCancelsOnEsc) {
 }
 
 // The source pane's menu offers the extended reading, unchecked, and both
-// offer tidying.
-TEST_F(WindowTest, PaneMenusOfferTheExtendedReadingAndTidying) {
+// offer tidying and the link check.
+TEST_F(WindowTest, PaneMenusOfferTheExtendedReadingAndTheListCommands) {
     const auto entry = [](HMENU menu, int fromEnd) {
         const int at = GetMenuItemCount(menu) - fromEnd;
         wchar_t text[64] = {};
@@ -498,15 +498,17 @@ TEST_F(WindowTest, PaneMenusOfferTheExtendedReadingAndTidying) {
         return std::wstring(text);
     };
     const MenuHandle source = form->CreatePaneMenu(form->Memo1);
-    EXPECT_EQ(entry(source.get(), 2), L"扩展读取（M3U 属性、TXT 源）");
-    EXPECT_EQ(GetMenuState(source.get(), static_cast<UINT>(GetMenuItemCount(source.get()) - 2),
+    EXPECT_EQ(entry(source.get(), 3), L"扩展读取（M3U 属性、TXT 源）");
+    EXPECT_EQ(GetMenuState(source.get(), static_cast<UINT>(GetMenuItemCount(source.get()) - 3),
                            MF_BYPOSITION) &
                   MF_CHECKED,
               0u);
-    EXPECT_EQ(entry(source.get(), 1), L"整理列表…");
+    EXPECT_EQ(entry(source.get(), 2), L"整理列表…");
+    EXPECT_EQ(entry(source.get(), 1), L"检查链接…");
     const MenuHandle result = form->CreatePaneMenu(form->Memo2);
-    EXPECT_EQ(entry(result.get(), 1), L"整理列表…");
-    EXPECT_EQ(entry(result.get(), 2), L"");
+    EXPECT_EQ(entry(result.get(), 2), L"整理列表…");
+    EXPECT_EQ(entry(result.get(), 1), L"检查链接…");
+    EXPECT_EQ(entry(result.get(), 3), L"");
 }
 
 // Tidying from a pane's menu: a group left out, sorted by group then name,
