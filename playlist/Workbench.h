@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,32 @@ struct WorkbenchCounts {
 };
 
 WorkbenchCounts Apply(const Operations& operations, M3uList& list);
+
+// Whether every operation asked for decides on one channel at a time
+// (rename, filter, --dedupe exact or address), so a list can go through
+// them as it is read, without being held.
+bool Streams(const Operations& operations) noexcept;
+
+// Those operations, for channels that come one at a time, as Apply would
+// treat them: a channel is renamed in place and told whether it stays. What
+// it holds is the keys of the channels kept, not the channels.
+class ChannelStream {
+  public:
+    explicit ChannelStream(const Operations& operations);
+    ~ChannelStream();
+    ChannelStream(const ChannelStream&) = delete;
+    ChannelStream& operator=(const ChannelStream&) = delete;
+
+    // A renamed channel's text is kept in `home`.
+    bool Take(M3uChannel& channel, M3uList& home);
+    const WorkbenchCounts& Counts() const noexcept { return counts_; }
+
+  private:
+    struct Seen;
+    const Operations& ops_;
+    std::unique_ptr<Seen> seen_;
+    WorkbenchCounts counts_;
+};
 
 // Each group with its channel count, in first-seen order; "" is no group.
 std::vector<std::pair<std::string, std::size_t>> Groups(const M3uList& list);
