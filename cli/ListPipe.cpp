@@ -142,7 +142,7 @@ namespace {
 
 // The pieces channels are read in: larger than a write of the reading
 // before, small beside a list.
-constexpr std::size_t kWindow = 4 << 20;
+constexpr std::size_t kWindow = 1 << 20;
 
 }  // namespace
 
@@ -214,32 +214,17 @@ void SerialWorker::Run() {
     }
 }
 
-ListSink::ListSink(SerialWorker& worker, playlist::M3uList& list)
-    : worker_(worker), list_(&list), reader_([this](playlist::M3uChannel& channel) {
-          list_->channels.push_back(std::move(channel));
-      }) {
+ListSink::ListSink(SerialWorker& reading, SerialWorker& taking, Take take)
+    : reading_(reading),
+      taking_(taking),
+      take_(std::move(take)),
+      reader_([this](playlist::M3uChannel& channel) { batch_.push_back(std::move(channel)); }) {
     filling_.reserve(kWindow + kWindow / 2);
 }
 
-ListSink::ListSink(SerialWorker& worker, playlist::ChannelStream& stream, MergedText& text,
-                   bool firstInput)
-    : worker_(worker),
-      stream_(&stream),
-      text_(&text),
-      firstInput_(firstInput),
-      reader_([this](playlist::M3uChannel& channel) {
-          if (firstInput_) {
-              text_->Header(reader_.Header());
-          }
-          const std::size_t renamed = stream_->Counts().renamed;
-          const bool kept = stream_->Take(channel, renamed_);
-          text_->Channel(channel, firstChannel_, kept);
-          firstChannel_ = false;
-          if (stream_->Counts().renamed != renamed) {
-              renamed_ = {};
-          }
-      }) {
-    filling_.reserve(kWindow + kWindow / 2);
+ListSink::~ListSink() {
+    reading_.Drain();
+    taking_.Drain();
 }
 
 void ListSink::Write(std::string_view bytes) {
@@ -250,7 +235,7 @@ void ListSink::Write(std::string_view bytes) {
 }
 
 void ListSink::Post(bool last) {
-    worker_.Post(
+    reading_.Post(
         [this, piece = std::move(filling_), last]() mutable { Read(std::move(piece), last); });
     filling_ = {};
     if (!last) {
@@ -260,54 +245,48 @@ void ListSink::Post(bool last) {
 
 void ListSink::Finish() {
     Post(true);
-    if (list_ != nullptr) {
-        worker_.Wait();
-    }
+    reading_.Wait();
+    taking_.Wait();
 }
 
-// The worker's part: the piece joins what the reader still needs of the
-// pieces before, and its whole lines are read.
+// The reading's part: the piece joins what the reader still needs of the
+// pieces before, and the channels its whole lines end go to the taking,
+// with the text they point into; what the next lines need of it is copied.
 void ListSink::Read(std::string piece, bool last) {
-    if (window_.empty()) {
-        window_ = std::move(piece);
+    if (!window_) {
+        window_ = std::make_unique<std::string>(std::move(piece));
     } else {
-        window_ += piece;
+        *window_ += piece;
     }
-    const std::size_t cut = last ? window_.size() : window_.rfind('\n') + 1;
-    if (cut != 0 || last) {
-        if (list_ != nullptr) {
-            // Channels point into the window, which the list keeps; what the
-            // next window needs of it is copied there.
-            const std::string_view kept = list_->Keep(std::move(window_));
-            reader_.Read(kept.substr(0, cut), windowAt_);
-            window_ = {};
-            if (!last) {
-                const std::size_t from = reader_.Needed();
-                window_.assign(kept.substr(from - windowAt_));
-                windowAt_ = from;
-            }
-        } else {
-            reader_.Read(std::string_view(window_).substr(0, cut), windowAt_);
-            if (!last) {
-                const std::size_t from = reader_.Needed();
-                window_.erase(0, from - windowAt_);
-                windowAt_ = from;
-            }
-        }
-    }
-    if (!last) {
+    const std::size_t cut = last ? window_->size() : window_->rfind('\n') + 1;
+    if (cut == 0 && !last) {
         return;
     }
-    reader_.Finish();
-    if (list_ != nullptr) {
-        list_->header = reader_.Header();
-        list_->trailing = reader_.Trailing();
-        return;
+    // Room for a channel of every two short lines.
+    constexpr std::size_t kBytesPerChannel = 64;
+    batch_.reserve(window_->size() / kBytesPerChannel);
+    reader_.Read(std::string_view(*window_).substr(0, cut), windowAt_);
+    if (last) {
+        reader_.Finish();
     }
-    if (firstInput_) {
-        text_->Header(reader_.Header());
+    auto batch = std::make_shared<ChannelBatch>();
+    batch->channels = std::move(batch_);
+    batch_ = {};
+    batch->header = reader_.Header();
+    if (last) {
+        batch->last = true;
+        batch->trailing = reader_.Trailing();
+        batch->text = std::move(window_);
+    } else {
+        const std::size_t from = reader_.Needed();
+        auto next = std::make_unique<std::string>();
+        next->reserve(kWindow + kWindow / 2);
+        next->assign(std::string_view(*window_).substr(from - windowAt_));
+        windowAt_ = from;
+        batch->text = std::move(window_);
+        window_ = std::move(next);
     }
-    text_->EndOfInput(reader_.Trailing());
+    taking_.Post([this, batch] { take_(*batch); });
 }
 
 void BodySink::Write(std::string_view bytes) {

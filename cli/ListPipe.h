@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ class BytePipe {
     // own: the side that gave up tells why.
     struct Broken {};
 
-    explicit BytePipe(std::size_t capacity = 16 << 20) : capacity_(capacity) {}
+    explicit BytePipe(std::size_t capacity = 4 << 20) : capacity_(capacity) {}
 
     // The writer's side: waits while the pipe is full.
     void Write(std::string bytes);
@@ -142,40 +143,44 @@ class SerialWorker {
     std::thread thread_;
 };
 
-// One input's M3U, as the extended reading writes it, read into channels on
-// `worker` while more is read: into a list held whole, or each through the
-// operations into the merged text.
+// Channels of an input read together, with the text they point into.
+struct ChannelBatch {
+    std::unique_ptr<std::string> text;
+    std::vector<playlist::M3uChannel> channels;
+    std::string header;  // the input's, as far as it is read
+    bool last = false;   // the input's last, with the lines after its last channel
+    std::string_view trailing;
+};
+
+// One input's M3U, as the extended reading writes it: read into channels on
+// the worker `reading` while more comes, and handed in batches, in order, to
+// `take` on the worker `taking`.
 class ListSink : public ByteSink {
   public:
-    ListSink(SerialWorker& worker, playlist::M3uList& list);
-    ListSink(SerialWorker& worker, playlist::ChannelStream& stream, MergedText& text,
-             bool firstInput);
-    // The worker is done with it first.
-    ~ListSink() override { worker_.Drain(); }
+    using Take = std::function<void(ChannelBatch&)>;
+    ListSink(SerialWorker& reading, SerialWorker& taking, Take take);
+    // The workers are done with it first.
+    ~ListSink() override;
     ListSink(const ListSink&) = delete;
     ListSink& operator=(const ListSink&) = delete;
 
     void Write(std::string_view bytes) override;
-    // After the input's last bytes: what is left is read, and the list held
-    // whole once the worker is done with it.
+    // After the input's last bytes: returns once `take` has had them all.
     void Finish();
 
   private:
     void Post(bool last);
     void Read(std::string piece, bool last);
 
-    SerialWorker& worker_;
-    std::string filling_;  // bytes not yet handed to the worker
-    // The worker's.
-    playlist::M3uList* list_ = nullptr;
-    playlist::ChannelStream* stream_ = nullptr;
-    MergedText* text_ = nullptr;
-    bool firstInput_ = false;
-    bool firstChannel_ = true;
-    playlist::M3uList renamed_;  // the texts of renamed channels, for one channel at a time
+    SerialWorker& reading_;
+    SerialWorker& taking_;
+    Take take_;
+    std::string filling_;  // bytes not yet handed to the reading
+    // The reading's.
     playlist::M3uReader reader_;
-    std::string window_;
+    std::unique_ptr<std::string> window_;
     std::size_t windowAt_ = 0;
+    std::vector<playlist::M3uChannel> batch_;
 };
 
 // One input's M3U after its first line, which the merged header replaces,

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -969,29 +970,83 @@ int RunWorkbench(const Options& options, const Job& job) {
     std::vector<cli::InputReport> told;
     playlist::WorkbenchCounts counts;
     playlist::M3uList list;
+    std::vector<std::size_t> order;  // of the sorted list, which is only written
     // Reads every input and hands the merged list to the pipe; false when
     // one failed, said already.
     const auto readInputs = [&]() -> bool {
         cli::PipeWriter writer(pipe);
         cli::MergedText merged(writer, std::move(otherHeaders));
+        // Without any operation, a merge passes the inputs' text on as it is;
+        // else every channel goes through those that take one at a time,
+        // and the list is held for the rest.
         std::optional<playlist::ChannelStream> stream;
-        if (streams && ops.Any()) {
-            stream.emplace(ops);
+        if (ops.Any() || !streams) {
+            stream.emplace(ops, !streams);
         }
         cli::OutputGuard noGuard;
         std::size_t channels = 0;
-        cli::SerialWorker worker;
+        cli::SerialWorker reader, taker;
+        // Room for a channel of every two short lines of the inputs: growing
+        // would hold the channels twice. Room never written to costs no
+        // memory.
+        constexpr std::size_t kBytesPerChannel = 64;
+        std::vector<std::size_t> roomFor;
+        for (const std::string& input : inputs) {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(cli::PathOf(input), error);
+            roomFor.push_back(error || input == "-" ? 0 : size / kBytesPerChannel);
+        }
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             const Output memory{cli::OutputKind::kStandardOutput, {}, "memory"};
             cli::InputReport& read = told.emplace_back();
             playlist::M3uList one;
+            if (!streams) {
+                one.channels.reserve(
+                    i == 0 ? std::accumulate(roomFor.begin(), roomFor.end(), std::size_t{0})
+                           : roomFor[i]);
+            }
+            playlist::M3uList renamed;  // the texts of a streamed channel renamed
+            bool firstChannel = true;
+            bool firstKept = false;
+            std::vector<bool> kept;
+            const auto intoList = [&](cli::ChannelBatch& batch) {
+                stream->Take(batch.channels, one, kept);
+                for (std::size_t c = 0; c < batch.channels.size(); ++c) {
+                    if (firstChannel) {
+                        firstKept = kept[c];
+                        firstChannel = false;
+                    }
+                    if (kept[c]) {
+                        one.channels.push_back(std::move(batch.channels[c]));
+                    }
+                }
+                one.Keep(std::move(batch.text));
+                if (batch.last) {
+                    one.header = std::move(batch.header);
+                    one.trailing = batch.trailing;
+                }
+            };
+            const auto onward = [&](cli::ChannelBatch& batch) {
+                if (i == 0 && (!batch.channels.empty() || batch.last)) {
+                    merged.Header(batch.header);
+                }
+                stream->Take(batch.channels, renamed, kept);
+                for (std::size_t c = 0; c < batch.channels.size(); ++c) {
+                    merged.Channel(batch.channels[c], firstChannel, kept[c]);
+                    firstChannel = false;
+                }
+                renamed = {};
+                if (batch.last) {
+                    merged.EndOfInput(batch.trailing);
+                }
+            };
             std::optional<cli::ListSink> channelSink;
             std::optional<cli::BodySink> bodySink;
             cli::ByteSink* sink = nullptr;
             if (!streams) {
-                sink = &channelSink.emplace(worker, one);
-            } else if (stream) {
-                sink = &channelSink.emplace(worker, *stream, merged, i == 0);
+                sink = &channelSink.emplace(reader, taker, intoList);
+            } else if (ops.Any()) {
+                sink = &channelSink.emplace(reader, taker, onward);
             } else {
                 sink = &bodySink.emplace(writer, i == 0 ? &merged : nullptr);
             }
@@ -1004,22 +1059,30 @@ int RunWorkbench(const Options& options, const Job& job) {
                 channelSink->Finish();
             }
             channels += read.outcome ? read.outcome->report.channels : 0;
-            if (!streams && i == 0) {
+            if (streams) {
+                continue;
+            }
+            // Lines after the lists before go with this list's first
+            // channel, also when it was dropped.
+            if (!firstChannel && !firstKept) {
+                list.trailing = {};
+            }
+            if (i == 0) {
                 list = std::move(one);
-            } else if (!streams) {
+            } else {
                 list.Merge(std::move(one));
             }
         }
-        worker.Wait();
-        if (stream) {
-            counts = stream->Counts();
-        } else if (!streams) {
+        if (!streams) {
             try {
-                counts = playlist::Apply(ops, list);
+                counts =
+                    playlist::ApplyRest(ops, *stream, list, options.listGroups ? nullptr : &order);
             } catch (const std::exception& e) {
                 Say("list operations", e.what());
                 return false;
             }
+        } else if (stream) {
+            counts = stream->Counts();
         } else {
             counts.in = counts.out = channels;
         }
@@ -1032,9 +1095,11 @@ int RunWorkbench(const Options& options, const Job& job) {
         if (streams) {
             merged.End();
         } else {
-            playlist::WriteM3uText(list,
-                                   [&writer](std::string_view piece) { writer.Write(piece); });
+            playlist::WriteM3uText(
+                list, [&writer](std::string_view piece) { writer.Write(piece); }, order);
             writer.Flush();
+            // Written out, the list goes while the output's conversion ends.
+            list = {};
         }
         return true;
     };

@@ -77,6 +77,10 @@ std::string_view M3uList::Keep(std::string text) {
     return *texts_.back();
 }
 
+void M3uList::Keep(std::unique_ptr<std::string> text) {
+    texts_.push_back(std::move(text));
+}
+
 void M3uList::Rename(M3uChannel& channel, std::string_view name) {
     const View line = channel.text.substr(channel.entryAt, channel.entryLength);
     auto [at, length] = DisplayName(line);
@@ -324,10 +328,12 @@ M3uList ReadM3uList(std::string utf8) {
     return list;
 }
 
-void WriteM3uText(const M3uList& list, const std::function<void(std::string_view)>& write) {
+void WriteM3uText(const M3uList& list, const std::function<void(std::string_view)>& write,
+                  const std::vector<std::size_t>& order) {
     write(list.header);
     write("\n");
-    for (const M3uChannel& channel : list.channels) {
+    for (std::size_t j = 0; j < list.channels.size(); ++j) {
+        const M3uChannel& channel = list.channels[order.empty() ? j : order[j]];
         if (!channel.before.empty()) {
             write(channel.before);
             write("\n");

@@ -63,6 +63,7 @@ class M3uList {
 
     // Text the list's views may point into; it stays where it is as more comes.
     std::string_view Keep(std::string text);
+    void Keep(std::unique_ptr<std::string> text);
 
   private:
     // Each text stays in its own place, also as the list moves or merges.
@@ -139,7 +140,9 @@ void JoinEpgAddresses(std::string& header, std::string_view other);
 std::string JoinedLines(std::string_view first, std::string_view second);
 
 // The list's text, a line break after each line; in pieces to `write`.
+// `order`, when not empty, gives the channels' order: order[j] is the j-th.
 std::string M3uText(const M3uList& list);
-void WriteM3uText(const M3uList& list, const std::function<void(std::string_view)>& write);
+void WriteM3uText(const M3uList& list, const std::function<void(std::string_view)>& write,
+                  const std::vector<std::size_t>& order = {});
 
 }  // namespace playlist

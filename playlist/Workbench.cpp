@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <unordered_map>
 
@@ -69,7 +70,7 @@ std::string_view DedupeKey(Dedupe dedupe, const M3uChannel& channel, std::string
 void CountDuplicate(const Operations& ops, std::string_view firstName, const M3uChannel& duplicate,
                     WorkbenchCounts& counts) {
     ++counts.duplicates;
-    if (ops.dedupe == Dedupe::kAddress &&
+    if (ops.dedupe == Dedupe::kAddress && firstName != duplicate.name &&
         platform::NameKey(firstName) != platform::NameKey(duplicate.name)) {
         counts.otherNames.emplace_back(std::string(firstName), std::string(duplicate.name));
     }
@@ -93,10 +94,15 @@ class KeyIndex {
     template <typename KeyOf>
     std::pair<std::size_t, bool> Insert(std::string_view key, std::size_t index,
                                         const KeyOf& keyOf) {
+        return Insert(key, Hash(key), index, keyOf);
+    }
+
+    template <typename KeyOf>
+    std::pair<std::size_t, bool> Insert(std::string_view key, std::uint32_t hash, std::size_t index,
+                                        const KeyOf& keyOf) {
         if (2 * (count_ + 1) > slots_.size()) {
             Grow();
         }
-        const std::uint32_t hash = Hash(key);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             const std::uint64_t slot = slots_[at];
@@ -114,12 +120,17 @@ class KeyIndex {
         }
     }
 
-  private:
     static std::uint32_t Hash(std::string_view key) noexcept {
         const std::uint64_t hash = std::hash<std::string_view>()(key);
         return static_cast<std::uint32_t>(hash ^ (hash >> 32));
     }
 
+    // A key's slot is fetched from memory while other keys are looked up.
+    void Prefetch(std::uint32_t hash) const noexcept {
+        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
+
+  private:
     void Grow() {
         std::vector<std::uint64_t> old(slots_.size() * 2, 0);
         old.swap(slots_);
@@ -139,21 +150,32 @@ class KeyIndex {
     std::size_t count_ = 0;
 };
 
-// Texts laid end to end, found by their number.
+// Texts found by their number: copied into blocks that never move, or, for
+// texts that outlive the table, where they are.
 class Texts {
   public:
-    std::size_t Count() const noexcept { return starts_.size() - 1; }
-    std::string_view operator[](std::size_t i) const noexcept {
-        return std::string_view(bytes_).substr(starts_[i], starts_[i + 1] - starts_[i]);
-    }
-    void Add(std::string_view text) {
-        bytes_ += text;
-        starts_.push_back(bytes_.size());
+    std::size_t Count() const noexcept { return views_.size(); }
+    std::string_view operator[](std::size_t i) const noexcept { return views_[i]; }
+    void Add(std::string_view text, bool copy) {
+        if (copy && !text.empty()) {
+            constexpr std::size_t kBlock = 1 << 20;
+            if (blocks_.empty() || kBlock - used_ < text.size()) {
+                blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, text.size())));
+                used_ = 0;
+            }
+            char* at = blocks_.back().get() + used_;
+            std::copy(text.begin(), text.end(), at);
+            used_ += text.size();
+            text = std::string_view(at, text.size());
+        }
+        views_.push_back(text);
     }
 
   private:
-    std::string bytes_;
-    std::vector<std::size_t> starts_{0};
+    // A deque grows without moving what it holds: no moment holds it twice.
+    std::deque<std::string_view> views_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;
 };
 
 void RenameAll(const Operations& ops, M3uList& list, WorkbenchCounts& counts) {
@@ -208,12 +230,10 @@ void DedupeAll(const Operations& ops, M3uList& list, WorkbenchCounts& counts) {
     channels.erase(channels.begin() + static_cast<std::ptrdiff_t>(kept), channels.end());
 }
 
-void SortAll(const Operations& ops, M3uList& list) {
-    if (ops.sort == SortBy::kNone) {
-        return;
-    }
+// Where each channel goes: order[j] is the one that goes to j.
+std::vector<std::size_t> SortOrder(const Operations& ops, const M3uList& list) {
     const platform::Collation collation;
-    std::vector<M3uChannel>& channels = list.channels;
+    const std::vector<M3uChannel>& channels = list.channels;
     const bool byGroup = ops.sort == SortBy::kGroup || ops.sort == SortBy::kGroupThenName;
     const bool byName = ops.sort == SortBy::kName || ops.sort == SortBy::kGroupThenName;
     // Each channel's group by its rank: first seen, or by name.
@@ -270,7 +290,16 @@ void SortAll(const Operations& ops, M3uList& list) {
             order[next[rank[i]]++] = i;
         }
     }
-    // order[j] is the channel that goes to j: each cycle moves round once.
+    return order;
+}
+
+void SortAll(const Operations& ops, M3uList& list) {
+    if (ops.sort == SortBy::kNone) {
+        return;
+    }
+    std::vector<std::size_t> order = SortOrder(ops, list);
+    std::vector<M3uChannel>& channels = list.channels;
+    // Each cycle of the order moves round once.
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (order[i] == i) {
             continue;
@@ -315,40 +344,93 @@ struct ChannelStream::Seen {
     KeyIndex index{1 << 16};
     Texts keys;
     Texts names;  // --dedupe address: the name each address came with first
-    std::string made;
+    struct Looked {
+        std::size_t channel;
+        std::string_view key;
+        std::uint32_t hash;
+    };
+    std::vector<Looked> batch;
+    std::vector<std::string> made;
 };
 
-ChannelStream::ChannelStream(const Operations& ops)
-    : ops_(ops), seen_(ops.dedupe == Dedupe::kNone ? nullptr : std::make_unique<Seen>()) {}
+ChannelStream::ChannelStream(const Operations& ops, bool textsStay)
+    : ops_(ops),
+      textsStay_(textsStay),
+      seen_(ops.dedupe == Dedupe::kExact || ops.dedupe == Dedupe::kAddress
+                ? std::make_unique<Seen>()
+                : nullptr) {}
 
 ChannelStream::~ChannelStream() = default;
 
-bool ChannelStream::Take(M3uChannel& channel, M3uList& home) {
-    ++counts_.in;
-    if (RenameOne(ops_, home, channel)) {
-        ++counts_.renamed;
+void ChannelStream::Take(std::span<M3uChannel> channels, M3uList& home, std::vector<bool>& kept) {
+    kept.assign(channels.size(), false);
+    std::size_t left = 0;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        ++counts_.in;
+        if (RenameOne(ops_, home, channels[i])) {
+            ++counts_.renamed;
+        }
+        if (ops_.Filters() && !Kept(ops_, channels[i])) {
+            ++counts_.filteredOut;
+            continue;
+        }
+        kept[i] = true;
+        ++left;
     }
-    if (ops_.Filters() && !Kept(ops_, channel)) {
-        ++counts_.filteredOut;
-        return false;
+    if (!seen_) {
+        counts_.out += left;
+        return;
     }
-    if (seen_) {
-        Seen& seen = *seen_;
-        const std::string_view key = DedupeKey(ops_.dedupe, channel, seen.made);
+    // The keys of a batch first, so that the table's slots for those a few
+    // ahead are on their way while one is looked up.
+    Seen& seen = *seen_;
+    if (ops_.dedupe != Dedupe::kAddress) {
+        seen.made.resize(channels.size());
+    }
+    std::string unused;
+    seen.batch.clear();
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        if (kept[i]) {
+            const std::string_view key =
+                DedupeKey(ops_.dedupe, channels[i], seen.made.empty() ? unused : seen.made[i]);
+            seen.batch.push_back({i, key, KeyIndex::Hash(key)});
+        }
+    }
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t b = 0; b < seen.batch.size(); ++b) {
+        if (b + kAhead < seen.batch.size()) {
+            seen.index.Prefetch(seen.batch[b + kAhead].hash);
+        }
+        const auto& [i, key, hash] = seen.batch[b];
         const auto [first, added] = seen.index.Insert(
-            key, seen.keys.Count(), [&seen](std::size_t at) { return seen.keys[at]; });
+            key, hash, seen.keys.Count(), [&seen](std::size_t at) { return seen.keys[at]; });
         if (!added) {
-            CountDuplicate(ops_, ops_.dedupe == Dedupe::kAddress ? seen.names[first] : "", channel,
-                           counts_);
-            return false;
+            CountDuplicate(ops_, ops_.dedupe == Dedupe::kAddress ? seen.names[first] : "",
+                           channels[i], counts_);
+            kept[i] = false;
+            continue;
         }
-        seen.keys.Add(key);
+        seen.keys.Add(key, !textsStay_ || ops_.dedupe != Dedupe::kAddress);
         if (ops_.dedupe == Dedupe::kAddress) {
-            seen.names.Add(channel.name);
+            seen.names.Add(channels[i].name, !textsStay_);
         }
+        ++counts_.out;
     }
-    ++counts_.out;
-    return true;
+}
+
+WorkbenchCounts ApplyRest(const Operations& ops, const ChannelStream& streamed, M3uList& list,
+                          std::vector<std::size_t>* order) {
+    WorkbenchCounts counts = streamed.Counts();
+    if (ops.dedupe == Dedupe::kName) {
+        DedupeAll(ops, list, counts);
+    }
+    if (order == nullptr) {
+        SortAll(ops, list);
+    } else if (ops.sort != SortBy::kNone) {
+        *order = SortOrder(ops, list);
+    }
+    counts.out = list.channels.size();
+    return counts;
 }
 
 std::vector<std::pair<std::string, std::size_t>> Groups(const M3uList& list) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,24 +63,36 @@ bool Streams(const Operations& operations) noexcept;
 
 // Those operations, for channels that come one at a time, as Apply would
 // treat them: a channel is renamed in place and told whether it stays. What
-// it holds is the keys of the channels kept, not the channels.
+// it holds is the keys of the channels kept, not the channels. --dedupe name
+// and the sort are left to ApplyRest.
 class ChannelStream {
   public:
-    explicit ChannelStream(const Operations& operations);
+    // `textsStay`: the channels' texts (and those Take() keeps in `home`)
+    // outlive the stream, which then points into them instead of copying.
+    explicit ChannelStream(const Operations& operations, bool textsStay = false);
     ~ChannelStream();
     ChannelStream(const ChannelStream&) = delete;
     ChannelStream& operator=(const ChannelStream&) = delete;
 
-    // A renamed channel's text is kept in `home`.
-    bool Take(M3uChannel& channel, M3uList& home);
+    // Takes the next channels: `kept` says which stay. A renamed channel's
+    // text is kept in `home`.
+    void Take(std::span<M3uChannel> channels, M3uList& home, std::vector<bool>& kept);
     const WorkbenchCounts& Counts() const noexcept { return counts_; }
 
   private:
     struct Seen;
     const Operations& ops_;
+    bool textsStay_;
     std::unique_ptr<Seen> seen_;
     WorkbenchCounts counts_;
 };
+
+// What Apply does to the list of the channels a ChannelStream kept, once
+// they are all there: the counts are the stream's and the rest's. With
+// `order`, sorted channels stay where they are and `order` says where they
+// go (order[j] goes to j; empty for no sort), for a list only written out.
+WorkbenchCounts ApplyRest(const Operations& operations, const ChannelStream& streamed,
+                          M3uList& list, std::vector<std::size_t>* order = nullptr);
 
 // Each group with its channel count, in first-seen order; "" is no group.
 std::vector<std::pair<std::string, std::size_t>> Groups(const M3uList& list);
