@@ -91,11 +91,18 @@ void PipeWriter::Flush() {
     piece_ = {};
 }
 
-void HeldSink::Release() {
-    if (!held_.empty()) {
-        sink_.Write(held_);
+void HeldSink::Write(std::string_view bytes) {
+    if (held_.empty() || held_.back().size() + bytes.size() > held_.back().capacity()) {
+        held_.emplace_back().reserve(std::max(kPiece, bytes.size()));
     }
-    held_ = {};
+    held_.back() += bytes;
+}
+
+void HeldSink::Release() {
+    while (!held_.empty()) {
+        sink_.Write(held_.front());
+        held_.pop_front();
+    }
 }
 
 void MergedText::Header(std::string header) {

@@ -81,12 +81,13 @@ class PipeWriter {
 class HeldSink : public ByteSink {
   public:
     explicit HeldSink(ByteSink& sink) : sink_(sink) {}
-    void Write(std::string_view bytes) override { held_.append(bytes); }
+    void Write(std::string_view bytes) override;
     void Release();
 
   private:
     ByteSink& sink_;
-    std::string held_;
+    // In pieces, so that holding more never copies what is held.
+    std::deque<std::string> held_;
 };
 
 // The merged list's text as the channels pass: the header once, every

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -981,10 +982,28 @@ int RunWorkbench(const Options& options, const Job& job) {
         // and the list is held for the rest.
         std::optional<playlist::ChannelStream> stream;
         if (ops.Any() || !streams) {
-            stream.emplace(ops, !streams);
+            stream.emplace(ops, !streams, true);
         }
         cli::OutputGuard noGuard;
         std::size_t channels = 0;
+        // The names of --dedupe address are compared on a worker of their
+        // own, off the path every channel takes.
+        std::vector<std::pair<std::string, std::string>> otherNames;
+        cli::SerialWorker namer;
+        const auto compareNames = [&] {
+            auto told = std::make_shared<std::vector<std::pair<std::string, std::string>>>(
+                stream->TakeOtherNames());
+            if (told->empty()) {
+                return;
+            }
+            namer.Post([&otherNames, told] {
+                for (auto& names : *told) {
+                    if (!playlist::SameName(names.first, names.second)) {
+                        otherNames.push_back(std::move(names));
+                    }
+                }
+            });
+        };
         cli::SerialWorker reader, taker;
         // Room for a channel of every two short lines of the inputs: growing
         // would hold the channels twice. Room never written to costs no
@@ -1011,6 +1030,7 @@ int RunWorkbench(const Options& options, const Job& job) {
             std::vector<bool> kept;
             const auto intoList = [&](cli::ChannelBatch& batch) {
                 stream->Take(batch.channels, one, kept);
+                compareNames();
                 for (std::size_t c = 0; c < batch.channels.size(); ++c) {
                     if (firstChannel) {
                         firstKept = kept[c];
@@ -1031,6 +1051,7 @@ int RunWorkbench(const Options& options, const Job& job) {
                     merged.Header(batch.header);
                 }
                 stream->Take(batch.channels, renamed, kept);
+                compareNames();
                 for (std::size_t c = 0; c < batch.channels.size(); ++c) {
                     merged.Channel(batch.channels[c], firstChannel, kept[c]);
                     firstChannel = false;
@@ -1086,6 +1107,8 @@ int RunWorkbench(const Options& options, const Job& job) {
         } else {
             counts.in = counts.out = channels;
         }
+        namer.Wait();
+        counts.otherNames = std::move(otherNames);
         if (!job.quiet) {
             ReportOperations(inputs.size(), counts);
         }

@@ -5,8 +5,13 @@
 #include <deque>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 namespace playlist {
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a == b || platform::NameKey(a) == platform::NameKey(b);
+}
 
 namespace {
 
@@ -66,12 +71,13 @@ std::string_view DedupeKey(Dedupe dedupe, const M3uChannel& channel, std::string
 }
 
 // A duplicate of the channel named `firstName`, which stays: a channel of
-// the same address under another name is told.
+// the same address under another name is told; `check` false leaves names
+// that differ only as bytes for the caller to compare.
 void CountDuplicate(const Operations& ops, std::string_view firstName, const M3uChannel& duplicate,
-                    WorkbenchCounts& counts) {
+                    WorkbenchCounts& counts, bool check = true) {
     ++counts.duplicates;
     if (ops.dedupe == Dedupe::kAddress && firstName != duplicate.name &&
-        platform::NameKey(firstName) != platform::NameKey(duplicate.name)) {
+        (!check || !SameName(firstName, duplicate.name))) {
         counts.otherNames.emplace_back(std::string(firstName), std::string(duplicate.name));
     }
 }
@@ -353,9 +359,10 @@ struct ChannelStream::Seen {
     std::vector<std::string> made;
 };
 
-ChannelStream::ChannelStream(const Operations& ops, bool textsStay)
+ChannelStream::ChannelStream(const Operations& ops, bool textsStay, bool namesLater)
     : ops_(ops),
       textsStay_(textsStay),
+      namesLater_(namesLater),
       seen_(ops.dedupe == Dedupe::kExact || ops.dedupe == Dedupe::kAddress
                 ? std::make_unique<Seen>()
                 : nullptr) {}
@@ -406,7 +413,7 @@ void ChannelStream::Take(std::span<M3uChannel> channels, M3uList& home, std::vec
             key, hash, seen.keys.Count(), [&seen](std::size_t at) { return seen.keys[at]; });
         if (!added) {
             CountDuplicate(ops_, ops_.dedupe == Dedupe::kAddress ? seen.names[first] : "",
-                           channels[i], counts_);
+                           channels[i], counts_, !namesLater_);
             kept[i] = false;
             continue;
         }
@@ -416,6 +423,10 @@ void ChannelStream::Take(std::span<M3uChannel> channels, M3uList& home, std::vec
         }
         ++counts_.out;
     }
+}
+
+std::vector<std::pair<std::string, std::string>> ChannelStream::TakeOtherNames() {
+    return std::exchange(counts_.otherNames, {});
 }
 
 WorkbenchCounts ApplyRest(const Operations& ops, const ChannelStream& streamed, M3uList& list,

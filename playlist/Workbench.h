@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,9 @@ struct WorkbenchCounts {
 
 WorkbenchCounts Apply(const Operations& operations, M3uList& list);
 
+// Whether two names are one to the operations: the same in NFC, case folded.
+bool SameName(std::string_view a, std::string_view b);
+
 // Whether every operation asked for decides on one channel at a time
 // (rename, filter, --dedupe exact or address), so a list can go through
 // them as it is read, without being held.
@@ -69,7 +73,11 @@ class ChannelStream {
   public:
     // `textsStay`: the channels' texts (and those Take() keeps in `home`)
     // outlive the stream, which then points into them instead of copying.
-    explicit ChannelStream(const Operations& operations, bool textsStay = false);
+    // `namesLater`: the names of --dedupe address that differ as bytes are
+    // told without comparing them as names, for the caller to compare with
+    // SameName() elsewhere (on another thread).
+    explicit ChannelStream(const Operations& operations, bool textsStay = false,
+                           bool namesLater = false);
     ~ChannelStream();
     ChannelStream(const ChannelStream&) = delete;
     ChannelStream& operator=(const ChannelStream&) = delete;
@@ -78,11 +86,14 @@ class ChannelStream {
     // text is kept in `home`.
     void Take(std::span<M3uChannel> channels, M3uList& home, std::vector<bool>& kept);
     const WorkbenchCounts& Counts() const noexcept { return counts_; }
+    // The (kept, dropped) names told since the last call.
+    std::vector<std::pair<std::string, std::string>> TakeOtherNames();
 
   private:
     struct Seen;
     const Operations& ops_;
     bool textsStay_;
+    bool namesLater_;
     std::unique_ptr<Seen> seen_;
     WorkbenchCounts counts_;
 };
