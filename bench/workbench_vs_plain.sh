@@ -7,8 +7,9 @@
 #   1M channels of grouped M3U to DPL: --dedupe address --sort group (asked
 #     within 3x of the plain conversion), and sort and --dedupe name, which
 #     hold the list (asked within 3x of the input's size);
-#   10 lists of 100k channels merged, against their concatenation converted
-#     (asked within 1.2x);
+#   10 lists of 100k channels merged into a file, against their
+#     concatenation converted into one (asked within 1.2x), and merged to a
+#     stream;
 #   filter, rename and --dedupe exact|address, which pass the list through:
 #     their memory at 1M and 2M channels whose second million repeats the
 #     first (the same keys), which stays where it is.
@@ -56,14 +57,15 @@ measure() {
 median() { cut -d' ' -f1 "$1" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 peak() { cut -d' ' -f2 "$1" | sort -n | tail -1; }
 
-names=(plain ops sort-group dedupe-name concat merge)
+names=(plain ops sort-group dedupe-name concat merge merge-stream)
 declare -A command=(
   [plain]="-x --to dpl -q $one"
   [ops]="-x --to dpl -q --dedupe address --sort group $one"
   [sort-group]="-x --to dpl -q --sort group $one"
   [dedupe-name]="-x --to dpl -q --dedupe name $one"
-  [concat]="-x --to dpl -q $dir/parts.m3u"
-  [merge]="-x --to dpl -q -o - ${parts[*]}"
+  [concat]="-x --to dpl -q -o $dir/out.dpl $dir/parts.m3u"
+  [merge]="-x --to dpl -q -o $dir/out.dpl ${parts[*]}"
+  [merge-stream]="-x --to dpl -q -o - ${parts[*]}"
 )
 streamed=(filter rename dedupe-exact dedupe-address)
 declare -A operation=(
@@ -104,9 +106,12 @@ row ops "$plain_s"
 row sort-group "$plain_s"
 row dedupe-name "$plain_s"
 echo
-printf '%-34s %8s %7s %11s\n' "10 x 100k channels" seconds ratio "peak KiB"
+printf '%-34s %8s %7s %11s\n' "10 x 100k channels, -o OUT" seconds ratio "peak KiB"
 row concat "$concat_s"
 row merge "$concat_s"
+# To a stream, a merge is held until every input is read, so that one that
+# fails leaves the stream empty.
+row merge-stream "$concat_s"
 echo
 printf '%-34s %11s %11s %7s\n' "passed through (peak KiB)" "1M" "2M, same keys" growth
 for name in "${streamed[@]}"; do
