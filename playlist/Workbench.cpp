@@ -199,17 +199,17 @@ void DedupeAll(const Operations& ops, M3uList& list, WorkbenchCounts& counts) {
         return;
     }
     std::vector<M3uChannel>& channels = list.channels;
-    std::vector<std::string> keys(ops.dedupe == Dedupe::kAddress ? 0 : channels.size());
-    std::string unused;
-    std::vector<std::string_view> keyOf(channels.size());
-    for (std::size_t i = 0; i < channels.size(); ++i) {
-        keyOf[i] = DedupeKey(ops.dedupe, channels[i], keys.empty() ? unused : keys[i]);
+    // Made keys are laid end to end: a million of them take a few blocks.
+    Texts keys;
+    std::string made;
+    for (const M3uChannel& channel : channels) {
+        keys.Add(DedupeKey(ops.dedupe, channel, made), ops.dedupe != Dedupe::kAddress);
     }
     KeyIndex firstOf(channels.size());
     std::vector<bool> dropped(channels.size());
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const auto [first, added] =
-            firstOf.Insert(keyOf[i], i, [&keyOf](std::size_t at) { return keyOf[at]; });
+            firstOf.Insert(keys[i], i, [&keys](std::size_t at) { return keys[at]; });
         if (added) {
             continue;
         }
