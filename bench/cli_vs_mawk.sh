@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# playlist-convert against mawk running the same rules, whole processes side by
-# side in one run: 1M channels of UTF-8 M3U (with a mark) to DPL, file to file.
-# Runs alternate, medians are compared. Then the peak memory at 1M and at 10M
-# channels, and the time at 10M to show it grows linearly.
+# playlist-convert against mawk running the same rules and against cp of the
+# input, whole processes side by side in one run: 1M channels of M3U to DPL and
+# of TXT to M3U (the extended reading), file to file, in a UTF-8 locale (lists
+# in UTF-8 with a mark) and in a GB18030 one (lists in GB18030 without a mark,
+# as saved on Chinese systems). Runs alternate, medians are compared. Then the
+# result through -o, the peak memory at 1M and at 10M channels, and the time at
+# 10M to show it grows linearly.
 #
 # Usage: bench/cli_vs_mawk.sh [PROGRAM]
 #   PROGRAM              default: build-c-bench/cli/playlist-convert, else build/cli/playlist-convert
-# The list comes from bench/make_m3u.py and mawk runs bench/m3u2dpl.awk; both
-# results must be the same bytes (playlist-convert's after its UTF-8 mark).
+# The lists come from bench/make_m3u.py and mawk runs bench/m3u2dpl.awk and
+# bench/txt2m3u.awk; both results must be the same bytes (playlist-convert's
+# after its UTF-8 mark). The GB18030 locale is made with localedef into the
+# run's own folder and removed at the end.
 # Environment:
 #   PLC_BENCH_DIR        where the lists and outputs go (default: plc-bench in the temporary folder)
 #   PLC_BENCH_CHANNELS   channels in the list (default: 1000000)
@@ -30,56 +35,93 @@ dir=${PLC_BENCH_DIR:-$(dirname "$(mktemp -u)")/plc-bench}
 channels=${PLC_BENCH_CHANNELS:-1000000}
 runs=${PLC_BENCH_RUNS:-7}
 large=${PLC_BENCH_LARGE:-10}
-for tool in mawk python3 /usr/bin/time; do
+for tool in mawk python3 localedef /usr/bin/time; do
   command -v "$tool" > /dev/null || { echo "$tool is missing (scripts/install-deps.sh)" >&2; exit 2; }
 done
 
 mkdir -p "$dir"
-list=$dir/ch$channels.m3u
-if [[ ! -f $list ]]; then
-  echo "Making $channels channels in $dir ..."
-  python3 "$repo/bench/make_m3u.py" "$channels" > "$list"
-fi
+locales=$(mktemp -d "$dir/locales.XXXXXX")
+trap 'rm -rf "$locales"' EXIT
+# localedef warns of characters the charmap lacks; the locale works.
+localedef -i zh_CN -f GB18030 "$locales/zh_CN.GB18030" 2> /dev/null || [[ -d $locales/zh_CN.GB18030 ]]
+# Lists of each form and encoding; the list for M3U -> DPL is the M3U one.
+for form in m3u txt; do
+  for encoding in utf-8 gb18030; do
+    list=$dir/ch$channels.$encoding.$form
+    if [[ ! -f $list ]]; then
+      echo "Making $channels channels of $encoding $form in $dir ..."
+      python3 "$repo/bench/make_m3u.py" "$channels" --encoding "$encoding" $([[ $form == txt ]] && echo --txt) > "$list"
+    fi
+  done
+done
 
-# Prints "seconds peak-KiB" of one command, its standard output going to $out.
+# Prints "seconds peak-KiB" of one command, its standard output going to $out;
+# the clock is the shell's, finer than time's hundredths, which a cp needs.
 measure() {
-  local out=$1
+  local out=$1 start
   shift
-  /usr/bin/time -f '%e %M' -o "$dir/time.txt" "$@" > "$out"
-  cat "$dir/time.txt"
+  start=$EPOCHREALTIME
+  /usr/bin/time -f '%M' -o "$dir/time.txt" "$@" > "$out"
+  echo "$(awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.4f", e - s }') $(cat "$dir/time.txt")"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+peak() { cut -d' ' -f2 "$1" | sort -n | tail -1; }
 
-: > "$dir/mawk.txt"
-: > "$dir/pc.txt"
+# One case: "name locale encoding form target awk [options]".
+cases=(
+  "utf8-m3u-dpl C.UTF-8 utf-8 m3u dpl m3u2dpl.awk"
+  "utf8-txt-m3u C.UTF-8 utf-8 txt m3u txt2m3u.awk -x"
+  "gb-m3u-dpl zh_CN.GB18030 gb18030 m3u dpl m3u2dpl.awk"
+  "gb-txt-m3u zh_CN.GB18030 gb18030 txt m3u txt2m3u.awk -x"
+)
+for c in "${cases[@]}"; do
+  read -r name _ <<< "$c"
+  : > "$dir/$name.mawk.txt"
+  : > "$dir/$name.pc.txt"
+  : > "$dir/$name.cp.txt"
+done
 : > "$dir/pc-o.txt"
 # Lists just written are still being flushed to disk, which would slow the first runs.
 sync
-cat "$list" > /dev/null
-echo "M3U -> DPL, $channels channels ($(stat -c %s "$list") bytes), $runs runs each, alternating"
+cat "$dir"/ch$channels.* > /dev/null
+echo "$channels channels, $runs runs each, alternating"
 for ((i = 1; i <= runs; i++)); do
-  LC_ALL=C measure "$dir/out.mawk.dpl" mawk -f "$repo/bench/m3u2dpl.awk" "$list" >> "$dir/mawk.txt"
-  LC_ALL=C.UTF-8 measure "$dir/out.pc.dpl" "$program" --to dpl "$list" >> "$dir/pc.txt"
+  for c in "${cases[@]}"; do
+    read -r name locale encoding form target awk options <<< "$c"
+    list=$dir/ch$channels.$encoding.$form
+    LC_ALL=C measure "$dir/out.$name.mawk" mawk -f "$repo/bench/$awk" "$list" >> "$dir/$name.mawk.txt"
+    measure "$dir/out.$name.pc" env LOCPATH="$locales" LC_ALL="$locale" \
+      "$program" $options --to "$target" "$list" >> "$dir/$name.pc.txt"
+    measure /dev/null cp "$list" "$dir/out.$name.cp" >> "$dir/$name.cp.txt"
+  done
   # Through -o: the new file is written beside the old one, synced and renamed over it.
-  LC_ALL=C.UTF-8 measure /dev/null "$program" --to dpl -o "$dir/out.pc-o.dpl" "$list" >> "$dir/pc-o.txt"
+  LC_ALL=C.UTF-8 measure /dev/null "$program" --to dpl -o "$dir/out.pc-o.dpl" \
+    "$dir/ch$channels.utf-8.m3u" >> "$dir/pc-o.txt"
 done
 
 echo "Checking the outputs ..."
-for out in "$dir/out.pc.dpl" "$dir/out.pc-o.dpl"; do
-  tail -c +4 "$out" | cmp - "$dir/out.mawk.dpl"
+for c in "${cases[@]}"; do
+  read -r name locale encoding _ <<< "$c"
+  skip=1
+  [[ $encoding == utf-8 ]] && skip=4
+  tail -c +$skip "$dir/out.$name.pc" | cmp - "$dir/out.$name.mawk"
 done
+tail -c +4 "$dir/out.pc-o.dpl" | cmp - "$dir/out.utf8-m3u-dpl.mawk"
 
-mawk_s=$(cut -d' ' -f1 "$dir/mawk.txt" | median)
-pc_s=$(cut -d' ' -f1 "$dir/pc.txt" | median)
-pco_s=$(cut -d' ' -f1 "$dir/pc-o.txt" | median)
-pc_kb=$(cut -d' ' -f2 "$dir/pc.txt" | sort -n | tail -1)
-printf '%-44s %8s %10s\n' "whole process, median of $runs" "seconds" "peak RSS"
-printf '%-44s %8s %7s KiB\n' "mawk -f m3u2dpl.awk IN > OUT" "$mawk_s" "$(cut -d' ' -f2 "$dir/mawk.txt" | sort -n | tail -1)"
-printf '%-44s %8s %7s KiB\n' "playlist-convert --to dpl IN > OUT" "$pc_s" "$pc_kb"
-printf '%-44s %8s %7s KiB\n' "playlist-convert --to dpl -o OUT IN" "$pco_s" "$(cut -d' ' -f2 "$dir/pc-o.txt" | sort -n | tail -1)"
-awk -v m="$mawk_s" -v p="$pc_s" -v o="$pco_s" 'BEGIN {
-  printf "ratio mawk / playlist-convert: %.2fx (> OUT), %.2fx (-o OUT)\n", m / p, m / o }'
+printf '%-14s %9s %9s %9s %11s %11s %13s\n' "median of $runs" "mawk s" "pc s" "cp s" \
+  "mawk / pc" "pc / cp" "pc peak KiB"
+for c in "${cases[@]}"; do
+  read -r name _ <<< "$c"
+  mawk_s=$(cut -d' ' -f1 "$dir/$name.mawk.txt" | median)
+  pc_s=$(cut -d' ' -f1 "$dir/$name.pc.txt" | median)
+  cp_s=$(cut -d' ' -f1 "$dir/$name.cp.txt" | median)
+  awk -v n="$name" -v m="$mawk_s" -v p="$pc_s" -v c="$cp_s" -v k="$(peak "$dir/$name.pc.txt")" 'BEGIN {
+    printf "%-14s %9.3f %9.3f %9.3f %10.2fx %10.2fx %13d\n", n, m, p, c, m / p, p / (c > 0 ? c : 0.01), k }'
+done
+printf '%-14s %9s %9s\n' "utf8 -o OUT" "" "$(cut -d' ' -f1 "$dir/pc-o.txt" | median)"
+rm -f "$dir"/out.*.cp
+list=$dir/ch$channels.utf-8.m3u
 
 if ((large > 0)); then
   big=$dir/ch${channels}x$large.m3u

@@ -22,6 +22,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "synthetic_lists.h"
 #include "ui/qt/MainF.h"
@@ -98,15 +100,9 @@ class HeldFor {
 
 // A fresh shown window each round; building and closing it are not measured.
 // Each phase ends with the pending layout and painting done, as the user sees it.
-void BM_Round(benchmark::State& state) {
-    const auto channels = static_cast<std::size_t>(state.range(0));
-    const SourceFile& source = M3uFile(channels);
-    if (source.path.isEmpty()) {
-        state.SkipWithError("cannot write the source file");
-        return;
-    }
+void Rounds(benchmark::State& state, const SourceFile& source) {
     const QString resultPath = WorkDir().filePath(QStringLiteral("result.dpl"));
-    static std::map<std::size_t, bool> warmedUp;
+    static std::map<QString, bool> warmedUp;
     double open = 0;
     double convert = 0;
     double save = 0;
@@ -143,8 +139,8 @@ void BM_Round(benchmark::State& state) {
         convert += Seconds(t1, t2);
         save += Seconds(t2, t3);
         state.SetIterationTime(Seconds(t0, t3));
-        if (!warmedUp[channels]) {
-            warmedUp[channels] = true;
+        if (!warmedUp[source.path]) {
+            warmedUp[source.path] = true;
             cold = Seconds(t0, t3);
         }
         form.reset();
@@ -165,17 +161,61 @@ void BM_Round(benchmark::State& state) {
     if (cold > 0) {
         state.counters["cold_ms"] = cold * 1e3;
     }
-    // Source file bytes and channels per second of the whole round.
+    // Source file bytes per second of the whole round.
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * source.bytes);
+}
+
+void BM_Round(benchmark::State& state) {
+    const auto channels = static_cast<std::size_t>(state.range(0));
+    const SourceFile& source = M3uFile(channels);
+    if (source.path.isEmpty()) {
+        state.SkipWithError("cannot write the source file");
+        return;
+    }
+    Rounds(state, source);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(channels));
 }
 
+// Takes the --list=PATH arguments out of argv and registers a round for each.
+void RegisterListFiles(int& argc, char** argv) {
+    constexpr std::string_view kOption = "--list=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.rfind(kOption, 0) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        const QString path = QString::fromLocal8Bit(arg.substr(kOption.size()));
+        const SourceFile source{path, QFileInfo(path).size()};
+        const std::string name = "BM_RoundFile/" + QFileInfo(path).fileName().toStdString();
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [source](benchmark::State& state) {
+                                         if (source.bytes <= 0) {
+                                             state.SkipWithError("cannot read the list");
+                                             return;
+                                         }
+                                         Rounds(state, source);
+                                     })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+}
+
 }  // namespace
 
-BENCHMARK(BM_Round)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_Round)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Arg(2'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    RegisterListFiles(argc, argv);
     return RunWindowBenchmarks(argc, argv);
 }

@@ -18,8 +18,8 @@ void PrepareStandardStreams();
 std::vector<std::string> Arguments(int argc, char** argv);
 
 // UTF-8 text as standard error shows it: in the locale's character set on
-// POSIX; on Windows UTF-8 for a console, which is written in UTF-16, else the
-// console's code page. What it cannot hold becomes its substitute.
+// POSIX, what it cannot hold as its substitute; on Windows UTF-8, written to
+// a console in UTF-16 and to a file or a pipe as it is.
 std::string ForStandardError(std::string_view utf8);
 
 // Writes what ForStandardError and NameForStandardError made.

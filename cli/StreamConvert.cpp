@@ -12,6 +12,7 @@
 
 #include "cli/GuessingSource.h"
 #include "platform/Errors.h"
+#include "platform/Gb18030Bytes.h"
 #include "platform/Gb18030Guess.h"
 #include "platform/PaneText.h"
 #include "platform/TextEncoding.h"
@@ -239,13 +240,14 @@ void ReadAll(ByteSource& source, char* raw, std::size_t capacity, std::string_vi
 template <typename CharT, typename Writer>
 StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::string_view bytes,
                    bool ended, const DecodeFn<CharT>& decode, bool strict, Writer& writer,
-                   playlist::TTargetFormat target, playlist::TReading reading,
-                   const Checks& checks) {
-    LineConverter<CharT> converter(target, reading, checks.from, checks.joinBackups);
+                   playlist::TTargetFormat target, playlist::TReading reading, const Checks& checks,
+                   playlist::ByteText byteText = {}) {
+    LineConverter<CharT> converter(target, reading, checks.from, checks.joinBackups, byteText);
     LineSplitter<CharT> lines;
     // The most units `capacity` bytes decode to: a U+FFFD's three UTF-8 bytes
-    // for each invalid byte, with what an earlier piece left unfinished.
-    const std::size_t need = 3 * capacity + 16;
+    // (four in GB18030) for each invalid byte, with what an earlier piece
+    // left unfinished.
+    const std::size_t need = (byteText.gb18030 ? 4 : 3) * capacity + 16;
     bool longLineLast = false;
     try {
         ReadAll(source, raw, capacity, bytes, ended, decode, strict, writer, converter, lines, need,
@@ -261,6 +263,11 @@ StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::str
     outcome.lines = lines.Taken();
     outcome.nulLine = lines.NulLine();
     outcome.skippedEntryLines = converter.SkippedEntryLines();
+    if (byteText.gb18030) {
+        // Each on a line of its own, as an address starts it.
+        const std::uint64_t halves = converter.LoneHalves();
+        outcome.substituted = {halves, halves};
+    }
     try {
         outcome.notice = converter.Finish(writer);
     } catch (const playlist::EStringListError& e) {
@@ -358,7 +365,25 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
     };
 
     StreamOutcome outcome;
-    if (utf8In && utf8Out) {
+    if (encodings.onBytes && reading == playlist::rdExact && mark == ByteOrderMark::kNone &&
+        platform::IsGb18030CodePage(encodings.input) &&
+        platform::IsGb18030CodePage(encodings.output)) {
+        platform::Gb18030Bytes decoder(encodings.input);
+        std::string loneHalf;
+        platform::TextEncoder(encodings.output)
+            .Encode(std::u16string(1, char16_t{0xDC00}), true, loneHalf);
+        const DecodeFn<char> decode = [&decoder](std::string_view bytes, bool last,
+                                                 std::string& out) {
+            decoder.Decode(bytes, last, out);
+        };
+        Encodings unmarked = encodings;
+        unmarked.mark = false;  // GB18030 has none
+        outcome = WithLineWriter<char>(sink, nullptr, bufferSize, unmarked, [&](auto& writer) {
+            return Pump<char>(input, raw.get(), bufferSize, first, ended, decode, false, writer,
+                              target, reading, checks, playlist::ByteText{true, loneHalf});
+        });
+        outcome.replacedBytes = decoder.Replaced();
+    } else if (utf8In && utf8Out) {
         platform::Utf8Decoder decoder(mark == ByteOrderMark::kUtf8);
         std::optional<platform::Gb18030ToUtf8> gbDecoder;
         const DecodeFn<char> decode = [&](std::string_view bytes, bool last, std::string& out) {

@@ -65,6 +65,11 @@ struct Encodings {
     // (for the encodings that have one) and CR LF line breaks, else LF.
     bool mark = true;
     bool crlf = true;
+    // Unmarked GB18030 read by the exact rules into GB18030 is converted on
+    // its bytes, without becoming text in between (platform/Gb18030Bytes.h);
+    // false takes it through the text as every other code page, which the
+    // tests hold the bytes' way against.
+    bool onBytes = true;
 };
 
 // What the command line asks of an input beyond the window's rules.

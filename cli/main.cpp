@@ -860,30 +860,20 @@ bool CompileOperations(const Options& options, playlist::Operations& ops) {
             }
         }
         for (const std::string& rename : options.renames) {
-            // The first '=' not written "\=" ends the expression.
-            std::size_t equals = 0;
-            while ((equals = rename.find('=', equals)) != std::string::npos && equals > 0 &&
-                   rename[equals - 1] == '\\') {
-                ++equals;
-            }
-            if (equals == std::string::npos) {
+            std::optional<std::pair<std::string, std::string>> rule =
+                playlist::SplitRenameRule(rename);
+            if (!rule) {
                 Say("--rename takes REGEX=REPLACEMENT, not \"" + rename + "\"");
                 return false;
             }
-            std::string pattern = rename.substr(0, equals);
-            for (std::size_t at = 0; (at = pattern.find("\\=", at)) != std::string::npos;) {
-                pattern.erase(at, 1);
-            }
             given = rename;
             ops.renames.push_back(
-                {platform::Pattern(pattern, options.ignoreCase), rename.substr(equals + 1)});
+                {platform::Pattern(rule->first, options.ignoreCase), std::move(rule->second)});
         }
     } catch (const platform::PatternError& e) {
-        Say("invalid regular expression \"" + std::string(given) + "\" at position " +
-            std::to_string(e.Position()) + ": " + e.what());
-        return false;
-    } catch (const std::runtime_error& e) {
-        Say(std::string("the list operations: ") + e.what());
+        const std::string where =
+            e.Position() ? " at position " + std::to_string(*e.Position()) : std::string();
+        Say("invalid regular expression \"" + std::string(given) + "\"" + where + ": " + e.what());
         return false;
     }
     ops.nameFromTvgName = options.nameFromTvgName;
@@ -1350,6 +1340,13 @@ int main(int argc, char** argv) {
     if (cli::CaughtSignal() != 0) {
         std::cout.flush();
         cli::DieOfCaughtSignal();
+    }
+    // Whatever went to standard output through its buffer (help, version,
+    // groups) fails the run when it could not be written, as GNU tools do.
+    errno = 0;
+    if (!std::cout.flush() || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        Say("standard output", errno != 0 ? platform::SystemErrorText(errno) : "write error");
+        return kFailed;
     }
     return status;
 }

@@ -10,7 +10,8 @@ if(NOT latestChange MATCHES "^[a-z0-9.+-]+ \\(${versionPattern}-([A-Za-z0-9.+~]+
   message(FATAL_ERROR "app/changelog.Debian: the latest entry is not of version ${PROJECT_VERSION}")
 endif()
 set(PLC_DEBIAN_REVISION ${CMAKE_MATCH_1})
-if(NOT latestChange MATCHES "\n -- [^\n]*  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+if(NOT latestChange MATCHES
+   "\n -- [^\n]*  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) ([+-])([0-9][0-9])([0-9][0-9])")
   message(FATAL_ERROR "app/changelog.Debian: the latest entry has no date")
 endif()
 set(day ${CMAKE_MATCH_1})
@@ -18,10 +19,32 @@ set(year ${CMAKE_MATCH_3})
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 list(FIND months ${CMAKE_MATCH_2} month)
 math(EXPR month "${month} + 1")
+# The packages' files carry the release's time, so that a build of one
+# source gives the same bytes wherever it runs (days from 1970 by the civil
+# calendar, then the time of day less its offset from UTC).
+set(y ${year})
+if(month LESS_EQUAL 2)
+  math(EXPR y "${y} - 1")
+  math(EXPR shifted "${month} + 9")
+else()
+  math(EXPR shifted "${month} - 3")
+endif()
+math(EXPR era "${y} / 400")
+math(EXPR yoe "${y} - ${era} * 400")
+math(EXPR doy "(153 * ${shifted} + 2) / 5 + ${day} - 1")
+math(EXPR days "${era} * 146097 + ${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy} - 719468")
+# Two digits each; a leading 1 keeps a leading 0 from reading as octal.
+math(EXPR PLC_RELEASE_EPOCH "${days} * 86400 + (1${CMAKE_MATCH_4} - 100) * 3600 \
+     + (1${CMAKE_MATCH_5} - 100) * 60 + (1${CMAKE_MATCH_6} - 100) \
+     - (${CMAKE_MATCH_7}1) * ((1${CMAKE_MATCH_8} - 100) * 3600 + (1${CMAKE_MATCH_9} - 100) * 60)")
 string(REGEX REPLACE "^([0-9])$" "0\\1" month ${month})
 string(REGEX REPLACE "^([0-9])$" "0\\1" day ${day})
 set(PLC_RELEASE_DATE "${year}-${month}-${day}")
 
+# The placeholders a distributor replaces, each in one variable: the
+# maintainer (the packages' field and the changelog's signature), the home
+# page and the AppStream id (the window's desktop entry, metadata and MIME
+# types are named by it, and the window tells it to the desktop).
 # Whoever builds packages for others passes their own: -DPLC_MAINTAINER="Name <mail>".
 set(PLC_MAINTAINER "Playlist converter maintainers <maintainers@playlist-converter.invalid>"
     CACHE STRING "Maintainer field of the Debian packages")
@@ -51,19 +74,48 @@ endfunction()
 # command line's install rules name no component.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME cli)
 
+# cpack stamps the packages' files with SOURCE_DATE_EPOCH: the release's
+# time unless the builder sets another.
+function(plc_release_time)
+  set(file ${CMAKE_BINARY_DIR}/CPackReleaseTime.cmake)
+  file(WRITE ${file} "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} ${PLC_RELEASE_EPOCH})
+endif()
+")
+  set(CPACK_PROJECT_CONFIG_FILE ${file} PARENT_SCOPE)
+endfunction()
+
 # The packages, made by `cpack` in the build folder; called once every
 # install rule is known.
 function(plc_packages)
-  # For Windows: one ZIP (`cpack` in the build folder) with every program
-  # installed, whichever component it belongs to, the README and the licence.
+  # For Windows: a ZIP and an installer (`cpack` in the build folder), each
+  # with every program, whichever component it belongs to, a read-me of the
+  # Windows steps alone and the licence, as plain text with CR LF.
   if(WIN32)
-    install(FILES README.md LICENSE DESTINATION .)
-    set(CPACK_GENERATOR ZIP)
+    configure_file(${PROJECT_SOURCE_DIR}/app/README-Windows.txt
+                   ${CMAKE_BINARY_DIR}/windows/README.txt @ONLY NEWLINE_STYLE CRLF)
+    configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt
+                   COPYONLY)
+    file(READ ${CMAKE_BINARY_DIR}/windows/LICENSE.txt licence)
+    string(REGEX REPLACE "\r?\n" "\r\n" licence "${licence}")
+    file(WRITE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt "${licence}")
+    install(FILES ${CMAKE_BINARY_DIR}/windows/README.txt ${CMAKE_BINARY_DIR}/windows/LICENSE.txt
+            DESTINATION .)
+    set(CPACK_GENERATOR ZIP NSIS)
     set(CPACK_PACKAGE_NAME "playlist-converter")
+    set(CPACK_PACKAGE_VENDOR "Playlist converter maintainers")
     set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
     set(CPACK_PACKAGE_FILE_NAME "playlist-converter-${PROJECT_VERSION}-windows-x86_64")
-    set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+    set(CPACK_MONOLITHIC_INSTALL ON)
     set(CPACK_STRIP_FILES ON)
+    # The installer's script is the project's own (cmake/nsis), per user.
+    set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake/nsis)
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY "Playlist converter")
+    set(CPACK_NSIS_PACKAGE_NAME "Playlist converter")
+    set(CPACK_NSIS_DISPLAY_NAME "Playlist converter")
+    set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/app/playlist-converter.ico)
+    set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt)
+    plc_release_time()
     include(CPack)
     return()
   endif()
@@ -76,12 +128,38 @@ function(plc_packages)
     list(APPEND components window)
     list(APPEND packages playlist-converter)
   endif()
-  plc_gzip(${PROJECT_SOURCE_DIR}/app/changelog.Debian changelog)
+  configure_file(${PROJECT_SOURCE_DIR}/app/changelog.Debian
+                 ${CMAKE_BINARY_DIR}/changelog/changelog.Debian @ONLY)
+  plc_gzip(${CMAKE_BINARY_DIR}/changelog/changelog.Debian changelog)
+  # The overrides of every package, then those of the component's own
+  # (app/lintian-overrides.COMPONENT), each with its reason.
+  file(READ ${PROJECT_SOURCE_DIR}/app/lintian-overrides commonOverrides)
   foreach(component package IN ZIP_LISTS components packages)
     install(FILES app/copyright ${changelog}
             DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
-    install(FILES app/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-            RENAME ${package} COMPONENT ${component})
+    set(overrides "${commonOverrides}")
+    set(own ${PROJECT_SOURCE_DIR}/app/lintian-overrides.${component})
+    if(EXISTS ${own})
+      file(READ ${own} ownOverrides)
+      string(APPEND overrides "${ownOverrides}")
+    endif()
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/lintian/${package} CONTENT "${overrides}" @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/lintian/${package}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${component})
+  endforeach()
+
+  # A stripped program loses the compiler's .comment note too, as Debian's
+  # own packages do; it runs after the programs' install rules.
+  set(programs ${CMAKE_INSTALL_BINDIR}/playlist-convert)
+  if(PLC_BUILD_UI)
+    list(APPEND programs ${CMAKE_INSTALL_BINDIR}/Playlist-converter)
+  endif()
+  foreach(component program IN ZIP_LISTS components programs)
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program}\"
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()" COMPONENT ${component})
   endforeach()
 
   # `cpack -G DEB` in the build directory makes the Debian packages, one per
@@ -98,6 +176,7 @@ function(plc_packages)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION "video")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  plc_release_time()
   # CPack puts the project's summary before each package's description unless
   # it is left at CPack's default; each description opens with its own synopsis.
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")

@@ -73,4 +73,16 @@ void TextEncoder::Impl::Encoded(std::u16string_view text) noexcept {
     unlooked_ = 0;
 }
 
+std::u16string Utf16FromUtf8(std::string_view utf8) {
+    std::u16string text;
+    TextDecoder("UTF-8").Decode(utf8, true, text);
+    return text;
+}
+
+std::string Utf8FromUtf16(std::u16string_view text) {
+    std::string utf8;
+    TextEncoder("UTF-8").Encode(text, true, utf8);
+    return utf8;
+}
+
 }  // namespace platform

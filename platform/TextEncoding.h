@@ -85,4 +85,9 @@ class TextEncoder {
 // environment's LC_CTYPE), "UTF-8" for the C/POSIX locale.
 const std::string& SystemCodePage();
 
+// UTF-8 and UTF-16 of the same text, no mark added; an ill-formed sequence
+// becomes U+FFFD.
+std::u16string Utf16FromUtf8(std::string_view utf8);
+std::string Utf8FromUtf16(std::u16string_view text);
+
 }  // namespace platform

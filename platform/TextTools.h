@@ -1,30 +1,32 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 // What the list operations need of Unicode: regular expressions, the
 // locale's collation and a key under which names compare. UTF-8 throughout.
-// ICU on Linux; on Windows the system's collation and normalisation, and no
-// regular expressions yet (a Pattern says so).
+// ICU on Linux; on Windows the system's collation and normalisation, and the
+// C++ library's ECMAScript expressions, which share ICU's common syntax
+// (classes, groups, alternatives, counts, anchors, $1 in replacements).
 
 namespace platform {
 
 // A pattern that does not compile, with the 0-based position (in
-// characters) where it stopped.
+// characters) where it stopped, when the engine tells it.
 class PatternError : public std::invalid_argument {
   public:
-    PatternError(const std::string& what, std::size_t position)
+    PatternError(const std::string& what, std::optional<std::size_t> position)
         : std::invalid_argument(what), position_(position) {}
-    std::size_t Position() const noexcept { return position_; }
+    std::optional<std::size_t> Position() const noexcept { return position_; }
 
   private:
-    std::size_t position_;
+    std::optional<std::size_t> position_;
 };
 
-// An ICU regular expression.
+// A regular expression.
 class Pattern {
   public:
     // Throws PatternError.

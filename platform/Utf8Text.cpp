@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/Errors.h"
+#include "platform/Utf8Check.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -122,7 +123,7 @@ void Utf8Decoder::Decode(std::string_view bytes, bool last, std::string& out) {
     const std::size_t size = bytes.size();
     std::size_t runStart = pos;
     while (pos < size) {
-        pos = SkipAscii(data, pos, size);
+        pos += Utf8ValidPrefix(bytes.substr(pos));
         if (pos == size) {
             break;
         }

@@ -13,8 +13,8 @@ namespace detail {
 template <typename CharT>
 struct ConverterState {
     ConverterState(TTargetFormat target, TReading reading, TSourceKind from,
-                   bool joinBackups = false) noexcept
-        : engine(target, reading, from, joinBackups) {}
+                   bool joinBackups = false, ByteText bytes = {}) noexcept
+        : engine(target, reading, from, joinBackups, bytes) {}
 
     LineEngine<CharT> engine;
     BatchRoom<CharT> room;
@@ -67,8 +67,9 @@ bool ConvertText(std::string_view text, TTargetFormat target, ResultSink<char>& 
 
 template <typename CharT>
 LineConverter<CharT>::LineConverter(TTargetFormat target, TReading reading, TSourceKind from,
-                                    bool joinBackups)
-    : state_(std::make_unique<detail::ConverterState<CharT>>(target, reading, from, joinBackups)) {}
+                                    bool joinBackups, ByteText bytes)
+    : state_(std::make_unique<detail::ConverterState<CharT>>(target, reading, from, joinBackups,
+                                                             bytes)) {}
 
 template <typename CharT>
 LineConverter<CharT>::~LineConverter() = default;
@@ -135,6 +136,11 @@ const ReadReport& LineConverter<CharT>::Report() const noexcept {
 template <typename CharT>
 std::size_t LineConverter<CharT>::SkippedEntryLines() const noexcept {
     return state_->engine.SkippedEntryLines();
+}
+
+template <typename CharT>
+std::size_t LineConverter<CharT>::LoneHalves() const noexcept {
+    return state_->engine.LoneHalves();
 }
 
 template class LineConverter<char>;

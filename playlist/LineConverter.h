@@ -20,6 +20,16 @@ template <typename CharT>
 struct ConverterState;
 }  // namespace detail
 
+// What char text is. UTF-8, or the bytes of GB18030 text that the exact
+// reading reads as they are: its markers and separators are ASCII that no
+// GB18030 character holds, and only the five units a DPL address may drop
+// are counted by its characters. `loneHalf` is what the result's encoder
+// writes for the second half of a character beyond U+FFFF left alone there.
+struct ByteText {
+    bool gb18030 = false;
+    std::string_view loneHalf;
+};
+
 // The conversion rules, taking the source one line at a time so that a list
 // need never be held whole: char16_t for UTF-16 text, char for valid UTF-8.
 // Result lines go to a ResultSink, or to a function called with each line.
@@ -42,7 +52,8 @@ class LineConverter {
     // and group that follow each other are written as one "name,url1#url2"
     // line.
     explicit LineConverter(TTargetFormat target, TReading reading = rdExact,
-                           TSourceKind from = skNone, bool joinBackups = false);
+                           TSourceKind from = skNone, bool joinBackups = false,
+                           ByteText bytes = {});
     ~LineConverter();
     LineConverter(const LineConverter&) = delete;
     LineConverter& operator=(const LineConverter&) = delete;
@@ -85,6 +96,11 @@ class LineConverter {
     // Lines of an M3U source that hold "#EXTINF" (in any case) but not the
     // entry marker, so were not read as entries.
     std::size_t SkippedEntryLines() const noexcept;
+
+    // Addresses the exact reading wrote that begin with the second half of
+    // a character beyond U+FFFF, the five units dropped having cut it: the
+    // result's encoder writes each as its substitute.
+    std::size_t LoneHalves() const noexcept;
 
     template <LineFunction<CharT> F>
     void Feed(View line, F&& f) {

@@ -4,8 +4,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
+
+#include "playlist/ConvertText.h"
 
 namespace playlist {
 
@@ -324,6 +329,44 @@ void SortAll(const Operations& ops, M3uList& list) {
 }
 
 }  // namespace
+
+std::optional<std::pair<std::string, std::string>> SplitRenameRule(std::string_view rule) {
+    std::size_t equals = 0;
+    while ((equals = rule.find('=', equals)) != std::string_view::npos && equals > 0 &&
+           rule[equals - 1] == '\\') {
+        ++equals;
+    }
+    if (equals == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string pattern(rule.substr(0, equals));
+    for (std::size_t at = 0; (at = pattern.find("\\=", at)) != std::string::npos;) {
+        pattern.erase(at, 1);
+    }
+    return std::pair{std::move(pattern), std::string(rule.substr(equals + 1))};
+}
+
+M3uList ReadListText(std::string_view utf8, const std::function<void()>& check) {
+    // The M3U between, as the reading writes it: a line break after each line.
+    class Lines final : public ResultSink<char> {
+      public:
+        explicit Lines(const std::function<void()>& check) : ResultSink("\n"), check_(check) {}
+        void Take(const ResultLines<char>& lines) override {
+            if (check_) {
+                check_();
+            }
+            text.append(lines.Text());
+        }
+        std::string text;
+
+      private:
+        const std::function<void()>& check_;
+    };
+    Lines m3u(check);
+    m3u.text.reserve(utf8.size() + utf8.size() / 8);
+    ConvertText(utf8, tfM3u, m3u, rdExtended);
+    return ReadM3uList(std::move(m3u.text));
+}
 
 WorkbenchCounts Apply(const Operations& ops, M3uList& list) {
     WorkbenchCounts counts;

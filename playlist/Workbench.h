@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +56,15 @@ struct WorkbenchCounts {
     std::vector<std::pair<std::string, std::string>> otherNames;
     std::size_t out = 0;
 };
+
+// A rename rule as the user writes it, REGEX=REPLACEMENT: the first "=" not
+// written "\=" ends the expression, and "\=" stands for "=" in it. Nothing
+// when the rule has no such "=".
+std::optional<std::pair<std::string, std::string>> SplitRenameRule(std::string_view rule);
+
+// A list of any of the three forms, read as the extended reading writes it
+// into M3U; `check` is called now and then, and may throw to stop it.
+M3uList ReadListText(std::string_view utf8, const std::function<void()>& check = {});
 
 WorkbenchCounts Apply(const Operations& operations, M3uList& list);
 

@@ -20,16 +20,17 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the file systems the save tests fill up: copy-on-write ones among them
   btrfs-progs xfsprogs e2fsprogs
-  # the command-line converter's JSON report, manual page and side-by-side benchmark
-  nlohmann-json3-dev gzip mawk python3 time
+  # the command-line converter's JSON report, manual page, side-by-side benchmark
+  # and the completion's test
+  nlohmann-json3-dev gzip mawk python3 time bash-completion
 )
 if [[ ${1:-} == --packaging ]]; then
-  packages+=(dpkg-dev lintian appstream desktop-file-utils)
+  packages+=(dpkg-dev lintian appstream appstream-util desktop-file-utils xvfb x11-utils)
 elif [[ ${1:-} == --windows ]]; then
   # procps: pgrep, to interrupt the program under Wine; a virtual X server
-  # and a CJK font for the window's test
+  # and a CJK font for the window's test; nsis for the installer
   packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest nlohmann-json3-dev procps
-            xvfb xauth fonts-wqy-microhei fonts-wine)
+            xvfb xauth fonts-wqy-microhei fonts-wine nsis)
 fi
 judge=
 if [[ ${1:-} != --windows ]]; then
@@ -50,11 +51,21 @@ done
 if ((${#missing[@]} > 0)); then
   sudo=()
   if [[ $(id -u) -ne 0 ]]; then
+    # Without root or sudo nothing can be installed here: the user is told the
+    # one line to run as root, and nothing is built.
+    if ! command -v sudo > /dev/null; then
+      echo "Missing Debian packages; run as root, then run this again:" >&2
+      echo "apt-get install --no-install-recommends ${missing[*]}" >&2
+      exit 1
+    fi
     sudo=(sudo)
   fi
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update
-  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  # Another apt (unattended upgrades, say) may hold the package lock: wait for
+  # it rather than give up at once.
+  lock=(-o DPkg::Lock::Timeout=900)
+  "${sudo[@]}" apt-get "${lock[@]}" update
+  "${sudo[@]}" apt-get "${lock[@]}" install -y --no-install-recommends "${missing[@]}"
 fi
 
 # The judge's modules go into its node_modules, which git ignores; a copy of

@@ -23,13 +23,18 @@ rm -f "$dir"/*.deb
 (cd "$dir" && cpack -G DEB)
 # lintian leaves its scratch files in the temporary folder: it gets one of its own.
 lintian_tmp=$(mktemp -d)
-TMPDIR=$lintian_tmp lintian --info --pedantic --fail-on error,warning,info,pedantic "$dir"/*.deb
+# -I shows the informational tags too; each one overridden says why
+# (--show-overrides would count those as failures).
+TMPDIR=$lintian_tmp lintian -I --pedantic --fail-on error,warning,info,pedantic \
+  "$dir"/*.deb
 rm -rf "$lintian_tmp"
 # What lintian does not look into: the window's desktop entry and AppStream
 # metadata. The metadata's home page and screenshot are not fetched, as they
 # are placeholders until the project has a domain of its own.
 if [[ -d $dir/app ]]; then
-  hints=$(desktop-file-validate app/playlist-converter.desktop)
+  hints=$(desktop-file-validate "$dir"/app/*.desktop)
   [[ -z $hints ]] || { echo "$hints"; exit 1; }
   appstreamcli validate --no-net --pedantic "$dir"/app/*.metainfo.xml
+  appstream-util validate --nonet "$dir"/app/*.metainfo.xml
+  bash scripts/check-window-class.sh "$dir"
 fi

@@ -99,6 +99,19 @@ for target in txt dpl; do
   fi
 done
 
+# A message written to a file names the file whole, whatever the code page
+# holds: both programs write the name's UTF-8 bytes.
+name='频道 ☃ Café.dpl'
+"$wine" "$windows_exe" --to m3u "$name" > /dev/null 2> windows.err || true
+"$linux_program" --to m3u "$name" > /dev/null 2> linux.err || true
+if grep -qF "playlist-convert: $name: " windows.err && grep -qF "playlist-convert: $name: " linux.err; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  echo "DIFFERENT: the name of a missing file in a message to a file:"
+  od -An -c windows.err | head -n 4
+fi
+
 echo "playlist-convert.exe against playlist-convert (Wine's code page $acp):"
 echo "$passed passed, $failed failed"
 ((failed == 0))

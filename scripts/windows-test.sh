@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with Debian's mingw-w64, runs their tests
 # under Wine, checks that playlist-convert.exe gives the Linux program's bytes
-# and leaves nothing half-written when interrupted, and makes the ZIP.
+# and leaves nothing half-written when interrupted, and makes the ZIP and the
+# installer, which it installs, starts and uninstalls under Wine.
 # Installs what is missing.
 #   scripts/windows-test.sh [BUILD_FOLDER]   (default build-win)
 # The Linux program compared with is the one in build/ (scripts/test.sh makes
@@ -46,3 +47,4 @@ bash scripts/windows-compare.sh "$build/cli/playlist-convert.exe" "$linux_progra
 bash scripts/windows-interrupt.sh "$build/cli/playlist-convert.exe"
 
 (cd "$build" && cpack)
+bash scripts/windows-installer-test.sh "$build"/playlist-converter-*-windows-x86_64.exe

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "text/Utf16Units.h"
@@ -11,10 +12,26 @@ namespace text {
 // The most UTF-16 units a pane takes: the system's limit for a multi-line edit.
 inline constexpr std::size_t kPaneCapacity = std::size_t{1} << 28;
 
+// Users think of a list's size in channels. A channel of a typical list, its
+// entry with a name and an address in the largest of the forms, takes about
+// this many units.
+inline constexpr std::size_t kTypicalChannelUnits = 92;
+inline constexpr std::size_t kPaneCapacityChannels = kPaneCapacity / kTypicalChannelUnits;
+
+// What a pane past its capacity says: the limit as users count it, and the
+// tool that has none.
+inline std::string TooLargeMessage() {
+    const std::size_t tenthsOfMillions = (kPaneCapacityChannels + 50'000) / 100'000;
+    return "Text exceeds memo capacity: a pane holds " + std::to_string(kPaneCapacity) +
+           " UTF-16 units, about " + std::to_string(tenthsOfMillions / 10) + "." +
+           std::to_string(tenthsOfMillions % 10) +
+           " million channels; playlist-convert converts lists of any size";
+}
+
 // Text larger than the place it is meant for: "Text exceeds memo capacity".
 class TooLargeError : public std::runtime_error {
   public:
-    TooLargeError() : std::runtime_error("Text exceeds memo capacity") {}
+    TooLargeError() : std::runtime_error(TooLargeMessage()) {}
 };
 
 // What text has taken so far of a capacity counted in UTF-16 units.

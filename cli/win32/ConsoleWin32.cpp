@@ -51,21 +51,11 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     return arguments;
 }
 
+// A console is written in UTF-16 (WriteStandardError); a file or a pipe gets
+// UTF-8, which holds every file name, where the console's code page would
+// leave question marks of the names it cannot hold.
 std::string ForStandardError(std::string_view utf8) {
-    UINT page = ::GetConsoleOutputCP();
-    if (page == 0) {
-        page = ::GetACP();  // no console: a file or a pipe
-    }
-    if (page == CP_UTF8 || utf8.empty() || ErrorIsConsole()) {
-        return std::string(utf8);
-    }
-    const std::wstring text = platform::win32::WideOf(utf8);
-    const int units = static_cast<int>(text.size());
-    const int size =
-        ::WideCharToMultiByte(page, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    ::WideCharToMultiByte(page, 0, text.data(), units, bytes.data(), size, nullptr, nullptr);
-    return bytes;
+    return std::string(utf8);
 }
 
 std::string NameForStandardError(std::string_view name) {

@@ -1,3 +1,4 @@
+#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -5,33 +6,38 @@
 #include "platform/TextTools.h"
 #include "platform/win32/Handle.h"
 
-// Names compare and sort through the system's own functions; the Windows
-// build has no engine for regular expressions yet, and says so when one is
-// asked for.
+// Names compare and sort through the system's own functions; expressions go
+// through the C++ library's, on UTF-16, as the system keeps text.
 
 namespace platform {
 
-namespace {
+class Pattern::Impl {
+  public:
+    std::wregex expression;
+};
 
-[[noreturn]] void NoPatterns() {
-    throw std::runtime_error("regular expressions are not available in the Windows build yet");
-}
-
-}  // namespace
-
-class Pattern::Impl {};
-
-Pattern::Pattern(std::string_view, bool) {
-    NoPatterns();
+Pattern::Pattern(std::string_view utf8, bool ignoreCase) : impl_(std::make_unique<Impl>()) {
+    try {
+        impl_->expression.assign(
+            win32::WideOf(utf8),
+            std::regex_constants::ECMAScript | (ignoreCase ? std::regex_constants::icase
+                                                           : std::regex_constants::syntax_option_type{}));
+    } catch (const std::regex_error& e) {
+        // The library does not say where it stopped.
+        throw PatternError(e.what(), std::nullopt);
+    }
 }
 Pattern::~Pattern() = default;
 Pattern::Pattern(Pattern&&) noexcept = default;
 Pattern& Pattern::operator=(Pattern&&) noexcept = default;
-bool Pattern::Finds(std::string_view) const {
-    NoPatterns();
+
+bool Pattern::Finds(std::string_view text) const {
+    return std::regex_search(win32::WideOf(text), impl_->expression);
 }
-std::string Pattern::ReplaceAll(std::string_view, std::string_view) const {
-    NoPatterns();
+
+std::string Pattern::ReplaceAll(std::string_view text, std::string_view replacement) const {
+    return win32::Utf8Of(
+        std::regex_replace(win32::WideOf(text), impl_->expression, win32::WideOf(replacement)));
 }
 
 class Collation::Impl {

@@ -16,6 +16,7 @@
 
 #include "playlist/AsciiFold.h"
 #include "playlist/ConvertPlaylist.h"
+#include "playlist/LineConverter.h"
 #include "playlist/ResultSink.h"
 #include "playlist/detail/ExtendedLines.h"
 
@@ -107,11 +108,38 @@ inline Address<char> DropFiveUnits(std::string_view line) noexcept {
     return {units > kDropped ? Markers<char>::kReplacement.View() : std::string_view(), rest};
 }
 
+// The same over GB18030 bytes: a character is one byte, two, or four with a
+// digit second, which beyond U+FFFF (leads from 0x90) is two units.
+inline Address<char> DropFiveGb18030Units(std::string_view line,
+                                          std::string_view loneHalf) noexcept {
+    constexpr std::size_t kDropped = 5;
+    std::size_t units = 0;
+    std::size_t at = 0;
+    while (units < kDropped && at < line.size()) {
+        const auto lead = static_cast<unsigned char>(line[at]);
+        const bool four =
+            lead >= 0x81 && at + 1 < line.size() && line[at + 1] >= '0' && line[at + 1] <= '9';
+        units += four && lead >= 0x90 ? 2 : 1;
+        at += lead < 0x81 ? 1 : four ? 4 : 2;
+    }
+    if (units < kDropped) {
+        return {};
+    }
+    const std::string_view rest = line.substr(std::min(at, line.size()));
+    return {units > kDropped ? loneHalf : std::string_view(), rest};
+}
+
 template <typename CharT>
-Address<CharT> DplAddress(std::basic_string_view<CharT> lineBefore) noexcept {
+Address<CharT> DplAddress(std::basic_string_view<CharT> lineBefore,
+                          const ByteText& bytes) noexcept {
     std::basic_string_view<CharT> address;
     if (TextAfter(lineBefore, Markers<CharT>::kDplFile.View(), address)) {
         return {{}, address};
+    }
+    if constexpr (sizeof(CharT) == 1) {
+        if (bytes.gb18030) {
+            return DropFiveGb18030Units(lineBefore, bytes.loneHalf);
+        }
     }
     return DropFiveUnits(lineBefore);
 }
@@ -236,12 +264,13 @@ class LineEngine {
   public:
     using View = std::basic_string_view<CharT>;
 
-    LineEngine(TTargetFormat target, TReading reading, TSourceKind from,
-               bool joinBackups = false) noexcept
+    LineEngine(TTargetFormat target, TReading reading, TSourceKind from, bool joinBackups = false,
+               ByteText bytes = {}) noexcept
         : target_(target),
           reading_(reading),
           from_(from),
           joinBackups_(joinBackups && reading == rdExtended),
+          bytes_(bytes),
           state_(IsTarget(target) ? State::kFirstLine : State::kDone) {}
 
     bool WantsLines() const noexcept { return state_ == State::kFirstLine || Scanning(); }
@@ -327,6 +356,8 @@ class LineEngine {
 
     std::size_t SkippedEntryLines() const noexcept { return skipped_; }
 
+    std::size_t LoneHalves() const noexcept { return loneHalves_; }
+
   private:
     using M = Markers<CharT>;
     enum class State {
@@ -393,7 +424,9 @@ class LineEngine {
                 failedAt_ = index - 1;
                 return;
             }
-            Write(name, DplAddress(kept_), sink);
+            const Address<CharT> address = DplAddress(kept_, bytes_);
+            loneHalves_ += !address.lead.empty();
+            Write(name, address, sink);
         }
         kept_ = line;
     }
@@ -407,11 +440,21 @@ class LineEngine {
             entryPending_ = false;
             kept_ = {};
         }
+        // Both markers begin with '#', which most lines, the addresses, do not
+        // hold; an entry line mostly begins with the entry marker.
+        const std::size_t hash = line.find(CharT('#'));
+        if (hash == View::npos) {
+            return;
+        }
+        const View from = line.substr(hash);
         View name;
-        if (TextAfter(line, M::kM3uEntry.View(), name)) {
+        if (hash == 0 && from.starts_with(M::kM3uEntry.View())) {
+            kept_ = from.substr(M::kM3uEntry.View().size());
+            entryPending_ = true;
+        } else if (TextAfter(from, M::kM3uEntry.View(), name)) {
             kept_ = name;
             entryPending_ = true;
-        } else if (FindFolded(line, M::kM3uEntryLoose.View()) != line.npos) {
+        } else if (FindFolded(from, M::kM3uEntryLoose.View()) != View::npos) {
             ++skipped_;
         }
     }
@@ -508,7 +551,7 @@ class LineEngine {
             if (first) {
                 EntryLeftOut(line_);
             } else {
-                Address<CharT> address = DplAddress(kept_);
+                Address<CharT> address = DplAddress(kept_, bytes_);
                 if (address.lead.empty()) {
                     address.rest = extended::Unquoted(address.rest);
                 }
@@ -860,6 +903,8 @@ class LineEngine {
     TReading reading_;
     TSourceKind from_;
     bool joinBackups_;  // TXT: entries of one name and group on one line
+    ByteText bytes_;
+    std::size_t loneHalves_ = 0;
     State state_;
     TSourceKind kind_ = skNone;
     bool header_ = false;

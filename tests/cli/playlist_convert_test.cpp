@@ -1267,4 +1267,24 @@ TEST_F(PlaylistConvertTest, HelpAndVersion) {
     EXPECT_NE(run.out.find("License GPLv3+"), std::string::npos);
 }
 
+// Every path that writes to standard output fails, with a message, when the
+// bytes cannot be written, as GNU tools do.
+TEST_F(PlaylistConvertTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
+    Put("list.m3u", kM3u);
+    const std::vector<std::string> runs[] = {{"--help"},
+                                             {"--version"},
+                                             {"-x", "--list-groups", "list.m3u"},
+                                             {"--to", "dpl", "list.m3u"}};
+    for (const std::vector<std::string>& args : runs) {
+        SCOPED_TRACE(args.front());
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(full, 0);
+        const Outcome run = Convert(args, "", {.out = full});
+        ::close(full);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("playlist-convert: standard output: "), std::string::npos)
+            << run.err;
+    }
+}
+
 }  // namespace

@@ -126,6 +126,62 @@ TEST(StreamConvertTest, GivesTheWindowsBytesForEveryEncodingAndSplit) {
     }
 }
 
+// GB18030 read by the exact rules into GB18030 is converted on its bytes;
+// what it gives and tells must be what the way through the text gives.
+TEST(StreamConvertTest, Gb18030OnItsBytesGivesWhatTheTextGives) {
+    if (!SystemConverts("GB18030")) {
+        GTEST_SKIP() << "the system has no GB18030 converter";
+    }
+    // 中 D6D0, 央 D1EB; € 0xA2E3; U+00A0 81308436 (four bytes within U+FFFF);
+    // U+1F4FA 9439FB38 (beyond it); U+FFFD 8431A437.
+    const struct {
+        const char* what;
+        std::string file;
+    } files[] = {
+        {"M3U of two-byte names",
+         "#EXTM3U\r\n#EXTINF:-1,\xD6\xD0\xD1\xEB\r\nhttp://a/\xD6\xD0\r\n"
+         "#EXTINF:-1,\xA2\xE3,x\r\nrtmp://b\r\n"},
+        {"four-byte characters",
+         "#EXTM3U\n#EXTINF:-1,\x81\x30\x84\x36\x94\x39\xFB\x38\n"
+         "\x84\x31\xA4\x37\x81\x30\x84\x36\n"},
+        {"bytes that do not decode",
+         "#EXTM3U\n#EXTINF:-1,\x80\xFF\x81\x20\x81\x30\x20\x81\x30\x81\x20\xE3\x32\x9A\x36\n"
+         "\x85\x30\x81\x30\x81\x7F\x81\n#EXTINF:-1,end\n\x81\x30\x81"},
+        {"a lead at the very end", "#EXTM3U\n#EXTINF:-1,A\n\xD6"},
+        {"DPL whose five units end inside a pair",
+         "DAUMPLAYLIST\n1*file*a\n1*title*A\nab\xD6\xD0\x94\x39\xFB\x38xy\n2*title*B\n"
+         "abcd\x94\x39\xFB\x38z\n3*title*\xD1\xEB\nab\x81\x30\x84\x36\xD6\xD0z\n4*title*D\n"},
+        {"DPL title on line 0", "DAUMPLAYLIST*title*X\r\n1*file*a\r\n1*title*A\r\n"},
+        {"NUL ends the text", std::string("#EXTM3U\n#EXTINF:-1,\xD6\xD0\na\0\xD6\n", 18)},
+        {"a mark leaves the bytes' way", "\xEF\xBB\xBF#EXTM3U\n#EXTINF:-1,\xE4\xB8\xAD\na\n"},
+        {"M3U ending in an entry", "#EXTM3U\n#EXTINF:-1,\xD6\xD0"},
+    };
+    cli::Encodings bytes{"GB18030", "gb-18030"};
+    cli::Encodings text = bytes;
+    text.onBytes = false;
+    for (const auto& f : files) {
+        for (const int target : {tfTxt, tfM3u, tfDpl}) {
+            const auto format = static_cast<TTargetFormat>(target);
+            const std::string window = ByWindow(f.file, format, text).bytes;
+            for (const std::size_t piece : {1, 2, 3, 5, 1 << 20}) {
+                SCOPED_TRACE(std::string(f.what) + ", target " + std::to_string(target) +
+                             ", reads of " + std::to_string(piece));
+                // What is decoded once no more lines are wanted depends on the reads.
+                const std::size_t buffer = piece < 5 ? 4 : 1 << 20;
+                const StreamTold expected = ToldByStream(f.file, format, text, piece, buffer);
+                EXPECT_EQ(expected.outcome.bytes, window);
+                const StreamTold told = ToldByStream(f.file, format, bytes, piece, buffer);
+                EXPECT_EQ(told.outcome.bytes, expected.outcome.bytes);
+                EXPECT_EQ(told.outcome.failedAt, expected.outcome.failedAt);
+                EXPECT_EQ(told.replacedBytes, expected.replacedBytes);
+                EXPECT_EQ(told.substituted.characters, expected.substituted.characters);
+                EXPECT_EQ(told.substituted.lines, expected.substituted.lines);
+                EXPECT_EQ(told, expected);
+            }
+        }
+    }
+}
+
 TEST(StreamConvertTest, ExtendedReadingGivesTheWindowsBytes) {
     const std::string files[] = {
         "\xEF\xBB\xBF\r\n#EXTINF:-1 tvg-name=\"\xE3\x80\x80央视\",\n#EXTVLCOPT:x\n\n"

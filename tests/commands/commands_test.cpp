@@ -9,84 +9,16 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "StandInWindow.h"
 #include "support/FileBytes.h"
 #include "support/ScopedLocale.h"
 #include "support/TempDir.h"
 
 namespace {
-
-// What the commands ask of a window: the panes' texts, the format choice,
-// the long task (cancelled at its first check when told), and the question,
-// answered as told.
-class StandInWindow : public commands::Window {
-  public:
-    explicit StandInWindow(std::string result) : result_(std::move(result)) {}
-
-    bool answer = false;
-    playlist::TTargetFormat target = playlist::tfTxt;
-    bool extended = false;
-    bool cancelled = false;
-    std::vector<std::u16string> questions;
-    std::vector<std::u16string> notices;
-    // The result pane while each notice showed.
-    std::vector<std::string> resultWhileNoticed;
-    std::string source;
-
-    std::string_view SourceUtf8() override { return source; }
-    std::string_view ResultUtf8() override { return result_; }
-    std::size_t SourceCapacity() override { return std::size_t{1} << 20; }
-    std::size_t ResultCapacity() override { return std::size_t{1} << 20; }
-    std::unique_ptr<commands::NewText> NewSourceText(std::size_t) override {
-        return std::make_unique<Text>();
-    }
-    std::unique_ptr<commands::NewText> NewResultText(std::size_t) override {
-        return std::make_unique<Text>();
-    }
-    void SetSourceText(std::unique_ptr<commands::NewText> text) override {
-        source = static_cast<Text&>(*text).utf8;
-    }
-    void SetResultText(std::unique_ptr<commands::NewText> text) override {
-        result_ = static_cast<Text&>(*text).utf8;
-    }
-    void ClearResult() override { result_.clear(); }
-    playlist::TTargetFormat Target() override { return target; }
-    bool ExtendedReading() override { return extended; }
-    void ShowMessage(std::u16string_view text) override {
-        notices.emplace_back(text);
-        resultWhileNoticed.push_back(result_);
-    }
-    bool AskYesNo(std::u16string_view text) override {
-        questions.emplace_back(text);
-        return answer;
-    }
-    bool RunLongTask(std::u16string_view, const commands::LongWork& work) override {
-        platform::CancelToken cancel;
-        if (cancelled) {
-            cancel.Cancel();
-        }
-        try {
-            work(cancel);
-        } catch (const platform::CancelledError&) {
-            return false;
-        }
-        return true;
-    }
-    std::optional<platform::Path> ChooseSourceFile() override { return std::nullopt; }
-    std::optional<platform::Path> ChooseResultFile(std::u16string_view) override {
-        return std::nullopt;
-    }
-
-  private:
-    struct Text : commands::NewText {
-        void Append(std::string_view piece) override { utf8 += piece; }
-        std::string utf8;
-    };
-
-    std::string result_;
-};
 
 // A list as found on the web: the exact reading reads none of its entries.
 const std::string kAttributeList =
@@ -166,6 +98,41 @@ TEST(Convert, ACancelWhileCountingForTheHintLeavesThePanes) {
     commands::Convert(window);
     EXPECT_EQ(window.ResultUtf8(), "old result");
     EXPECT_TRUE(window.notices.empty());
+}
+
+// A result that asks for its size hears it, before it is written, as the
+// bytes the conversion then writes; a conversion that fails tells none.
+TEST(Convert, ToldTheResultItsSizeBeforeWritingIt) {
+    const std::string longName(20000, 'n');
+    const struct {
+        const char* what;
+        std::string source;
+        playlist::TTargetFormat target;
+        bool extended;
+    } cases[] = {
+        {"M3U to DPL", "#EXTM3U\r\n#EXTINF:-1,央视\r\nhttp://a/1\r\n", playlist::tfDpl, false},
+        {"DPL to M3U", "DAUMPLAYLIST\r\n1*file*http://a/1\r\n1*title*A\r\n", playlist::tfM3u,
+         false},
+        {"a line longer than a batch", "#EXTM3U\r\n#EXTINF:-1," + longName + "\r\nhttp://a\r\n",
+         playlist::tfTxt, false},
+        {"extended reading", "央视,#genre#\r\nCCTV-1,http://a/1\r\n", playlist::tfM3u, true},
+        {"own format, nothing written", kAttributeList, playlist::tfM3u, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInWindow window("old result");
+        window.resultWantsSize = true;
+        window.source = c.source;
+        window.target = c.target;
+        window.extended = c.extended;
+        commands::Convert(window);
+        EXPECT_EQ(window.expectedResultSize, window.ResultUtf8().size());
+    }
+
+    StandInWindow failing("old result");
+    failing.resultWantsSize = true;
+    EXPECT_THROW(commands::Convert(failing), playlist::EStringListError);
+    EXPECT_EQ(failing.expectedResultSize, std::nullopt);
 }
 
 // A save in a character set that cannot hold every name says how many
@@ -283,6 +250,7 @@ class WaitingHost : public commands::LongTaskHost {
     void ShowIndicator(std::u16string_view, std::function<void()>) override {}
     void HideIndicator() override {}
     void EnableCancel(bool) override {}
+    void SetIndicatorLabel(std::u16string_view) override {}
 
   private:
     std::mutex mutex_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -9,6 +10,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/TextEncoding.h"
 
 namespace {
 
@@ -47,6 +50,15 @@ class StandInHost : public commands::LongTaskHost {
     void EnableCancel(bool enabled) override {
         calls.push_back(enabled ? "enable cancel" : "disable cancel");
     }
+    void SetIndicatorLabel(std::u16string_view label) override {
+        const std::lock_guard lock(mutex_);
+        labels_.push_back(platform::Utf8FromUtf16(label));
+    }
+    // The labels shown so far; the work's thread asks too.
+    std::vector<std::string> Labels() {
+        const std::lock_guard lock(mutex_);
+        return labels_;
+    }
 
     bool ranLongTask = false;
 
@@ -54,6 +66,7 @@ class StandInHost : public commands::LongTaskHost {
     std::mutex mutex_;
     std::condition_variable woken_;
     bool delivered_ = false;
+    std::vector<std::string> labels_;
 };
 
 // Work that stays until the indicator has shown, then ends as told.
@@ -128,6 +141,37 @@ TEST(RunLongTask, RethrowsTheWorksFailureAfterHidingTheIndicator) {
                                        }),
                  std::runtime_error);
     EXPECT_EQ(host.calls.back(), "hide");
+}
+
+// A counted work's indicator shows each count it comes to, once, while the
+// work goes on.
+TEST(RunLongTask, TheIndicatorCountsACountedWork) {
+    StandInHost host;
+    HeldWork held;
+    host.onShow = [&](const std::function<void()>&) { held.shown = true; };
+    commands::LongTaskProgress progress;
+    progress.total = 3;
+    const auto shows = [&host](const std::string& label) {
+        const std::vector<std::string> labels = host.Labels();
+        return std::count(labels.begin(), labels.end(), label);
+    };
+    EXPECT_TRUE(commands::RunLongTask(
+        host, u"正在检查链接…",
+        [&](const platform::CancelToken&) {
+            held.Hold();
+            for (std::size_t done = 1; done <= 3; ++done) {
+                progress.done = done;
+                // Each count stays until the indicator has shown it.
+                while (shows("正在检查链接… " + std::to_string(done) + " / 3") == 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            }
+        },
+        &progress));
+    for (const char* label : {"正在检查链接… 0 / 3", "正在检查链接… 1 / 3", "正在检查链接… 2 / 3",
+                              "正在检查链接… 3 / 3"}) {
+        EXPECT_LE(shows(label), 1) << label;
+    }
 }
 
 // Once the window's loop no longer waits, the work runs to its end.

@@ -125,7 +125,7 @@ TEST(LoadPaneText, RefusesTextLongerThanTheLimit) {
                 LoadPaneText(path, "UTF-8", c.maxUnits);
                 ADD_FAILURE() << "no exception";
             } catch (const platform::TooLargeError& e) {
-                EXPECT_STREQ(e.what(), "Text exceeds memo capacity");
+                EXPECT_EQ(e.what(), text::TooLargeMessage());
             }
         }
     }

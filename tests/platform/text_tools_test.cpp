@@ -33,4 +33,35 @@ TEST(Collation, ComparesNumbersAsNumbers) {
     EXPECT_LT(collation.Compare("Alpha", "beta"), 0);
 }
 
+// The syntax both systems' engines share, on Chinese names too.
+TEST(Pattern, FindsAndReplacesInTheCommonSyntax) {
+    const struct {
+        const char* pattern;
+        bool ignoreCase;
+        const char* text;
+        bool finds;
+        const char* replacement;
+        const char* replaced;
+    } cases[] = {
+        {"^CCTV-?(\\d+)", false, "CCTV1 综合", true, "CCTV-$1", "CCTV-1 综合"},
+        {"\\s*(高清|HD)$", false, "湖南卫视 高清", true, "", "湖南卫视"},
+        {"hd", true, "Jade HD", true, "", "Jade "},
+        {"hd", false, "Jade HD", false, "", "Jade HD"},
+        {"[0-9]{2,}", false, "A1 B22 C333", true, "#", "A1 B# C#"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const platform::Pattern pattern(c.pattern, c.ignoreCase);
+        EXPECT_EQ(pattern.Finds(c.text), c.finds);
+        EXPECT_EQ(pattern.ReplaceAll(c.text, c.replacement), c.replaced);
+    }
+}
+
+TEST(Pattern, RefusesAWrongOne) {
+    for (const char* wrong : {"CCTV(", "a[b", "*x"}) {
+        SCOPED_TRACE(wrong);
+        EXPECT_THROW(platform::Pattern(wrong, false), platform::PatternError);
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -67,4 +68,36 @@ inline StreamOutcome ByStream(const std::string& file, playlist::TTargetFormat t
     }
     o.bytes = sink.Bytes();
     return o;
+}
+
+// Everything the streamed conversion tells of a file beyond its bytes, for
+// holding one way of streaming against another.
+struct StreamTold {
+    StreamOutcome outcome;
+    std::uint64_t replacedBytes = 0;
+    platform::Substitutes substituted;
+    std::size_t lines = 0;
+    bool operator==(const StreamTold&) const = default;
+};
+
+inline StreamTold ToldByStream(const std::string& file, playlist::TTargetFormat target,
+                               const cli::Encodings& encodings, std::size_t piece,
+                               std::size_t bufferSize) {
+    StreamTold told;
+    cli::MemorySource source(file, piece);
+    cli::MemorySink sink;
+    try {
+        const cli::StreamOutcome outcome =
+            cli::ConvertStream(source, sink, target, encodings, playlist::rdExact, bufferSize);
+        told.outcome.notice = outcome.notice;
+        told.replacedBytes = outcome.replacedBytes;
+        told.substituted = outcome.substituted;
+        told.lines = outcome.lines;
+    } catch (const playlist::EStringListError& e) {
+        told.outcome.failedAt = e.Index();
+    } catch (const platform::DecodeError&) {
+        told.outcome.decodeError = true;
+    }
+    told.outcome.bytes = sink.Bytes();
+    return told;
 }

@@ -97,7 +97,9 @@ class FileCommandsTest : public QObject, public FileCommandsFixture {
             << "odd.m3u" << QByteArray("\xFF\xFEx")
             << "No mapping for the Unicode character exists in the target multi-byte code page.";
         QTest::newRow("over capacity")
-            << "big.m3u" << QByteArray("0123456789\nx") << "Text exceeds memo capacity.";
+            << "big.m3u" << QByteArray("0123456789\nx")
+            << "Text exceeds memo capacity: a pane holds 268435456 UTF-16 units, about 2.9 "
+               "million channels; playlist-convert converts lists of any size.";
     }
     void openFailuresKeepTheSourcePane() {
         QFETCH(QString, name);

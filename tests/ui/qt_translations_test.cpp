@@ -57,7 +57,8 @@ class QtTranslationsTest : public QObject {
         const std::unique_ptr<QMenu> source(form_->Memo1->createContextMenu());
         QCOMPARE(entriesOf(*source),
                  (QStringList{"撤消(&U)", "重做(&R)", "剪切(&T)", "复制(&C)", "粘贴(&P)", "删除",
-                              "全选", form_->extendedReadingAction()->text()}));
+                              "全选", form_->extendedReadingAction()->text(),
+                              form_->tidyAction()->text()}));
         QCOMPARE(form_->extendedReadingAction()->text(),
                  QStringLiteral("扩展读取（M3U 属性、TXT 源）"));
     }

@@ -25,7 +25,7 @@ class WindowProgramTest : public QObject {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("firstLine");
         QTest::newRow("help") << QStringList{"--help"}
-                              << "Usage: Playlist-converter [--help | --version]";
+                              << "Usage: Playlist-converter [--help | --version] [FILE]";
         QTest::newRow("version") << QStringList{"--version"} << "Playlist-converter " PLC_VERSION;
         QTest::newRow("first one counts, others ignored")
             << QStringList{"list.m3u", "--version", "--help"} << "Playlist-converter " PLC_VERSION;

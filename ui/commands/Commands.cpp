@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -35,6 +36,38 @@ class DiscardedLines final : public playlist::ResultSink<char> {
     // Not even a long line is put together.
     void TakeLong(std::span<const std::string_view>) override {}
 };
+
+// Only counts the bytes of the result lines, line ends included.
+class CountedBytes final : public playlist::ResultSink<char> {
+  public:
+    CountedBytes() : ResultSink(text::CrLf<char>()) {}
+    void Take(const playlist::ResultLines<char>& lines) override { bytes += lines.Text().size(); }
+    void TakeLong(std::span<const std::string_view> pieces) override {
+        for (const std::string_view piece : pieces) {
+            bytes += piece.size();
+        }
+        bytes += LineEnd().size();
+    }
+
+    std::size_t bytes = 0;
+};
+
+// How many bytes the conversion will write, or nothing when it fails: the
+// conversion itself then says why. Stops at a cancel.
+std::optional<std::size_t> ResultBytes(std::string_view source, playlist::TTargetFormat target,
+                                       playlist::TReading reading,
+                                       const platform::CancelToken& cancel) {
+    CountedBytes counted;
+    playlist::CheckedSink cancellable(counted, [&cancel] { cancel.ThrowIfCancelled(); });
+    try {
+        playlist::ConvertText(source, target, cancellable, reading);
+    } catch (const platform::CancelledError&) {
+        throw;
+    } catch (...) {
+        return std::nullopt;
+    }
+    return counted.bytes;
+}
 
 // How many channels the extended reading would write from `source`; stops
 // at a cancel like the conversion it belongs to.
@@ -75,8 +108,7 @@ class OnExit {
 
 std::u16string Quoted(const platform::Path& path) {
     std::u16string text(u"“");
-    text.append(platform::TextFromFileBytes(platform::DisplayPath(path), "UTF-8")).append(u"”");
-    return text;
+    return text.append(PathText(path)).append(u"”");
 }
 
 // Backups killed saves of the file left: opening offers each back, saving
@@ -100,6 +132,10 @@ void TellLeftBackups(Window& window, const platform::Path& path, bool offerBack)
 
 }  // namespace
 
+std::u16string PathText(const platform::Path& path) {
+    return platform::TextFromFileBytes(platform::DisplayPath(path), "UTF-8");
+}
+
 // The source is read where the pane keeps it, and the result is made straight
 // into the result pane's next text: no full-size copies of a large list in
 // between. The panes change only once the conversion has run to its end or
@@ -118,13 +154,18 @@ void Convert(Window& window) {
             [&resultText](std::string_view piece) { resultText->Append(piece); });
         bool notice = false;
         std::exception_ptr failure;
+        const playlist::TReading reading = extended ? playlist::rdExtended : playlist::rdExact;
         const bool ran = window.RunLongTask(u"正在转换…", [&](const platform::CancelToken& cancel) {
+            if (resultText->WantsSize()) {
+                if (const std::optional<std::size_t> bytes =
+                        ResultBytes(source, target, reading, cancel)) {
+                    resultText->ExpectSize(*bytes);
+                }
+            }
             playlist::CheckedSink cancellableResult(result,
                                                     [&cancel] { cancel.ThrowIfCancelled(); });
             try {
-                notice = playlist::ConvertText(source, target, cancellableResult,
-                                               extended ? playlist::rdExtended : playlist::rdExact,
-                                               &report);
+                notice = playlist::ConvertText(source, target, cancellableResult, reading, &report);
             } catch (const platform::CancelledError&) {
                 throw;
             } catch (...) {

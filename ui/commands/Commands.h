@@ -23,6 +23,8 @@
 
 namespace commands {
 
+class TidyDialog;
+
 // A pane's whole new text, put together a piece at a time, on a command's
 // worker thread too, while the pane goes on showing its old one.
 class NewText {
@@ -30,6 +32,12 @@ class NewText {
     virtual ~NewText() = default;
     // Throws std::bad_alloc when the pane cannot take more.
     virtual void Append(std::string_view utf8) = 0;
+    // A text that takes all its room at its first Append, and grows past it
+    // only by copying the whole, wants to hear its size first: a conversion
+    // then counts its result before it writes it.
+    virtual bool WantsSize() const { return false; }
+    // Before the first Append: the text will take `bytes`.
+    virtual void ExpectSize(std::size_t bytes) { (void)bytes; }
 };
 
 class Window {
@@ -63,12 +71,20 @@ class Window {
     // and panes wait, with a busy indicator labelled `label` that offers
     // Cancel once the work takes a while. False when the work stopped at a
     // cancel; a cancel the work no longer takes leaves it to finish. The
-    // work's own exception is rethrown on the window's thread.
-    virtual bool RunLongTask(std::u16string_view label, const LongWork& work) = 0;
+    // work's own exception is rethrown on the window's thread. With
+    // `progress`, the indicator counts the work's steps.
+    virtual bool RunLongTask(std::u16string_view label, const LongWork& work,
+                             const LongTaskProgress* progress = nullptr) = 0;
     // The system's file choosers; nothing when the user cancels. `filter`
     // holds pairs of display name and pattern separated by "|".
     virtual std::optional<platform::Path> ChooseSourceFile() = 0;
     virtual std::optional<platform::Path> ChooseResultFile(std::u16string_view filter) = 0;
+
+    // The tidy dialog, modal over the window: true once the user accepted
+    // it and dialog.Accept() agreed.
+    virtual bool AskTidy(TidyDialog& dialog) = 0;
+    // Replaces the result pane's text as one edit the user can undo.
+    virtual void ReplaceResultText(std::string_view utf8) = 0;
 
   protected:
     ~Window() = default;
@@ -107,6 +123,9 @@ std::u16string ExtendedReadingReport(const playlist::ReadReport& report);
 // The question after a save whose code page could not hold some characters:
 // how many, on how many lines, and whether to save as UTF-8 instead.
 std::u16string SubstitutesQuestion(const platform::Substitutes& lost, std::string_view codePage);
+
+// A file's name as messages and lists show it.
+std::u16string PathText(const platform::Path& path);
 
 // The error box's text: a period is added unless the message ends in "." or
 // a character sorting before it, such as ")".

@@ -12,17 +12,11 @@ bool IsUtf8(std::string_view codePage) {
     return codePage == "UTF-8" || codePage == "utf-8" || codePage == "UTF8" || codePage == "utf8";
 }
 
-std::u16string Utf16Of(std::string_view utf8) {
-    std::u16string text;
-    platform::TextDecoder("UTF-8").Decode(utf8, true, text);
-    return text;
-}
-
 // The bytes of `utf8` in `codePage`; nothing when a character has none.
 std::optional<std::string> Encoded(std::string_view utf8, std::string_view codePage) {
     platform::TextEncoder encoder(codePage);
     std::string bytes;
-    encoder.Encode(Utf16Of(utf8), true, bytes);
+    encoder.Encode(platform::Utf16FromUtf8(utf8), true, bytes);
     if (encoder.Substituted().characters > 0) {
         return std::nullopt;
     }

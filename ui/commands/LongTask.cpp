@@ -1,5 +1,8 @@
 #include "ui/commands/LongTask.h"
 
+#include <string>
+#include <utility>
+
 #include "ui/commands/Worker.h"
 
 namespace commands {
@@ -35,9 +38,20 @@ class ShownIndicator {
     bool asked_ = false;
 };
 
+std::u16string Number(std::size_t n) {
+    const std::string digits = std::to_string(n);
+    return {digits.begin(), digits.end()};
+}
+
 }  // namespace
 
-bool RunLongTask(LongTaskHost& host, std::u16string_view label, const LongWork& work) {
+std::u16string ProgressLabel(std::u16string_view label, std::size_t done, std::size_t total) {
+    std::u16string text(label);
+    return text.append(u" ").append(Number(done)).append(u" / ").append(Number(total));
+}
+
+bool RunLongTask(LongTaskHost& host, std::u16string_view label, const LongWork& work,
+                 const LongTaskProgress* progress) {
     using Clock = std::chrono::steady_clock;
     const Running running;
     Worker worker(work, [&host] { host.Deliver(); });
@@ -52,8 +66,16 @@ bool RunLongTask(LongTaskHost& host, std::u16string_view label, const LongWork& 
     }
     if (!worker.Done()) {
         const ShownIndicator indicator(host, label, worker);
+        std::pair<std::size_t, std::size_t> shown{0, 0};
         while (!worker.Done()) {
-            wait(std::nullopt, false);
+            if (progress) {
+                const std::pair<std::size_t, std::size_t> now{progress->done, progress->total};
+                if (now != shown) {
+                    shown = now;
+                    host.SetIndicatorLabel(ProgressLabel(label, now.first, now.second));
+                }
+            }
+            wait(progress ? std::optional(kProgressEvery) : std::nullopt, false);
         }
     }
     return worker.Outcome();

@@ -96,6 +96,9 @@ class Host : public commands::LongTaskHost {
     }
     void HideIndicator() override { indicator_.reset(); }
     void EnableCancel(bool enabled) override { indicator_->setCancelEnabled(enabled); }
+    void SetIndicatorLabel(std::u16string_view label) override {
+        indicator_->setLabelText(qstr(label));
+    }
 
   private:
     QWidget* owner_;
@@ -107,9 +110,10 @@ class Host : public commands::LongTaskHost {
 
 }  // namespace
 
-bool runLongTask(QWidget* owner, std::u16string_view label, const commands::LongWork& work) {
+bool runLongTask(QWidget* owner, std::u16string_view label, const commands::LongWork& work,
+                 const commands::LongTaskProgress* progress) {
     Host host(owner);
-    return commands::RunLongTask(host, label, work);
+    return commands::RunLongTask(host, label, work, progress);
 }
 
 }  // namespace ui

@@ -22,6 +22,7 @@
 #include "ui/commands/Commands.h"
 #include "ui/commands/FileNames.h"
 #include "ui/commands/FormLayout.h"
+#include "ui/commands/Tidy.h"
 #include "ui/qt/Dialogs.h"
 #include "ui/qt/FileDialogs.h"
 #include "ui/qt/LongTask.h"
@@ -31,6 +32,7 @@
 #include "ui/qt/TMemo.h"
 #include "ui/qt/TRadioGroup.h"
 #include "ui/qt/TSplitter.h"
+#include "ui/qt/TidyDialog.h"
 
 namespace ui {
 namespace {
@@ -77,6 +79,8 @@ class FormText : public commands::NewText {
   public:
     explicit FormText(PaneText text) : text(std::move(text)) {}
     void Append(std::string_view utf8) override { text.append(utf8); }
+    bool WantsSize() const override { return true; }
+    void ExpectSize(std::size_t bytes) override { text.expect(bytes); }
 
     PaneText text;
 };
@@ -113,8 +117,9 @@ class FormWindow : public commands::Window {
     bool ExtendedReading() override { return form_.extendedReadingAction()->isChecked(); }
     void ShowMessage(std::u16string_view text) override { showMessage(&form_, qstr(text)); }
     bool AskYesNo(std::u16string_view text) override { return askYesNo(&form_, qstr(text)); }
-    bool RunLongTask(std::u16string_view label, const commands::LongWork& work) override {
-        return runLongTask(&form_, label, work);
+    bool RunLongTask(std::u16string_view label, const commands::LongWork& work,
+                     const commands::LongTaskProgress* progress) override {
+        return runLongTask(&form_, label, work, progress);
     }
     std::optional<platform::Path> ChooseSourceFile() override {
         if (!form_.OpenDialog1->execute()) {
@@ -128,6 +133,13 @@ class FormWindow : public commands::Window {
             return std::nullopt;
         }
         return newFilePath(form_.SaveDialog1->fileName);
+    }
+    bool AskTidy(commands::TidyDialog& tidy) override {
+        TidyDialog dialog(tidy, &form_);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    void ReplaceResultText(std::string_view utf8) override {
+        form_.Memo2->replaceText(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
     }
 
   private:
@@ -210,6 +222,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setStoredTabOrder();
     connectHandlers();
     offerExtendedReading();
+    offerTidying();
     describeForAssistiveTechnology();
     new PaneFind(this, Memo1, Memo2);
 }
@@ -303,6 +316,18 @@ void TForm1::offerExtendedReading() {
     Memo1->addContextAction(extendedReading_);
 }
 
+void TForm1::offerTidying() {
+    tidy_ = new QAction(qstr(commands::kTidyEntryCaption), this);
+    connect(tidy_, &QAction::triggered, this, Application()->guarded([this] { tidyList(); }));
+    Memo1->addContextAction(tidy_);
+    Memo2->addContextAction(tidy_);
+}
+
+void TForm1::tidyList() {
+    FormWindow window(*this);
+    commands::Tidy(window);
+}
+
 // Both panes are plain text to a screen reader; names tell them apart. The
 // table is the Windows window's too.
 void TForm1::describeForAssistiveTechnology() {
@@ -345,8 +370,12 @@ void TForm1::OpenFileBtnClick(QObject*) {
 }
 
 void TForm1::openSourceFile(const QString& path) {
+    openSourcePath(pathOf(path));
+}
+
+void TForm1::openSourcePath(const platform::Path& path) {
     FormWindow window(*this);
-    commands::OpenFile(window, pathOf(path));
+    commands::OpenFile(window, path);
 }
 
 void TForm1::Button1Click(QObject*) {

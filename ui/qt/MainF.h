@@ -31,6 +31,8 @@ class TForm1 : public QWidget {
 
     // The source pane's context menu entry for the extended reading.
     QAction* extendedReadingAction() const { return extendedReading_; }
+    // Both panes' context menu entry that tidies the list.
+    QAction* tidyAction() const { return tidy_; }
 
     QFrame* Panel1;
     TMemo* Memo1;
@@ -49,6 +51,8 @@ class TForm1 : public QWidget {
 
     // Brings a file's text into the source pane, as the open command does.
     void openSourceFile(const QString& path);
+    // The same for a name in the system's bytes, such as the program's argument.
+    void openSourcePath(const platform::Path& path);
     // Writes the result pane's text to a file, as the save command does.
     void saveResultFile(const QString& path);
 
@@ -63,6 +67,8 @@ class TForm1 : public QWidget {
     void openDroppedFile(const QString& path);
     void retryDropLater();
     void offerExtendedReading();
+    void offerTidying();
+    void tidyList();
     void describeForAssistiveTechnology();
     void alignControls();
     void arrange(const commands::layout::Arrangement& at);
@@ -70,6 +76,7 @@ class TForm1 : public QWidget {
     // Opt-in reading of real-world lists, from the source pane's context
     // menu: off at every start, never saved.
     QAction* extendedReading_ = nullptr;
+    QAction* tidy_ = nullptr;
     commands::Drops drops_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -10,13 +11,26 @@
 #include "ui/qt/PaneDocuments.h"
 
 namespace ui {
+namespace {
 
-PaneText::PaneText(PaneDocuments& documents, std::size_t room, QByteArrayView compareWith)
-    : documents_(&documents), room_(room), old_(compareWith), same_(!compareWith.isNull()) {}
+// The editor grows its buffer, copying all of it on the window's thread,
+// when the whole text is asked for with fewer than two bytes to spare.
+constexpr std::size_t kSpare = 2;
+
+}  // namespace
+
+PaneText::PaneText(PaneDocuments& documents, std::size_t room, std::size_t maxRoom,
+                   QByteArrayView compareWith)
+    : documents_(&documents),
+      room_(std::min(room, maxRoom) + kSpare),
+      maxRoom_(maxRoom),
+      old_(compareWith),
+      same_(!compareWith.isNull()) {}
 
 PaneText::PaneText(PaneText&& other) noexcept
     : documents_(other.documents_),
       room_(other.room_),
+      maxRoom_(other.maxRoom_),
       loader_(std::exchange(other.loader_, nullptr)),
       old_(other.old_),
       size_(other.size_),
@@ -37,6 +51,12 @@ ILoader& PaneText::loader() {
         }
     }
     return *loader_;
+}
+
+void PaneText::expect(std::size_t bytes) noexcept {
+    if (loader_ == nullptr) {
+        room_ = std::min(bytes, maxRoom_) + kSpare;
+    }
 }
 
 void PaneText::append(std::string_view utf8) {

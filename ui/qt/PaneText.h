@@ -26,11 +26,15 @@ class PaneText {
 
     // Throws std::bad_alloc when the editor cannot take more.
     void append(std::string_view utf8);
+    // Before the first append: the text will take `bytes`, so its room is
+    // taken once, at that size, and never grown by a copy.
+    void expect(std::size_t bytes) noexcept;
     std::size_t size() const noexcept { return size_; }
 
   private:
     friend class TMemo;
-    PaneText(PaneDocuments& documents, std::size_t room, QByteArrayView compareWith);
+    PaneText(PaneDocuments& documents, std::size_t room, std::size_t maxRoom,
+             QByteArrayView compareWith);
     ILoader& loader();
     // The editor's document, once; the caller owns its reference.
     void* takeDocument();
@@ -39,6 +43,8 @@ class PaneText {
 
     PaneDocuments* documents_;
     std::size_t room_;
+    // Room past what the pane can hold would only be filled and given back.
+    std::size_t maxRoom_;
     ILoader* loader_ = nullptr;
     QByteArrayView old_;
     std::size_t size_ = 0;

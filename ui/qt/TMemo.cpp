@@ -306,12 +306,11 @@ void TMemo::setUtf8(QByteArrayView bytes) {
 
 PaneText TMemo::makeText(std::size_t sizeHint, QByteArrayView compareWith) const {
     // Room past the pane's capacity would only be filled and then given back
-    // with a text the pane refuses: a file too large to open, say. The editor
-    // grows its buffer, copying all of it on the window's thread, when the
-    // whole text is asked for with fewer than two bytes to spare, hence the
-    // two bytes more.
-    const std::size_t room = std::min(sizeHint, static_cast<std::size_t>(capacity_) + 2);
-    return PaneText(*documents_, room, compareWith);
+    // with a text the pane refuses: a file too large to open, say. The
+    // capacity counts UTF-16 units, and one takes up to three bytes here.
+    constexpr std::size_t kBytesPerUnit = 3;
+    return PaneText(*documents_, sizeHint, static_cast<std::size_t>(capacity_) * kBytesPerUnit,
+                    compareWith);
 }
 
 PaneText TMemo::newText(std::size_t sizeHint) const {
@@ -373,6 +372,17 @@ void TMemo::setTextUnlessSame(PaneText&& text) {
     if (!text.same()) {
         setText(std::move(text));
     }
+}
+
+void TMemo::replaceText(QByteArrayView utf8) {
+    // Long lines are cut as a paste's are.
+    const QByteArray shown = cutPasted(utf8.toByteArray());
+    editor_->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 0UL,
+                           static_cast<long>(editorBytes().size()));
+    editor_->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET,
+                           static_cast<unsigned long>(shown.size()), shown.constData());
+    editor_->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
 }
 
 void TMemo::clear() {

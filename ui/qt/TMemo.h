@@ -55,6 +55,8 @@ class TMemo : public QFrame {
     // Leaves the pane, caret and scroll position included, as it is when it
     // already holds the new text.
     void setTextUnlessSame(PaneText&& text);
+    // Replaces the whole text as one edit, which undo takes back.
+    void replaceText(QByteArrayView utf8);
 
     // The most UTF-16 code units the pane takes in. A text at this size still
     // opens, converts and saves within a desktop's memory.

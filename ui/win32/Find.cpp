@@ -10,69 +10,11 @@
 #include "platform/win32/Handle.h"
 #include "ui/commands/Commands.h"
 #include "ui/win32/Application.h"
+#include "ui/win32/DialogTemplate.h"
 #include "ui/win32/Text.h"
 
 namespace winui {
 namespace {
-
-// A dialog's template, built in memory: the dialog needs no resource file.
-class DialogTemplate {
-  public:
-    DialogTemplate(std::u16string_view title, short width, short height) {
-        Long(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-        Long(0);
-        count_ = words_.size();
-        words_.push_back(0);
-        for (const short v : {short{0}, short{0}, width, height}) {
-            words_.push_back(static_cast<WORD>(v));
-        }
-        words_.push_back(0);  // no menu
-        words_.push_back(0);  // the dialog class
-        String(title);
-        words_.push_back(9);
-        String(u"MS Shell Dlg");
-    }
-
-    // `type` is the system's atom of a control class: 0x80 a button, 0x81
-    // an edit, 0x82 a static text.
-    void Add(WORD type, std::u16string_view text, DWORD style, int id, short x, short y,
-             short width, short height) {
-        if (words_.size() % 2 != 0) {
-            words_.push_back(0);
-        }
-        Long(WS_CHILD | WS_VISIBLE | style);
-        Long(0);
-        for (const short v : {x, y, width, height}) {
-            words_.push_back(static_cast<WORD>(v));
-        }
-        words_.push_back(static_cast<WORD>(id));
-        words_.push_back(0xFFFF);
-        words_.push_back(type);
-        String(text);
-        words_.push_back(0);
-        ++words_[count_];
-    }
-
-    const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
-
-  private:
-    void Long(DWORD value) {
-        words_.push_back(LOWORD(value));
-        words_.push_back(HIWORD(value));
-    }
-    void String(std::u16string_view text) {
-        words_.insert(words_.end(), text.begin(), text.end());
-        words_.push_back(0);
-    }
-
-    // DWORD-aligned, as a template must be.
-    std::vector<WORD> words_;
-    std::size_t count_ = 0;
-};
-
-constexpr WORD kButton = 0x80;
-constexpr WORD kEdit = 0x81;
-constexpr WORD kStatic = 0x82;
 
 struct DialogState {
     commands::FindRequest request;
@@ -89,14 +31,7 @@ INT_PTR CALLBACK FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
             CheckDlgButton(dialog, kMatchCaseId, state->request.matchCase ? BST_CHECKED : 0);
             CheckRadioButton(dialog, kUpId, kDownId, state->request.up ? kUpId : kDownId);
             EnableWindow(GetDlgItem(dialog, IDOK), !state->request.needle.empty());
-            // Centred on the form, as the notice is.
-            RECT owner{};
-            RECT self{};
-            GetWindowRect(GetWindow(dialog, GW_OWNER), &owner);
-            GetWindowRect(dialog, &self);
-            SetWindowPos(dialog, nullptr, (owner.left + owner.right - (self.right - self.left)) / 2,
-                         (owner.top + owner.bottom - (self.bottom - self.top)) / 2, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            CentreOnOwner(dialog);
             const HWND edit = GetDlgItem(dialog, kFindWhatId);
             SetFocus(edit);
             SendMessageW(edit, EM_SETSEL, 0, -1);
@@ -111,11 +46,7 @@ INT_PTR CALLBACK FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
                     }
                     return TRUE;
                 case IDOK: {
-                    const HWND edit = GetDlgItem(dialog, kFindWhatId);
-                    std::wstring what(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1,
-                                      L'\0');
-                    what.resize(static_cast<std::size_t>(
-                        GetWindowTextW(edit, what.data(), static_cast<int>(what.size()))));
+                    const std::wstring what = WindowText(GetDlgItem(dialog, kFindWhatId));
                     if (what.empty()) {
                         return TRUE;
                     }
@@ -143,10 +74,7 @@ class EditPane : public commands::FindPane {
     explicit EditPane(HWND edit) : edit_(edit) {}
 
     std::string_view Utf8() override {
-        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit_)) + 1, L'\0');
-        text.resize(static_cast<std::size_t>(
-            GetWindowTextW(edit_, text.data(), static_cast<int>(text.size()))));
-        utf8_ = platform::win32::Utf8Of(text);
+        utf8_ = platform::win32::Utf8Of(WindowText(edit_));
         return utf8_;
     }
     commands::TextRange Selection() override {

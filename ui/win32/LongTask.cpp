@@ -67,9 +67,10 @@ class BusyIndicator {
         const HINSTANCE instance = GetModuleHandleW(nullptr);
         const std::wstring text = Wide(label);
         const std::wstring cancelCaption = Wide(commands::kCancelCaption);
+        label_ = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE, px(12), px(12),
+                                 px(276), px(20), window_.get(), nullptr, instance, nullptr);
         const HWND controls[] = {
-            CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE, px(12), px(12),
-                            px(276), px(20), window_.get(), nullptr, instance, nullptr),
+            label_,
             CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | PBS_MARQUEE,
                             px(12), px(38), px(276), px(16), window_.get(), nullptr, instance,
                             nullptr),
@@ -95,6 +96,7 @@ class BusyIndicator {
     }
 
     HWND window() const noexcept { return window_.get(); }
+    void SetLabel(std::u16string_view label) const { SetWindowTextW(label_, Wide(label).c_str()); }
 
     // A Cancel no longer offered leaves the keyboard with the box.
     void EnableCancel(bool enabled) const {
@@ -108,6 +110,7 @@ class BusyIndicator {
     HWND owner_;
     std::function<void()> cancel_;
     HWND cancelButton_ = nullptr;
+    HWND label_ = nullptr;
     FontHandle font_;
     WindowHandle window_;
 };
@@ -143,6 +146,7 @@ class Host : public commands::LongTaskHost {
     }
     void HideIndicator() override { indicator_.reset(); }
     void EnableCancel(bool enabled) override { indicator_->EnableCancel(enabled); }
+    void SetIndicatorLabel(std::u16string_view label) override { indicator_->SetLabel(label); }
 
   private:
     // Handles what waits in the queue; input too unless `inputWaits`.
@@ -172,9 +176,10 @@ class Host : public commands::LongTaskHost {
 
 }  // namespace
 
-bool RunLongTask(HWND owner, std::u16string_view label, const commands::LongWork& work) {
+bool RunLongTask(HWND owner, std::u16string_view label, const commands::LongWork& work,
+                 const commands::LongTaskProgress* progress) {
     Host host(owner);
-    return commands::RunLongTask(host, label, work);
+    return commands::RunLongTask(host, label, work, progress);
 }
 
 }  // namespace winui

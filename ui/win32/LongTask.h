@@ -11,6 +11,7 @@ namespace winui {
 // commands::RunLongTask() over `owner`: the window keeps painting while user
 // input waits in the queue; the busy indicator holds `owner` disabled while
 // it shows. The work must not touch windows.
-bool RunLongTask(HWND owner, std::u16string_view label, const commands::LongWork& work);
+bool RunLongTask(HWND owner, std::u16string_view label, const commands::LongWork& work,
+                 const commands::LongTaskProgress* progress = nullptr);
 
 }  // namespace winui

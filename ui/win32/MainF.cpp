@@ -13,9 +13,11 @@
 #include "text/PaneCapacity.h"
 #include "ui/commands/FormLayout.h"
 #include "ui/commands/FormatChoice.h"
+#include "ui/commands/Tidy.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/LongTask.h"
 #include "ui/win32/Text.h"
+#include "ui/win32/TidyDialog.h"
 #include "ui/win32/WindowClass.h"
 
 namespace winui {
@@ -33,8 +35,9 @@ enum ControlId : int {
     kMemo2Id,
 };
 
-// The source pane's own context menu entry, apart from the edit commands'.
+// The panes' own context menu entries, apart from the edit commands'.
 constexpr UINT kExtendedReadingEntry = 0x8001;
+constexpr UINT kTidyEntry = 0x8002;
 constexpr UINT_PTR kDropRetryTimer = 1;
 
 // A pane's next text, in UTF-8 until it is shown.
@@ -58,13 +61,6 @@ class Utf8Text : public commands::NewText {
 
 std::string& TextOf(std::unique_ptr<commands::NewText>& text) {
     return static_cast<Utf8Text&>(*text).text;
-}
-
-std::wstring WindowText(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
 }
 
 HMENU MenuId(int id) {
@@ -463,10 +459,7 @@ LRESULT CALLBACK TForm1::PaneProc(HWND window, UINT message, WPARAM wParam, LPAR
             return 0;
         }
         case WM_CONTEXTMENU:
-            if (!source) {
-                break;
-            }
-            form->ShowSourceMenu(lParam);
+            form->ShowPaneMenu(window, lParam);
             return 0;
         default:
             break;
@@ -487,16 +480,15 @@ void TForm1::RetryDropLater() {
              nullptr);
 }
 
-MenuHandle TForm1::CreateSourceMenu() const {
+MenuHandle TForm1::CreatePaneMenu(HWND pane) const {
     const MenuHandle system = SystemEditMenu();
     const HMENU systemEntries = system ? GetSubMenu(system.get(), 0) : nullptr;
     MenuHandle menu(CreatePopupMenu());
     DWORD start = 0;
     DWORD end = 0;
-    SendMessageW(Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
+    SendMessageW(pane, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     const bool selected = start != end;
-    const bool writable = (GetWindowLongPtrW(Memo1, GWL_STYLE) & ES_READONLY) == 0;
+    const bool writable = (GetWindowLongPtrW(pane, GWL_STYLE) & ES_READONLY) == 0;
     for (const EditEntry& entry : kEditEntries) {
         if (entry.name == nullptr) {
             AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
@@ -505,7 +497,7 @@ MenuHandle TForm1::CreateSourceMenu() const {
         bool enabled = true;
         switch (entry.id) {
             case WM_UNDO:
-                enabled = writable && SendMessageW(Memo1, EM_CANUNDO, 0, 0) != FALSE;
+                enabled = writable && SendMessageW(pane, EM_CANUNDO, 0, 0) != FALSE;
                 break;
             case WM_CUT:
             case WM_CLEAR:
@@ -518,28 +510,31 @@ MenuHandle TForm1::CreateSourceMenu() const {
                 enabled = writable && IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
                 break;
             default:
-                enabled = GetWindowTextLengthW(Memo1) > 0;
+                enabled = GetWindowTextLengthW(pane) > 0;
                 break;
         }
         AppendMenuW(menu.get(), MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), entry.id,
                     SystemEntryName(systemEntries, entry.id, entry.name).c_str());
     }
     AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu.get(), MF_STRING | (extendedReading ? MF_CHECKED : MF_UNCHECKED),
-                kExtendedReadingEntry, Wide(commands::kExtendedReadingCaption).c_str());
+    if (pane == Memo1) {
+        AppendMenuW(menu.get(), MF_STRING | (extendedReading ? MF_CHECKED : MF_UNCHECKED),
+                    kExtendedReadingEntry, Wide(commands::kExtendedReadingCaption).c_str());
+    }
+    AppendMenuW(menu.get(), MF_STRING, kTidyEntry, Wide(commands::kTidyEntryCaption).c_str());
     return menu;
 }
 
-void TForm1::ShowSourceMenu(LPARAM at) {
+void TForm1::ShowPaneMenu(HWND pane, LPARAM at) {
     POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
     // From the keyboard: at the caret's line, in the pane.
     if (point.x == -1 && point.y == -1) {
         RECT rect{};
-        GetWindowRect(Memo1, &rect);
+        GetWindowRect(pane, &rect);
         point = {rect.left + Px(8), rect.top + Px(8)};
     }
-    SetFocus(Memo1);
-    const MenuHandle menu = CreateSourceMenu();
+    SetFocus(pane);
+    const MenuHandle menu = CreatePaneMenu(pane);
     const UINT chosen =
         static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
                                          point.x, point.y, 0, form_.get(), nullptr));
@@ -549,11 +544,14 @@ void TForm1::ShowSourceMenu(LPARAM at) {
         case kExtendedReadingEntry:
             extendedReading = !extendedReading;
             break;
+        case kTidyEntry:
+            Guarded([this] { commands::Tidy(*this); });
+            break;
         case EM_SETSEL:
-            SendMessageW(Memo1, EM_SETSEL, 0, -1);
+            SendMessageW(pane, EM_SETSEL, 0, -1);
             break;
         default:
-            SendMessageW(Memo1, chosen, 0, 0);
+            SendMessageW(pane, chosen, 0, 0);
             break;
     }
 }
@@ -607,6 +605,16 @@ void TForm1::SetResultText(std::unique_ptr<commands::NewText> text) {
     SetPaneText(Memo2, platform::win32::WideOf(TextOf(text)));
 }
 
+void TForm1::ReplaceResultText(std::string_view utf8) {
+    SendMessageW(Memo2, EM_SETSEL, 0, -1);
+    SendMessageW(Memo2, EM_REPLACESEL, TRUE,
+                 reinterpret_cast<LPARAM>(platform::win32::WideOf(utf8).c_str()));
+}
+
+bool TForm1::AskTidy(commands::TidyDialog& dialog) {
+    return winui::AskTidy(form_.get(), dialog);
+}
+
 void TForm1::ClearResult() {
     SetWindowTextW(Memo2, L"");
 }
@@ -628,8 +636,9 @@ bool TForm1::AskYesNo(std::u16string_view text) {
     return winui::AskYesNo(form_.get(), text);
 }
 
-bool TForm1::RunLongTask(std::u16string_view label, const commands::LongWork& work) {
-    return winui::RunLongTask(form_.get(), label, work);
+bool TForm1::RunLongTask(std::u16string_view label, const commands::LongWork& work,
+                         const commands::LongTaskProgress* progress) {
+    return winui::RunLongTask(form_.get(), label, work, progress);
 }
 
 std::optional<platform::Path> TForm1::ChooseSourceFile() {

@@ -55,8 +55,8 @@ class TForm1 : public commands::Window {
     // The source pane's context menu entry for the extended reading: off at
     // every start, never saved.
     bool extendedReading = false;
-    // The source pane's context menu, as the pane shows it; the caller owns it.
-    MenuHandle CreateSourceMenu() const;
+    // A pane's context menu, as the pane shows it; the caller owns it.
+    MenuHandle CreatePaneMenu(HWND pane) const;
 
     // commands::Window
     std::string_view SourceUtf8() override;
@@ -72,9 +72,12 @@ class TForm1 : public commands::Window {
     bool ExtendedReading() override { return extendedReading; }
     void ShowMessage(std::u16string_view text) override;
     bool AskYesNo(std::u16string_view text) override;
-    bool RunLongTask(std::u16string_view label, const commands::LongWork& work) override;
+    bool RunLongTask(std::u16string_view label, const commands::LongWork& work,
+                     const commands::LongTaskProgress* progress) override;
     std::optional<platform::Path> ChooseSourceFile() override;
     std::optional<platform::Path> ChooseResultFile(std::u16string_view filter) override;
+    bool AskTidy(commands::TidyDialog& dialog) override;
+    void ReplaceResultText(std::string_view utf8) override;
 
   private:
     template <typename T>
@@ -89,7 +92,7 @@ class TForm1 : public commands::Window {
     int Px(int designed) const noexcept;
     void OpenDroppedFile(std::wstring path);
     void RetryDropLater();
-    void ShowSourceMenu(LPARAM at);
+    void ShowPaneMenu(HWND pane, LPARAM at);
 
     UINT dpi_ = 96;
     // The source pane's width in the window's pixels: the splitter sets it.

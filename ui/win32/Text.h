@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -10,5 +12,8 @@ namespace winui {
 
 std::wstring Wide(std::u16string_view text);
 std::u16string Utf16(std::wstring_view text);
+
+// A window's text, a control's contents.
+std::wstring WindowText(HWND window);
 
 }  // namespace winui

@@ -22,12 +22,14 @@
 #include "platform/win32/Handle.h"
 #include "ui/WindowCases.h"
 #include "ui/commands/Accessibility.h"
+#include "ui/commands/Tidy.h"
 #include "ui/win32/Accessibility.h"
 #include "ui/win32/DialogWatch.h"
 #include "ui/win32/Handles.h"
 #include "ui/win32/LongTask.h"
 #include "ui/win32/MainF.h"
 #include "ui/win32/Text.h"
+#include "ui/win32/TidyDialog.h"
 
 using namespace winui;
 using win32test::TextOf;
@@ -486,14 +488,72 @@ TEST_F(WindowTest, SplitterResizesOnDropSnapsShutAndCancelsOnEsc) {
     }
 }
 
-TEST_F(WindowTest, SourceMenuOffersTheExtendedReading) {
-    const MenuHandle menu = form->CreateSourceMenu();
-    const int count = GetMenuItemCount(menu.get());
-    wchar_t last[64] = {};
-    GetMenuStringW(menu.get(), static_cast<UINT>(count - 1), last, 64, MF_BYPOSITION);
-    EXPECT_EQ(std::wstring(last), L"扩展读取（M3U 属性、TXT 源）");
-    EXPECT_EQ(GetMenuState(menu.get(), static_cast<UINT>(count - 1), MF_BYPOSITION) & MF_CHECKED,
+// The source pane's menu offers the extended reading, unchecked, and both
+// offer tidying.
+TEST_F(WindowTest, PaneMenusOfferTheExtendedReadingAndTidying) {
+    const auto entry = [](HMENU menu, int fromEnd) {
+        const int at = GetMenuItemCount(menu) - fromEnd;
+        wchar_t text[64] = {};
+        GetMenuStringW(menu, static_cast<UINT>(at), text, 64, MF_BYPOSITION);
+        return std::wstring(text);
+    };
+    const MenuHandle source = form->CreatePaneMenu(form->Memo1);
+    EXPECT_EQ(entry(source.get(), 2), L"扩展读取（M3U 属性、TXT 源）");
+    EXPECT_EQ(GetMenuState(source.get(), static_cast<UINT>(GetMenuItemCount(source.get()) - 2),
+                           MF_BYPOSITION) &
+                  MF_CHECKED,
               0u);
+    EXPECT_EQ(entry(source.get(), 1), L"整理列表…");
+    const MenuHandle result = form->CreatePaneMenu(form->Memo2);
+    EXPECT_EQ(entry(result.get(), 1), L"整理列表…");
+    EXPECT_EQ(entry(result.get(), 2), L"");
+}
+
+// Tidying from a pane's menu: a group left out, sorted by group then name,
+// the result an edit of the result pane that undo takes back, and a notice
+// of what was done.
+TEST_F(WindowTest, TidiesIntoTheResultPaneAsAnEditUndoTakesBack) {
+    SetWindowTextW(form->Memo1, platform::win32::WideOf(
+                                    "#EXTM3U\r\n"
+                                    "#EXTINF:-1 group-title=\"央视\",CCTV-10\r\nhttp://a/10\r\n"
+                                    "#EXTINF:-1 group-title=\"购物\",购物台\r\nhttp://a/shop\r\n"
+                                    "#EXTINF:-1 group-title=\"央视\",CCTV-2\r\nhttp://a/2\r\n")
+                                    .c_str());
+    SetWindowTextW(form->Memo2, L"old result");
+    SendMessageW(form->RadioItems[1], BM_CLICK, 0, 0);
+    std::atomic<HWND> answered{nullptr};
+    std::vector<std::wstring> groups;
+    std::vector<std::wstring> notices;
+    win32test::DialogWatch watch([&](HWND window) {
+        const HWND list = GetDlgItem(window, kTidyGroupsId);
+        if (list == nullptr) {
+            notices.push_back(win32test::StaticTextOf(window));
+            SendMessageW(window, WM_COMMAND, IDOK, 0);
+            return;
+        }
+        if (answered.exchange(window) == window) {
+            return;
+        }
+        for (int i = 0; i < ListView_GetItemCount(list); ++i) {
+            wchar_t text[64] = {};
+            ListView_GetItemText(list, i, 0, text, 64);
+            groups.push_back(text + std::wstring(ListView_GetCheckState(list, i) ? L"" : L" -"));
+        }
+        ListView_SetCheckState(list, 1, FALSE);
+        ComboBox_SetCurSel(GetDlgItem(window, kTidySortId), 3);
+        PostMessageW(window, WM_COMMAND, IDOK, 0);
+    });
+    commands::Tidy(*form);
+    watch.Stop();
+    EXPECT_EQ(groups, (std::vector<std::wstring>{L"央视 (2)", L"购物 (1)"}));
+    EXPECT_EQ(CopiedResult(),
+              "#EXTM3U\r\n"
+              "#EXTINF:-1 group-title=\"央视\",CCTV-2\r\nhttp://a/2\r\n"
+              "#EXTINF:-1 group-title=\"央视\",CCTV-10\r\nhttp://a/10\r\n");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], L"整理列表：读入 3 个频道，滤掉 1 个，得到 2 个频道。");
+    SendMessageW(form->Memo2, EM_UNDO, 0, 0);
+    EXPECT_EQ(CopiedResult(), "old result");
 }
 
 // A long command shows the busy indicator, whose Cancel stops the work at
