@@ -127,7 +127,8 @@ void DedupeAddressSortGroupAsRead(benchmark::State& state) {
         std::vector<std::size_t> order;
         const playlist::WorkbenchCounts counts = playlist::ApplyRest(ops, stream, whole, &order);
         std::string text;
-        playlist::WriteM3uText(whole, [&text](std::string_view piece) { text += piece; }, order);
+        playlist::WriteM3uText(
+            whole, [&text](std::string_view piece) { text += piece; }, order);
         Counting sink;
         playlist::ConvertText(text, playlist::tfDpl, sink, playlist::rdExtended);
         benchmark::DoNotOptimize(counts.out + sink.count);
@@ -205,8 +206,7 @@ void Merged(benchmark::State& state) {
             all.Merge(playlist::ReadM3uList(lists[i]));
         }
         Counting sink;
-        playlist::ConvertText(playlist::M3uText(all), playlist::tfDpl, sink,
-                              playlist::rdExtended);
+        playlist::ConvertText(playlist::M3uText(all), playlist::tfDpl, sink, playlist::rdExtended);
         benchmark::DoNotOptimize(sink.count);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

@@ -981,13 +981,13 @@ int RunWorkbench(const Options& options, const Job& job) {
         std::vector<std::pair<std::string, std::string>> otherNames;
         cli::SerialWorker namer;
         const auto compareNames = [&] {
-            auto told = std::make_shared<std::vector<std::pair<std::string, std::string>>>(
+            auto pairs = std::make_shared<std::vector<std::pair<std::string, std::string>>>(
                 stream->TakeOtherNames());
-            if (told->empty()) {
+            if (pairs->empty()) {
                 return;
             }
-            namer.Post([&otherNames, told] {
-                for (auto& names : *told) {
+            namer.Post([&otherNames, pairs] {
+                for (auto& names : *pairs) {
                     if (!playlist::SameName(names.first, names.second)) {
                         otherNames.push_back(std::move(names));
                     }
