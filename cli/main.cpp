@@ -15,9 +15,12 @@
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
+#include <memory>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VersionNotice.h"
@@ -25,6 +28,7 @@
 #include "cli/FileStreams.h"
 #include "cli/Interruptions.h"
 #include "cli/JsonReport.h"
+#include "cli/ListPipe.h"
 #include "cli/StreamConvert.h"
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
@@ -1133,8 +1137,11 @@ bool CheckListLinks(const Options& options, const Job& job, playlist::M3uList& l
 }
 
 // Merges the inputs into one list, runs the operations on it and writes it
-// to the one output: each input is read whole first, and a failure to read
-// one writes nothing.
+// to the one output. The inputs are read into M3U on a thread of their own
+// while the output's conversion takes what they give: channel by channel
+// when no operation needs the whole list, else once the list is whole. A
+// failure to read an input writes nothing: a file output is not replaced,
+// and a stream gets the result of several inputs only once all are read.
 int RunWorkbench(const Options& options, const Job& job) {
     playlist::Operations ops;
     if (!CompileOperations(options, ops)) {
@@ -1145,7 +1152,6 @@ int RunWorkbench(const Options& options, const Job& job) {
     if (inputs.size() > 1 && !InputsOpen(inputs)) {
         return kFailed;
     }
-    std::vector<cli::InputReport> told;
     // Each input is read into M3U, which holds all that every form carries.
     Job reading = job;
     reading.target = playlist::tfM3u;
@@ -1153,66 +1159,191 @@ int RunWorkbench(const Options& options, const Job& job) {
     reading.encodings.mark = false;
     reading.encodings.crlf = false;
     reading.joinBackups = false;
-    playlist::M3uList list;
-    // A merge alone needs no channel apart: the lists' bodies follow each
-    // other under the headers merged.
-    const bool apart = ops.Any() || options.listGroups || options.checkLinks;
-    std::string bodies;
-    std::size_t channels = 0;
-    cli::OutputGuard guard;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        cli::StringSink text;
-        std::error_code sizeError;
-        if (const std::uintmax_t size = fs::file_size(cli::PathOf(inputs[i]), sizeError);
-            !sizeError && inputs[i] != "-") {
-            text.Bytes().reserve(size + size / 8);
+    // The merged header comes first, so the inputs after the first are asked
+    // for theirs before: a stream among them cannot be, and is held.
+    std::vector<std::string> otherHeaders;
+    bool streams = !options.listGroups && !options.checkLinks && playlist::Streams(ops);
+    for (std::size_t i = 1; i < inputs.size() && streams; ++i) {
+        std::error_code error;
+        streams = inputs[i] != "-" && fs::is_regular_file(cli::PathOf(inputs[i]), error);
+    }
+    if (streams) {
+        const cli::Checks checks{reading.from, true, false};
+        for (std::size_t i = 1; i < inputs.size(); ++i) {
+            otherHeaders.push_back(
+                cli::HeaderOf(inputs[i], reading.encodings, reading.reading, checks));
         }
-        const Output memory{cli::OutputKind::kStandardOutput, {}, "memory"};
-        cli::InputReport& read = told.emplace_back();
-        if (const Result result =
-                ConvertOne(inputs[i], memory, guard, reading, read, nullptr, &text);
-            result != Result::kConverted) {
+    }
+
+    cli::BytePipe pipe;
+    std::vector<cli::InputReport> told;
+    playlist::WorkbenchCounts counts;
+    playlist::M3uList list;
+    std::vector<std::size_t> order;  // of the sorted list, which is only written
+    // Reads every input and hands the merged list to the pipe; false when
+    // one failed, said already.
+    const auto readInputs = [&]() -> bool {
+        cli::PipeWriter writer(pipe);
+        cli::MergedText merged(writer, std::move(otherHeaders));
+        // Without any operation, a merge passes the inputs' text on as it is;
+        // else every channel goes through those that take one at a time,
+        // and the list is held for the rest.
+        std::optional<playlist::ChannelStream> stream;
+        if (ops.Any() || !streams) {
+            stream.emplace(ops, !streams, true);
+        }
+        cli::OutputGuard noGuard;
+        std::size_t channels = 0;
+        // The names of --dedupe address are compared on a worker of their
+        // own, off the path every channel takes.
+        std::vector<std::pair<std::string, std::string>> otherNames;
+        cli::SerialWorker namer;
+        const auto compareNames = [&] {
+            auto pairs = std::make_shared<std::vector<std::pair<std::string, std::string>>>(
+                stream->TakeOtherNames());
+            if (pairs->empty()) {
+                return;
+            }
+            namer.Post([&otherNames, pairs] {
+                for (auto& names : *pairs) {
+                    if (!playlist::SameName(names.first, names.second)) {
+                        otherNames.push_back(std::move(names));
+                    }
+                }
+            });
+        };
+        cli::SerialWorker reader, taker;
+        // Room for a channel of every two short lines of the inputs: growing
+        // would hold the channels twice. Room never written to costs no
+        // memory.
+        constexpr std::size_t kBytesPerChannel = 64;
+        std::vector<std::size_t> roomFor;
+        for (const std::string& input : inputs) {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(cli::PathOf(input), error);
+            roomFor.push_back(error || input == "-" ? 0 : size / kBytesPerChannel);
+        }
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const Output memory{cli::OutputKind::kStandardOutput, {}, "memory"};
+            cli::InputReport& read = told.emplace_back();
+            playlist::M3uList one;
+            if (!streams) {
+                one.channels.reserve(
+                    i == 0 ? std::accumulate(roomFor.begin(), roomFor.end(), std::size_t{0})
+                           : roomFor[i]);
+            }
+            playlist::M3uList renamed;  // the texts of a streamed channel renamed
+            bool firstChannel = true;
+            bool firstKept = false;
+            std::vector<bool> kept;
+            const auto intoList = [&](cli::ChannelBatch& batch) {
+                stream->Take(batch.channels, one, kept);
+                compareNames();
+                for (std::size_t c = 0; c < batch.channels.size(); ++c) {
+                    if (firstChannel) {
+                        firstKept = kept[c];
+                        firstChannel = false;
+                    }
+                    if (kept[c]) {
+                        one.channels.push_back(std::move(batch.channels[c]));
+                    }
+                }
+                one.Keep(std::move(batch.text));
+                if (batch.last) {
+                    one.header = std::move(batch.header);
+                    one.trailing = batch.trailing;
+                }
+            };
+            const auto onward = [&](cli::ChannelBatch& batch) {
+                if (i == 0 && (!batch.channels.empty() || batch.last)) {
+                    merged.Header(batch.header);
+                }
+                stream->Take(batch.channels, renamed, kept);
+                compareNames();
+                for (std::size_t c = 0; c < batch.channels.size(); ++c) {
+                    merged.Channel(batch.channels[c], firstChannel, kept[c]);
+                    firstChannel = false;
+                }
+                renamed = {};
+                if (batch.last) {
+                    merged.EndOfInput(batch.trailing);
+                }
+            };
+            std::optional<cli::ListSink> channelSink;
+            std::optional<cli::BodySink> bodySink;
+            cli::ByteSink* sink = nullptr;
+            if (!streams) {
+                sink = &channelSink.emplace(reader, taker, intoList);
+            } else if (ops.Any()) {
+                sink = &channelSink.emplace(reader, taker, onward);
+            } else {
+                sink = &bodySink.emplace(writer, i == 0 ? &merged : nullptr);
+            }
+            if (ConvertOne(inputs[i], memory, noGuard, reading, read, nullptr, sink) !=
+                Result::kConverted) {
+                return false;
+            }
+            read.output.clear();
+            if (channelSink) {
+                channelSink->Finish();
+            }
+            channels += read.outcome ? read.outcome->report.channels : 0;
+            if (streams) {
+                continue;
+            }
+            // Lines after the lists before go with this list's first
+            // channel, also when it was dropped.
+            if (!firstChannel && !firstKept) {
+                list.trailing = {};
+            }
+            if (i == 0) {
+                list = std::move(one);
+            } else {
+                list.Merge(std::move(one));
+            }
+        }
+        if (!streams) {
+            try {
+                // The check marks and drops channels: their order is made, not only written.
+                const bool inPlace = options.listGroups || options.checkLinks;
+                counts = playlist::ApplyRest(ops, *stream, list, inPlace ? nullptr : &order);
+            } catch (const std::exception& e) {
+                Say("list operations", e.what());
+                return false;
+            }
+            if (options.checkLinks && !CheckListLinks(options, job, list, counts)) {
+                return false;
+            }
+        } else if (stream) {
+            counts = stream->Counts();
+        } else {
+            counts.in = counts.out = channels;
+        }
+        namer.Wait();
+        counts.otherNames = std::move(otherNames);
+        if (!job.quiet) {
+            ReportOperations(inputs.size(), counts);
+        }
+        if (options.listGroups) {
+            return true;
+        }
+        if (streams) {
+            merged.End();
+        } else {
+            playlist::WriteM3uText(
+                list, [&writer](std::string_view piece) { writer.Write(piece); }, order);
+            writer.Flush();
+            // Written out, the list goes while the output's conversion ends.
+            list = {};
+        }
+        return true;
+    };
+
+    if (options.listGroups) {
+        if (!readInputs()) {
             WriteJsonReport(options.report, told);
             return kFailed;
         }
-        read.output.clear();
-        std::string& bytes = text.Bytes();
-        playlist::M3uList one;
-        if (apart) {
-            one = playlist::ReadM3uList(std::move(bytes));
-        } else {
-            const std::size_t end = std::min(bytes.find('\n'), bytes.size());
-            one.header = bytes.substr(0, end);
-            bodies.append(bytes, std::min(end + 1, bytes.size()));
-            channels += read.outcome ? read.outcome->report.channels : 0;
-        }
-        if (i == 0) {
-            list = std::move(one);
-        } else {
-            list.Merge(std::move(one));
-        }
-        if (const std::optional<cli::FileId> id = cli::RegularFileId(cli::PathOf(inputs[i]));
-            id && inputs[i] != "-") {
-            guard.otherInputs.push_back(*id);
-        }
-    }
-    playlist::WorkbenchCounts counts;
-    counts.in = counts.out = channels;
-    try {
-        if (apart) {
-            counts = playlist::Apply(ops, list);
-        }
-    } catch (const std::exception& e) {
-        Say("list operations", e.what());
-        return kFailed;
-    }
-    if (options.checkLinks && !CheckListLinks(options, job, list, counts)) {
-        return kFailed;
-    }
-    if (!job.quiet) {
-        ReportOperations(inputs.size(), counts);
-    }
-    if (options.listGroups) {
         std::string groups;
         for (const auto& [group, count] : playlist::Groups(list)) {
             groups += std::to_string(count) + '\t' + group + '\n';
@@ -1220,14 +1351,93 @@ int RunWorkbench(const Options& options, const Job& job) {
         std::cout << groups << std::flush;
         return WriteJsonReport(options.report, told, &counts) ? kSuccess : kFailed;
     }
+
+    bool inputsRead = false;
+    std::thread reader([&] {
+        try {
+            inputsRead = readInputs();
+            if (inputsRead) {
+                pipe.Close();
+            } else {
+                pipe.Fail(nullptr);
+            }
+        } catch (const cli::BytePipe::Broken&) {
+            // The output gave up, and says why.
+        } catch (...) {
+            pipe.Fail(std::current_exception());
+        }
+    });
+    // The reading thread ends before this one leaves, however it leaves.
+    struct Joined {
+        cli::BytePipe& pipe;
+        std::thread& thread;
+        void Join() {
+            if (thread.joinable()) {
+                pipe.Abandon();
+                thread.join();
+            }
+        }
+        ~Joined() { Join(); }
+    } joined{pipe, reader};
+
+    cli::OutputGuard guard;
+    for (const std::string& input : inputs) {
+        if (const std::optional<cli::FileId> id = cli::RegularFileId(cli::PathOf(input));
+            id && input != "-") {
+            guard.otherInputs.push_back(*id);
+        }
+    }
     Job writing = job;
     writing.from = playlist::skM3u;
     writing.encodings.input = "UTF-8";
     writing.encodings.guessGb18030 = false;
     writing.lineNumbers = false;
-    cli::StringSource made(apart ? playlist::M3uText(list) : list.header + '\n' + bodies);
-    const Result result = ConvertOne("list operations", OutputNamed(options.output.value_or("-")),
-                                     guard, writing, told.emplace_back(), &made);
+    const Output output = OutputNamed(options.output.value_or("-"));
+    cli::PipeSource made(pipe);
+    cli::InputReport written;
+    std::optional<cli::StreamSink> stream;
+    std::optional<cli::HeldSink> held;
+    if (inputs.size() > 1 && output.kind != cli::OutputKind::kFile) {
+        if (output.kind == cli::OutputKind::kStandardOutput) {
+            stream.emplace(&cli::Interruption());
+        } else if (output.kind == cli::OutputKind::kStandardError) {
+            stream.emplace(&cli::Interruption(), STDERR_FILENO);
+        } else {
+            stream.emplace(output.path, &cli::Interruption());
+        }
+        held.emplace(*stream);
+    }
+    Result result = Result::kFailed;
+    bool broken = false;
+    try {
+        result = ConvertOne("list operations", output, guard, writing, written, &made,
+                            held ? &*held : nullptr);
+    } catch (const cli::BytePipe::Broken&) {
+        broken = true;  // an input failed, and said so
+    }
+    if (result == Result::kFailed && !broken) {
+        // The inputs are still read to their end, each told of as before.
+        try {
+            std::string rest(1 << 16, '\0');
+            while (pipe.Read(rest.data(), rest.size()) != 0) {
+            }
+        } catch (const cli::BytePipe::Broken&) {
+        }
+    }
+    joined.Join();
+    if (!inputsRead) {
+        WriteJsonReport(options.report, told);
+        return kFailed;
+    }
+    if (held && result != Result::kFailed) {
+        try {
+            held->Release();
+        } catch (const platform::FileError& e) {
+            Say(output.name, ReasonOf(e));
+            result = Result::kFailed;
+        }
+    }
+    told.push_back(std::move(written));
     if (!WriteJsonReport(options.report, told, &counts)) {
         return kFailed;
     }

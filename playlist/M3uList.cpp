@@ -57,11 +57,28 @@ std::vector<std::string> SplitCommas(View list) {
     return parts;
 }
 
+// The header's EPG addresses (url-tvg and x-tvg-url), in order.
+std::vector<std::string> EpgAddressesOf(View header) {
+    std::vector<std::string> all;
+    for (const View key : {View("url-tvg"), View("x-tvg-url")}) {
+        for (std::string& address : SplitCommas(QuotedValue(header, key))) {
+            if (std::find(all.begin(), all.end(), address) == all.end()) {
+                all.push_back(std::move(address));
+            }
+        }
+    }
+    return all;
+}
+
 }  // namespace
 
 std::string_view M3uList::Keep(std::string text) {
     texts_.push_back(std::make_unique<std::string>(std::move(text)));
     return *texts_.back();
+}
+
+void M3uList::Keep(std::unique_ptr<std::string> text) {
+    texts_.push_back(std::move(text));
 }
 
 void M3uList::Rename(M3uChannel& channel, std::string_view name) {
@@ -164,54 +181,203 @@ void M3uList::PutFirst(M3uChannel& channel, std::size_t backup) {
 }
 
 std::vector<std::string> M3uList::EpgAddresses() const {
-    std::vector<std::string> all;
-    for (const View key : {View("url-tvg"), View("x-tvg-url")}) {
-        for (std::string& address : SplitCommas(QuotedValue(header, key))) {
-            if (std::find(all.begin(), all.end(), address) == all.end()) {
-                all.push_back(std::move(address));
-            }
-        }
-    }
-    return all;
+    return EpgAddressesOf(header);
 }
 
-void M3uList::Merge(M3uList&& other) {
-    const std::vector<std::string> own = EpgAddresses();
+void JoinEpgAddresses(std::string& header, std::string_view other) {
+    const std::vector<std::string> own = EpgAddressesOf(header);
     std::string added;
-    for (const std::string& address : other.EpgAddresses()) {
+    for (const std::string& address : EpgAddressesOf(other)) {
         if (std::find(own.begin(), own.end(), address) == own.end() &&
             added.find(address) == std::string::npos) {
             added += (added.empty() ? "" : ",") + address;
         }
     }
-    if (!added.empty()) {
-        // Into the header's own list where it has one, else a list of its own.
-        const View value = QuotedValue(header, "x-tvg-url").empty()
-                               ? QuotedValue(header, "url-tvg")
-                               : QuotedValue(header, "x-tvg-url");
-        if (!value.empty()) {
-            header.insert(static_cast<std::size_t>(value.data() - header.data()) + value.size(),
-                          "," + added);
-        } else {
-            header += " x-tvg-url=\"" + added + '"';
-        }
+    if (added.empty()) {
+        return;
     }
+    // Into the header's own list where it has one, else a list of its own.
+    const View value = QuotedValue(header, "x-tvg-url").empty() ? QuotedValue(header, "url-tvg")
+                                                                : QuotedValue(header, "x-tvg-url");
+    if (!value.empty()) {
+        header.insert(static_cast<std::size_t>(value.data() - header.data()) + value.size(),
+                      "," + added);
+    } else {
+        header += " x-tvg-url=\"" + added + '"';
+    }
+}
+
+std::string JoinedLines(std::string_view first, std::string_view second) {
+    if (first.empty() || second.empty()) {
+        return std::string(first.empty() ? second : first);
+    }
+    std::string lines(first);
+    lines += '\n';
+    lines += second;
+    return lines;
+}
+
+void M3uList::Merge(M3uList&& other) {
+    JoinEpgAddresses(header, other.header);
     texts_.insert(texts_.end(), std::make_move_iterator(other.texts_.begin()),
                   std::make_move_iterator(other.texts_.end()));
     // Lines after one list's last channel stay before the next list's first.
     if (!trailing.empty() && !other.channels.empty()) {
         M3uChannel& first = other.channels.front();
-        first.before = first.before.empty()
-                           ? trailing
-                           : Keep(std::string(trailing) + '\n' + std::string(first.before));
+        first.before = first.before.empty() ? trailing : Keep(JoinedLines(trailing, first.before));
         trailing = {};
     }
     channels.insert(channels.end(), std::make_move_iterator(other.channels.begin()),
                     std::make_move_iterator(other.channels.end()));
     if (!other.trailing.empty()) {
-        trailing = trailing.empty()
-                       ? other.trailing
-                       : Keep(std::string(trailing) + '\n' + std::string(other.trailing));
+        trailing = trailing.empty() ? other.trailing : Keep(JoinedLines(trailing, other.trailing));
+    }
+}
+
+M3uReader::Span M3uReader::SpanOf(View part) const noexcept {
+    if (part.empty()) {
+        return {};
+    }
+    return {dataAt_ + static_cast<std::size_t>(part.data() - data_), part.size()};
+}
+
+View M3uReader::ViewOf(Span span) const noexcept {
+    return span.size == 0 ? View() : View(data_ + (span.at - dataAt_), span.size);
+}
+
+std::size_t M3uReader::Needed() const noexcept {
+    std::size_t needed = position_;
+    if (pending_ != kNone) {
+        needed = std::min(needed, pending_);
+    }
+    if (open_) {
+        needed = std::min(needed, start_);
+        if (group_.size != 0) {
+            needed = std::min(needed, group_.at);
+        }
+    }
+    if (lineGroup_.size != 0) {
+        needed = std::min(needed, lineGroup_.at);
+    }
+    return needed;
+}
+
+void M3uReader::Read(View text, std::size_t at) {
+    data_ = text.data();
+    dataAt_ = at;
+    if (ended_) {
+        return;
+    }
+    View rest = text.substr(position_ - at);
+    // The reading of a whole text ends at its first NUL.
+    if (const std::size_t nul = rest.find('\0'); nul != View::npos) {
+        rest = rest.substr(0, nul);
+        ended_ = true;
+    }
+    BasicLineReader<char> reader(rest);
+    View line;
+    while (reader.Next(line)) {
+        Line(line);
+    }
+    position_ = ended_ ? position_ + rest.size() : at + text.size();
+}
+
+void M3uReader::Hold(View line) {
+    const Span span = SpanOf(line);
+    const std::size_t at = dataAt_ + static_cast<std::size_t>(line.data() - data_);
+    if (open_ && !addressed_) {
+        end_ = at + span.size;
+        return;
+    }
+    if (pending_ == kNone) {
+        pending_ = at;
+    }
+    pendingEnd_ = at + line.size();
+}
+
+void M3uReader::Flush() {
+    if (open_ && addressed_) {
+        channel_.text = ViewOf({start_, end_ - start_});
+        channel_.entryAt = entryAt_ - start_;
+        channel_.entryLength = entryLength_;
+        channel_.name = ViewOf(name_);
+        channel_.group = ViewOf(group_);
+        channel_.tvgName = ViewOf(tvgName_);
+        channel_.addresses.clear();
+        for (const Span address : addresses_) {
+            channel_.addresses.push_back(ViewOf(address));
+        }
+        take_(channel_);
+        channel_.before = {};
+    } else if (open_) {
+        // An entry without an address stays in the list as lines.
+        pending_ = start_;
+        pendingEnd_ = end_;
+    }
+    addresses_.clear();
+    group_ = {};
+    open_ = addressed_ = false;
+}
+
+void M3uReader::Line(View line) {
+    const std::size_t at = dataAt_ + static_cast<std::size_t>(line.data() - data_);
+    const View text = extended::Trim(line);
+    if (text.empty()) {
+        if (!first_) {
+            Hold(line);
+        }
+        return;
+    }
+    if (first_) {
+        first_ = false;
+        if (StartsWithFolded(text, "#EXTM3U")) {
+            header_ = std::string(line);
+            return;
+        }
+    }
+    if (text.front() == '#') {
+        extended::M3uEntry<char> entry;
+        if (extended::ReadM3uEntry(text, entry)) {
+            Flush();
+            start_ = pending_ != kNone ? pending_ : at;
+            pending_ = kNone;
+            end_ = at + line.size();
+            entryAt_ = at;
+            entryLength_ = line.size();
+            name_ = SpanOf(entry.name);
+            tvgName_ = SpanOf(entry.tvgName);
+            group_ = entry.group.empty() ? lineGroup_ : SpanOf(entry.group);
+            open_ = true;
+            return;
+        }
+        if (View group; extended::ReadM3uGroup(text, group)) {
+            lineGroup_ = SpanOf(group);
+            if (open_ && !addressed_ && group_.size == 0) {
+                group_ = lineGroup_;
+            }
+        }
+        Hold(line);
+        return;
+    }
+    View address;
+    if (open_ && extended::ReadM3uAddress(text, address)) {
+        // A backup after other lines takes them into its channel.
+        addresses_.push_back(SpanOf(address));
+        end_ = at + line.size();
+        pending_ = kNone;
+        if (!addressed_) {
+            addressed_ = true;
+            lineGroup_ = {};
+        }
+        return;
+    }
+    Hold(line);
+}
+
+void M3uReader::Finish() {
+    Flush();
+    if (pending_ != kNone) {
+        trailing_ = ViewOf({pending_, pendingEnd_ - pending_});
     }
 }
 
@@ -221,103 +387,31 @@ M3uList ReadM3uList(std::string utf8) {
     // Room for a channel of every two short lines: growing moves them all.
     constexpr std::size_t kBytesPerChannel = 64;
     list.channels.reserve(all.size() / kBytesPerChannel);
-
-    constexpr std::size_t kNone = View::npos;
-    const auto offsetOf = [&all](View line) {
-        return static_cast<std::size_t>(line.data() - all.data());
-    };
-    std::size_t pending = kNone;  // where the lines that belong to no channel yet start
-    std::size_t pendingEnd = 0;
-    M3uChannel channel;
-    std::size_t start = 0;   // where `channel`'s lines start
-    std::size_t end = 0;     // and end
-    bool open = false;       // `channel` has its entry line
-    bool addressed = false;  // and its address
-    View lineGroup;          // the last #EXTGRP since the previous address
-    const auto flush = [&] {
-        if (open && addressed) {
-            channel.text = all.substr(start, end - start);
-            list.channels.push_back(std::move(channel));
-        } else if (open) {
-            // An entry without an address stays in the list as lines.
-            pending = start;
-            pendingEnd = end;
-        }
-        channel = {};
-        open = addressed = false;
-    };
-    const auto hold = [&](View line) {
-        if (open && !addressed) {
-            end = offsetOf(line) + line.size();
-            return;
-        }
-        if (pending == kNone) {
-            pending = offsetOf(line);
-        }
-        pendingEnd = offsetOf(line) + line.size();
-    };
-
-    BasicLineReader<char> reader(all);
-    bool first = true;
-    View line;
-    while (reader.Next(line)) {
-        const View text = extended::Trim(line);
-        if (text.empty()) {
-            if (!first) {
-                hold(line);
-            }
-            continue;
-        }
-        if (first) {
-            first = false;
-            if (StartsWithFolded(text, "#EXTM3U")) {
-                list.header = std::string(line);
-                continue;
-            }
-        }
-        if (text.front() == '#') {
-            extended::M3uEntry<char> entry;
-            if (extended::ReadM3uEntry(text, entry)) {
-                flush();
-                start = pending != kNone ? pending : offsetOf(line);
-                pending = kNone;
-                end = offsetOf(line) + line.size();
-                channel.entryAt = offsetOf(line) - start;
-                channel.entryLength = line.size();
-                channel.name = entry.name;
-                channel.tvgName = entry.tvgName;
-                channel.group = entry.group.empty() ? lineGroup : entry.group;
-                open = true;
-                continue;
-            }
-            if (View group; extended::ReadM3uGroup(text, group)) {
-                lineGroup = group;
-                if (open && !addressed && channel.group.empty()) {
-                    channel.group = lineGroup;
-                }
-            }
-            hold(line);
-            continue;
-        }
-        View address;
-        if (open && extended::ReadM3uAddress(text, address)) {
-            // A backup after other lines takes them into its channel.
-            channel.addresses.push_back(address);
-            end = offsetOf(line) + line.size();
-            pending = kNone;
-            if (!addressed) {
-                addressed = true;
-                lineGroup = {};
-            }
-            continue;
-        }
-        hold(line);
-    }
-    flush();
-    if (pending != kNone) {
-        list.trailing = all.substr(pending, pendingEnd - pending);
-    }
+    M3uReader reader([&list](M3uChannel& channel) { list.channels.push_back(std::move(channel)); });
+    reader.Read(all, 0);
+    reader.Finish();
+    list.header = reader.Header();
+    list.trailing = reader.Trailing();
     return list;
+}
+
+void WriteM3uText(const M3uList& list, const std::function<void(std::string_view)>& write,
+                  const std::vector<std::size_t>& order) {
+    write(list.header);
+    write("\n");
+    for (std::size_t j = 0; j < list.channels.size(); ++j) {
+        const M3uChannel& channel = list.channels[order.empty() ? j : order[j]];
+        if (!channel.before.empty()) {
+            write(channel.before);
+            write("\n");
+        }
+        write(channel.text);
+        write("\n");
+    }
+    if (!list.trailing.empty()) {
+        write(list.trailing);
+        write("\n");
+    }
 }
 
 std::string M3uText(const M3uList& list) {
@@ -327,20 +421,7 @@ std::string M3uText(const M3uList& list) {
     }
     std::string text;
     text.reserve(size);
-    text += list.header;
-    text += '\n';
-    for (const M3uChannel& channel : list.channels) {
-        if (!channel.before.empty()) {
-            text += channel.before;
-            text += '\n';
-        }
-        text += channel.text;
-        text += '\n';
-    }
-    if (!list.trailing.empty()) {
-        text += list.trailing;
-        text += '\n';
-    }
+    WriteM3uText(list, [&text](std::string_view piece) { text += piece; });
     return text;
 }
 

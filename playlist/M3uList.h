@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,17 +69,86 @@ class M3uList {
 
     // Text the list's views may point into; it stays where it is as more comes.
     std::string_view Keep(std::string text);
+    void Keep(std::unique_ptr<std::string> text);
 
   private:
     // Each text stays in its own place, also as the list moves or merges.
     std::vector<std::unique_ptr<std::string>> texts_;
 };
 
+// Reads M3U text as ReadM3uList does, a piece at a time, so a list too large
+// to hold can be read channel by channel. Each channel goes to `take` once
+// its last line has been read; its views are valid during that call only.
+class M3uReader {
+  public:
+    using Take = std::function<void(M3uChannel&)>;
+    explicit M3uReader(Take take) : take_(std::move(take)) {}
+
+    // Reads the lines of `text`, which holds the text from position `at` on:
+    // from Needed() or before, up to a line break, or to the text's end
+    // before Finish(). Lines read before are not read again.
+    void Read(std::string_view text, std::size_t at);
+    // Ends the last channel; Trailing() then points into the last text read.
+    void Finish();
+
+    // The first position whose bytes later reads still need.
+    std::size_t Needed() const noexcept;
+    // Whether the first line that is not blank has been read, and the header
+    // it makes.
+    bool HeaderRead() const noexcept { return !first_; }
+    const std::string& Header() const noexcept { return header_; }
+    std::string_view Trailing() const noexcept { return trailing_; }
+
+  private:
+    struct Span {
+        std::size_t at = 0;
+        std::size_t size = 0;
+    };
+    Span SpanOf(std::string_view part) const noexcept;
+    std::string_view ViewOf(Span span) const noexcept;
+    void Line(std::string_view line);
+    void Hold(std::string_view line);
+    void Flush();
+
+    static constexpr std::size_t kNone = std::string_view::npos;
+    Take take_;
+    const char* data_ = nullptr;  // the text read, and its position
+    std::size_t dataAt_ = 0;
+    std::size_t position_ = 0;  // where the next line starts
+    bool ended_ = false;        // a NUL ended the text
+    bool first_ = true;
+    std::string header_ = "#EXTM3U";
+    std::string_view trailing_;
+    std::size_t pending_ = kNone;  // where the lines that belong to no channel yet start
+    std::size_t pendingEnd_ = 0;
+    // The channel being read, by position: the text it is in may move
+    // between reads.
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+    bool open_ = false;       // it has its entry line
+    bool addressed_ = false;  // and its address
+    std::size_t entryAt_ = 0;
+    std::size_t entryLength_ = 0;
+    Span name_, group_, tvgName_;
+    std::vector<Span> addresses_;
+    Span lineGroup_;  // the last #EXTGRP since the previous address
+    M3uChannel channel_;
+};
+
 // Reads an M3U list as the extended reading writes an M3U source into M3U:
 // every line kept.
 M3uList ReadM3uList(std::string utf8);
 
-// The list's text, a line break after each line.
+// Where merged lists meet: the EPG addresses of `other` that `header` does
+// not name yet join its own.
+void JoinEpgAddresses(std::string& header, std::string_view other);
+// The lines of `first`, then those of `second`, as merged lists' lines join.
+std::string JoinedLines(std::string_view first, std::string_view second);
+
+// The list's text, a line break after each line; in pieces to `write`.
+// `order`, when not empty, gives the channels' order: order[j] is the j-th.
 std::string M3uText(const M3uList& list);
+void WriteM3uText(const M3uList& list, const std::function<void(std::string_view)>& write,
+                  const std::vector<std::size_t>& order = {});
 
 }  // namespace playlist

@@ -1,15 +1,22 @@
 #include "playlist/Workbench.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 #include "playlist/ConvertText.h"
 
 namespace playlist {
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a == b || platform::NameKey(a) == platform::NameKey(b);
+}
 
 namespace {
 
@@ -35,63 +42,190 @@ std::string_view FirstAddress(const M3uChannel& channel) {
     return channel.addresses.empty() ? std::string_view() : channel.addresses.front();
 }
 
-void RenameAll(const Operations& ops, M3uList& list, WorkbenchCounts& counts) {
+// True when the rules gave the channel another name.
+bool RenameOne(const Operations& ops, M3uList& home, M3uChannel& channel) {
     if (!ops.nameFromTvgName && ops.renames.empty()) {
-        return;
+        return false;
     }
-    for (M3uChannel& channel : list.channels) {
-        std::string name(ops.nameFromTvgName && !channel.tvgName.empty() ? channel.tvgName
-                                                                         : channel.name);
-        for (const Rename& rename : ops.renames) {
-            name = rename.pattern.ReplaceAll(name, rename.replacement);
+    std::string name(ops.nameFromTvgName && !channel.tvgName.empty() ? channel.tvgName
+                                                                     : channel.name);
+    for (const Rename& rename : ops.renames) {
+        name = rename.pattern.ReplaceAll(name, rename.replacement);
+    }
+    if (name == channel.name) {
+        return false;
+    }
+    home.Rename(channel, name);
+    return true;
+}
+
+// What the first channel of each kind is found by: the address itself, else
+// NFC, case-folded names made in `made`.
+std::string_view DedupeKey(Dedupe dedupe, const M3uChannel& channel, std::string& made) {
+    if (dedupe == Dedupe::kAddress) {
+        return FirstAddress(channel);
+    }
+    made = platform::NameKey(channel.name);
+    made += '\n';
+    if (dedupe == Dedupe::kExact) {
+        made += FirstAddress(channel);
+    } else {
+        made += platform::NameKey(channel.group);
+    }
+    return made;
+}
+
+// A duplicate of the channel named `firstName`, which stays: a channel of
+// the same address under another name is told; `check` false leaves names
+// that differ only as bytes for the caller to compare.
+void CountDuplicate(const Operations& ops, std::string_view firstName, const M3uChannel& duplicate,
+                    WorkbenchCounts& counts, bool check = true) {
+    ++counts.duplicates;
+    if (ops.dedupe == Dedupe::kAddress && firstName != duplicate.name &&
+        (!check || !SameName(firstName, duplicate.name))) {
+        counts.otherNames.emplace_back(std::string(firstName), std::string(duplicate.name));
+    }
+}
+
+// The first index of each key, the keys kept by the caller: a slot holds a
+// key's hash in its upper half and its index + 1 in the lower, so a million
+// keys cost 16 MB and no allocation each.
+class KeyIndex {
+  public:
+    explicit KeyIndex(std::size_t expected) {
+        std::size_t size = 16;
+        while (size < 2 * expected) {
+            size *= 2;
         }
-        if (name != channel.name) {
-            list.Rename(channel, name);
+        slots_.assign(size, 0);
+    }
+
+    // The index of the first key equal to `key`, and false; else `index`,
+    // now that key's, and true.
+    template <typename KeyOf>
+    std::pair<std::size_t, bool> Insert(std::string_view key, std::size_t index,
+                                        const KeyOf& keyOf) {
+        return Insert(key, Hash(key), index, keyOf);
+    }
+
+    template <typename KeyOf>
+    std::pair<std::size_t, bool> Insert(std::string_view key, std::uint32_t hash, std::size_t index,
+                                        const KeyOf& keyOf) {
+        if (2 * (count_ + 1) > slots_.size()) {
+            Grow();
+        }
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const std::uint64_t slot = slots_[at];
+            if (slot == 0) {
+                slots_[at] = (std::uint64_t{hash} << 32) | (index + 1);
+                ++count_;
+                return {index, true};
+            }
+            if (slot >> 32 == hash) {
+                const std::size_t other = (slot & 0xFFFFFFFFu) - 1;
+                if (keyOf(other) == key) {
+                    return {other, false};
+                }
+            }
+        }
+    }
+
+    static std::uint32_t Hash(std::string_view key) noexcept {
+        const std::uint64_t hash = std::hash<std::string_view>()(key);
+        return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    }
+
+    // A key's slot is fetched from memory while other keys are looked up.
+    void Prefetch(std::uint32_t hash) const noexcept {
+        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
+
+  private:
+    void Grow() {
+        std::vector<std::uint64_t> old(slots_.size() * 2, 0);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const std::uint64_t slot : old) {
+            if (slot != 0) {
+                std::size_t at = (slot >> 32) & mask;
+                while (slots_[at] != 0) {
+                    at = (at + 1) & mask;
+                }
+                slots_[at] = slot;
+            }
+        }
+    }
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t count_ = 0;
+};
+
+// Texts found by their number: copied into blocks that never move, or, for
+// texts that outlive the table, where they are.
+class Texts {
+  public:
+    std::size_t Count() const noexcept { return views_.size(); }
+    std::string_view operator[](std::size_t i) const noexcept { return views_[i]; }
+    void Add(std::string_view text, bool copy) {
+        if (copy && !text.empty()) {
+            constexpr std::size_t kBlock = 1 << 20;
+            if (blocks_.empty() || kBlock - used_ < text.size()) {
+                blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, text.size())));
+                used_ = 0;
+            }
+            char* at = blocks_.back().get() + used_;
+            std::copy(text.begin(), text.end(), at);
+            used_ += text.size();
+            text = std::string_view(at, text.size());
+        }
+        views_.push_back(text);
+    }
+
+  private:
+    // A deque grows without moving what it holds: no moment holds it twice.
+    std::deque<std::string_view> views_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;
+};
+
+void RenameAll(const Operations& ops, M3uList& list, WorkbenchCounts& counts) {
+    for (M3uChannel& channel : list.channels) {
+        if (RenameOne(ops, list, channel)) {
             ++counts.renamed;
         }
     }
 }
 
-// Keys of the first channel of each kind, looked up in place: channels are
-// only marked while the table points into them, and dropped afterwards.
+// The key table points into the channels and their keys: channels are only
+// marked while it does, and dropped afterwards.
 void DedupeAll(const Operations& ops, M3uList& list, WorkbenchCounts& counts) {
     if (ops.dedupe == Dedupe::kNone) {
         return;
     }
     std::vector<M3uChannel>& channels = list.channels;
-    std::vector<std::string> keys;  // the NFC, case-folded ones
-    if (ops.dedupe != Dedupe::kAddress) {
-        keys.reserve(channels.size());
-        for (const M3uChannel& channel : channels) {
-            keys.push_back(
-                ops.dedupe == Dedupe::kExact
-                    ? platform::NameKey(channel.name) + '\n' + std::string(FirstAddress(channel))
-                    : platform::NameKey(channel.name) + '\n' + platform::NameKey(channel.group));
-        }
+    // Made keys are laid end to end: a million of them take a few blocks.
+    Texts keys;
+    std::string made;
+    for (const M3uChannel& channel : channels) {
+        keys.Add(DedupeKey(ops.dedupe, channel, made), ops.dedupe != Dedupe::kAddress);
     }
-    std::unordered_map<std::string_view, std::size_t> firstOf;
-    firstOf.reserve(channels.size());
+    KeyIndex firstOf(channels.size());
     std::vector<bool> dropped(channels.size());
     for (std::size_t i = 0; i < channels.size(); ++i) {
-        const std::string_view key =
-            ops.dedupe == Dedupe::kAddress ? FirstAddress(channels[i]) : std::string_view(keys[i]);
-        const auto [at, added] = firstOf.try_emplace(key, i);
+        const auto [first, added] =
+            firstOf.Insert(keys[i], i, [&keys](std::size_t at) { return keys[at]; });
         if (added) {
             continue;
         }
         dropped[i] = true;
-        ++counts.duplicates;
-        M3uChannel& first = channels[at->second];
+        CountDuplicate(ops, channels[first].name, channels[i], counts);
         if (ops.dedupe == Dedupe::kName) {
             for (const std::string_view address : channels[i].addresses) {
-                list.AddBackup(first, address);
+                list.AddBackup(channels[first], address);
             }
-        } else if (ops.dedupe == Dedupe::kAddress &&
-                   platform::NameKey(first.name) != platform::NameKey(channels[i].name)) {
-            counts.otherNames.emplace_back(std::string(first.name), std::string(channels[i].name));
         }
     }
-    firstOf.clear();
     if (counts.duplicates == 0) {
         return;
     }
@@ -107,50 +241,91 @@ void DedupeAll(const Operations& ops, M3uList& list, WorkbenchCounts& counts) {
     channels.erase(channels.begin() + static_cast<std::ptrdiff_t>(kept), channels.end());
 }
 
+// Where each channel goes: order[j] is the one that goes to j.
+std::vector<std::size_t> SortOrder(const Operations& ops, const M3uList& list) {
+    const platform::Collation collation;
+    const std::vector<M3uChannel>& channels = list.channels;
+    const bool byGroup = ops.sort == SortBy::kGroup || ops.sort == SortBy::kGroupThenName;
+    const bool byName = ops.sort == SortBy::kName || ops.sort == SortBy::kGroupThenName;
+    // Each channel's group by its rank: first seen, or by name.
+    std::vector<std::size_t> rank(channels.size());
+    std::vector<std::string_view> groups;
+    if (byGroup) {
+        std::unordered_map<std::string_view, std::size_t> seen;
+        for (std::size_t i = 0; i < channels.size(); ++i) {
+            const auto [at, added] = seen.try_emplace(channels[i].group, groups.size());
+            if (added) {
+                groups.push_back(channels[i].group);
+            }
+            rank[i] = at->second;
+        }
+        if (ops.groupsByName) {
+            std::vector<std::size_t> byName(groups.size());
+            for (std::size_t i = 0; i < byName.size(); ++i) {
+                byName[i] = i;
+            }
+            std::stable_sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) {
+                return collation.Compare(groups[a], groups[b]) < 0;
+            });
+            std::vector<std::size_t> rankOf(groups.size());
+            for (std::size_t i = 0; i < byName.size(); ++i) {
+                rankOf[byName[i]] = i;
+            }
+            for (std::size_t& r : rank) {
+                r = rankOf[r];
+            }
+        }
+    }
+    // The order is worked out on indices, then the channels move in place.
+    std::vector<std::size_t> order(channels.size());
+    if (byName) {
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            if (rank[a] != rank[b]) {
+                return rank[a] < rank[b];
+            }
+            return collation.Compare(channels[a].name, channels[b].name) < 0;
+        });
+    } else {
+        // By group alone: a counting sort, stable and in one pass.
+        std::vector<std::size_t> next(groups.size() + 1);
+        for (const std::size_t r : rank) {
+            ++next[r + 1];
+        }
+        for (std::size_t g = 1; g < next.size(); ++g) {
+            next[g] += next[g - 1];
+        }
+        for (std::size_t i = 0; i < rank.size(); ++i) {
+            order[next[rank[i]]++] = i;
+        }
+    }
+    return order;
+}
+
 void SortAll(const Operations& ops, M3uList& list) {
     if (ops.sort == SortBy::kNone) {
         return;
     }
-    const platform::Collation collation;
+    std::vector<std::size_t> order = SortOrder(ops, list);
     std::vector<M3uChannel>& channels = list.channels;
-    std::unordered_map<std::string_view, std::size_t> groupRank;
-    std::vector<std::string_view> groups;
-    for (const M3uChannel& channel : channels) {
-        if (groupRank.try_emplace(channel.group, groups.size()).second) {
-            groups.push_back(channel.group);
-        }
-    }
-    if (ops.groupsByName) {
-        std::stable_sort(groups.begin(), groups.end(), [&](std::string_view a, std::string_view b) {
-            return collation.Compare(a, b) < 0;
-        });
-        for (std::size_t i = 0; i < groups.size(); ++i) {
-            groupRank[groups[i]] = i;
-        }
-    }
-    const bool byGroup = ops.sort == SortBy::kGroup || ops.sort == SortBy::kGroupThenName;
-    const bool byName = ops.sort == SortBy::kName || ops.sort == SortBy::kGroupThenName;
-    // The order is worked out on indices, then the channels move once.
-    std::vector<std::size_t> rank(channels.size());
-    for (std::size_t i = 0; i < channels.size(); ++i) {
-        rank[i] = byGroup ? groupRank[channels[i].group] : 0;
-    }
-    std::vector<std::size_t> order(channels.size());
+    // Each cycle of the order moves round once.
     for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
-    }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (rank[a] != rank[b]) {
-            return rank[a] < rank[b];
+        if (order[i] == i) {
+            continue;
         }
-        return byName && collation.Compare(channels[a].name, channels[b].name) < 0;
-    });
-    std::vector<M3uChannel> sorted;
-    sorted.reserve(channels.size());
-    for (const std::size_t i : order) {
-        sorted.push_back(std::move(channels[i]));
+        M3uChannel held = std::move(channels[i]);
+        std::size_t j = i;
+        while (order[j] != i) {
+            const std::size_t from = order[j];
+            channels[j] = std::move(channels[from]);
+            order[j] = j;
+            j = from;
+        }
+        channels[j] = std::move(held);
+        order[j] = j;
     }
-    channels = std::move(sorted);
 }
 
 }  // namespace
@@ -206,6 +381,108 @@ WorkbenchCounts Apply(const Operations& ops, M3uList& list) {
     }
     DedupeAll(ops, list, counts);
     SortAll(ops, list);
+    counts.out = list.channels.size();
+    return counts;
+}
+
+bool Streams(const Operations& ops) noexcept {
+    return ops.sort == SortBy::kNone && ops.dedupe != Dedupe::kName;
+}
+
+struct ChannelStream::Seen {
+    KeyIndex index{1 << 16};
+    Texts keys;
+    Texts names;  // --dedupe address: the name each address came with first
+    struct Looked {
+        std::size_t channel;
+        std::string_view key;
+        std::uint32_t hash;
+    };
+    std::vector<Looked> batch;
+    std::vector<std::string> made;
+};
+
+ChannelStream::ChannelStream(const Operations& ops, bool textsStay, bool namesLater)
+    : ops_(ops),
+      textsStay_(textsStay),
+      namesLater_(namesLater),
+      seen_(ops.dedupe == Dedupe::kExact || ops.dedupe == Dedupe::kAddress
+                ? std::make_unique<Seen>()
+                : nullptr) {}
+
+ChannelStream::~ChannelStream() = default;
+
+void ChannelStream::Take(std::span<M3uChannel> channels, M3uList& home, std::vector<bool>& kept) {
+    kept.assign(channels.size(), false);
+    std::size_t left = 0;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        ++counts_.in;
+        if (RenameOne(ops_, home, channels[i])) {
+            ++counts_.renamed;
+        }
+        if (ops_.Filters() && !Kept(ops_, channels[i])) {
+            ++counts_.filteredOut;
+            continue;
+        }
+        kept[i] = true;
+        ++left;
+    }
+    if (!seen_) {
+        counts_.out += left;
+        return;
+    }
+    // The keys of a batch first, so that the table's slots for those a few
+    // ahead are on their way while one is looked up.
+    Seen& seen = *seen_;
+    if (ops_.dedupe != Dedupe::kAddress) {
+        seen.made.resize(channels.size());
+    }
+    std::string unused;
+    seen.batch.clear();
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        if (kept[i]) {
+            const std::string_view key =
+                DedupeKey(ops_.dedupe, channels[i], seen.made.empty() ? unused : seen.made[i]);
+            seen.batch.push_back({i, key, KeyIndex::Hash(key)});
+        }
+    }
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t b = 0; b < seen.batch.size(); ++b) {
+        if (b + kAhead < seen.batch.size()) {
+            seen.index.Prefetch(seen.batch[b + kAhead].hash);
+        }
+        const auto& [i, key, hash] = seen.batch[b];
+        const auto [first, added] = seen.index.Insert(
+            key, hash, seen.keys.Count(), [&seen](std::size_t at) { return seen.keys[at]; });
+        if (!added) {
+            CountDuplicate(ops_, ops_.dedupe == Dedupe::kAddress ? seen.names[first] : "",
+                           channels[i], counts_, !namesLater_);
+            kept[i] = false;
+            continue;
+        }
+        seen.keys.Add(key, !textsStay_ || ops_.dedupe != Dedupe::kAddress);
+        if (ops_.dedupe == Dedupe::kAddress) {
+            seen.names.Add(channels[i].name, !textsStay_);
+        }
+        ++counts_.out;
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> ChannelStream::TakeOtherNames() {
+    return std::exchange(counts_.otherNames, {});
+}
+
+WorkbenchCounts ApplyRest(const Operations& ops, const ChannelStream& streamed, M3uList& list,
+                          std::vector<std::size_t>* order) {
+    WorkbenchCounts counts = streamed.Counts();
+    if (ops.dedupe == Dedupe::kName) {
+        DedupeAll(ops, list, counts);
+    }
+    if (order == nullptr) {
+        SortAll(ops, list);
+    } else if (ops.sort != SortBy::kNone) {
+        *order = SortOrder(ops, list);
+    }
     counts.out = list.channels.size();
     return counts;
 }

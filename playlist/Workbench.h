@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -67,6 +70,54 @@ std::optional<std::pair<std::string, std::string>> SplitRenameRule(std::string_v
 M3uList ReadListText(std::string_view utf8, const std::function<void()>& check = {});
 
 WorkbenchCounts Apply(const Operations& operations, M3uList& list);
+
+// Whether two names are one to the operations: the same in NFC, case folded.
+bool SameName(std::string_view a, std::string_view b);
+
+// Whether every operation asked for decides on one channel at a time
+// (rename, filter, --dedupe exact or address), so a list can go through
+// them as it is read, without being held.
+bool Streams(const Operations& operations) noexcept;
+
+// Those operations, for channels that come one at a time, as Apply would
+// treat them: a channel is renamed in place and told whether it stays. What
+// it holds is the keys of the channels kept, not the channels. --dedupe name
+// and the sort are left to ApplyRest.
+class ChannelStream {
+  public:
+    // `textsStay`: the channels' texts (and those Take() keeps in `home`)
+    // outlive the stream, which then points into them instead of copying.
+    // `namesLater`: the names of --dedupe address that differ as bytes are
+    // told without comparing them as names, for the caller to compare with
+    // SameName() elsewhere (on another thread).
+    explicit ChannelStream(const Operations& operations, bool textsStay = false,
+                           bool namesLater = false);
+    ~ChannelStream();
+    ChannelStream(const ChannelStream&) = delete;
+    ChannelStream& operator=(const ChannelStream&) = delete;
+
+    // Takes the next channels: `kept` says which stay. A renamed channel's
+    // text is kept in `home`.
+    void Take(std::span<M3uChannel> channels, M3uList& home, std::vector<bool>& kept);
+    const WorkbenchCounts& Counts() const noexcept { return counts_; }
+    // The (kept, dropped) names told since the last call.
+    std::vector<std::pair<std::string, std::string>> TakeOtherNames();
+
+  private:
+    struct Seen;
+    const Operations& ops_;
+    bool textsStay_;
+    bool namesLater_;
+    std::unique_ptr<Seen> seen_;
+    WorkbenchCounts counts_;
+};
+
+// What Apply does to the list of the channels a ChannelStream kept, once
+// they are all there: the counts are the stream's and the rest's. With
+// `order`, sorted channels stay where they are and `order` says where they
+// go (order[j] goes to j; empty for no sort), for a list only written out.
+WorkbenchCounts ApplyRest(const Operations& operations, const ChannelStream& streamed,
+                          M3uList& list, std::vector<std::size_t>* order = nullptr);
 
 // Each group with its channel count, in first-seen order; "" is no group.
 std::vector<std::pair<std::string, std::size_t>> Groups(const M3uList& list);

@@ -1,8 +1,11 @@
+#include <unicode/bytestream.h>
 #include <unicode/coll.h>
 #include <unicode/normalizer2.h>
 #include <unicode/regex.h>
+#include <unicode/ucasemap.h>
 #include <unicode/unistr.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/TextTools.h"
@@ -91,15 +94,42 @@ int Collation::Compare(std::string_view a, std::string_view b) const {
         icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())), status);
 }
 
+// Normalised and folded in UTF-8 as it stands: deduplicating a million
+// channels makes a key of each, and the round through UTF-16 was most of
+// its cost.
 std::string NameKey(std::string_view utf8) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    icu::UnicodeString text = Unicode(utf8);
-    if (U_SUCCESS(status)) {
-        text = nfc->normalize(text, status);
+    const icu::StringPiece piece(utf8.data(), static_cast<std::int32_t>(utf8.size()));
+    std::string normal;
+    if (U_SUCCESS(status) && nfc->isNormalizedUTF8(piece, status) && U_SUCCESS(status)) {
+        normal.assign(utf8);
+    } else if (U_SUCCESS(status)) {
+        icu::StringByteSink<std::string> sink(&normal);
+        nfc->normalizeUTF8(0, piece, sink, nullptr, status);
     }
-    text.foldCase();
-    return Utf8(text);
+    if (U_FAILURE(status)) {
+        normal.assign(utf8);
+    }
+    status = U_ZERO_ERROR;
+    static const std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> fold(
+        ucasemap_open("", U_FOLD_CASE_DEFAULT, &status), &ucasemap_close);
+    std::string folded(normal.size() + normal.size() / 2 + 4, '\0');
+    status = U_ZERO_ERROR;
+    std::int32_t length =
+        ucasemap_utf8FoldCase(fold.get(), folded.data(), static_cast<std::int32_t>(folded.size()),
+                              normal.data(), static_cast<std::int32_t>(normal.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        folded.assign(static_cast<std::size_t>(length), '\0');
+        status = U_ZERO_ERROR;
+        length = ucasemap_utf8FoldCase(fold.get(), folded.data(), length, normal.data(),
+                                       static_cast<std::int32_t>(normal.size()), &status);
+    }
+    if (U_FAILURE(status)) {
+        return normal;
+    }
+    folded.resize(static_cast<std::size_t>(length));
+    return folded;
 }
 
 }  // namespace platform

@@ -773,6 +773,13 @@ TEST_F(PlaylistConvertTest, ListOperationsMergeRenameFilterDedupeAndSort) {
         EXPECT_NE(run.err.find(r.said), std::string::npos) << run.err;
         EXPECT_EQ(Get("out.m3u"), "PRECIOUS\n");
     }
+    // To a stream too: the merge is held until every input is read.
+    run = Convert({"-x", "--to", "m3u", "-o", "-", "a.m3u", "bad.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    run = Convert({"-x", "--to", "m3u", "--dedupe", "address", "a.m3u", "bad.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
     const std::string a = Get("a.m3u");
     run = Convert({"-x", "--to", "m3u", "-o", "a.m3u", "a.m3u", "b.txt"});
     EXPECT_EQ(run.status, 1);
@@ -781,6 +788,44 @@ TEST_F(PlaylistConvertTest, ListOperationsMergeRenameFilterDedupeAndSort) {
     run = Convert({"--to", "m3u", "--dedupe", "exact", "a.m3u"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("the list operations need --extended"), std::string::npos);
+}
+
+// The lines after a list's last channel stay before the next list's first
+// channel, and go with it when an operation drops it: the same whether the
+// list passes through or is held for a sort.
+TEST_F(PlaylistConvertTest, LinesBetweenMergedListsGoWithTheNextOnesFirstChannel) {
+    Put("a.m3u", "#EXTM3U\n#EXTINF:-1,A\nhttp://a\n# after A\n");
+    Put("b.m3u", "#EXTM3U\n# only a note\n");
+    Put("c.m3u", "#EXTM3U\n#EXTINF:-1,B\nhttp://b\n#EXTINF:-1,C\nhttp://c\n# the end\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string body;
+    } cases[] = {
+        {{},
+         "#EXTINF:-1,A\nhttp://a\n# after A\n# only a note\n#EXTINF:-1,B\nhttp://b\n"
+         "#EXTINF:-1,C\nhttp://c\n# the end\n"},
+        {{"--exclude-name", "^C$"},
+         "#EXTINF:-1,A\nhttp://a\n# after A\n# only a note\n#EXTINF:-1,B\nhttp://b\n"
+         "# the end\n"},
+        {{"--exclude-name", "^B$"}, "#EXTINF:-1,A\nhttp://a\n#EXTINF:-1,C\nhttp://c\n# the end\n"},
+        {{"--exclude-name", "^B$", "--sort", "name"},
+         "#EXTINF:-1,A\nhttp://a\n#EXTINF:-1,C\nhttp://c\n# the end\n"},
+        {{"--sort", "name"},
+         "#EXTINF:-1,A\nhttp://a\n# after A\n# only a note\n#EXTINF:-1,B\nhttp://b\n"
+         "#EXTINF:-1,C\nhttp://c\n# the end\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "merge" : c.args.front() + " " + c.args.back());
+        std::vector<std::string> args = {"-x", "--to", "m3u", "--bom", "no", "--eol", "lf", "-q"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        for (const char* input : {"a.m3u", "b.m3u", "c.m3u"}) {
+            args.push_back(Path(input));
+        }
+        args.insert(args.end(), {"-o", Path("out.m3u")});
+        const Outcome run = Convert(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Get("out.m3u"), "#EXTM3U\n" + c.body);
+    }
 }
 
 // --report gives scripts each input's outcome: channels in and out, what was

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+using namespace std::string_literals;
 using playlist::M3uList;
 using playlist::ReadM3uList;
 
@@ -97,6 +99,96 @@ TEST(M3uList, MergesEpgAddressesWithoutRepeats) {
                   c.header + "\n#EXTINF:-1,A\na\n# after A\n#EXTINF:-1,B\nb\n");
         EXPECT_EQ(first.channels.size(), 2u);
     }
+}
+
+// What a channel says, as one text to compare.
+std::string Described(const playlist::M3uChannel& channel) {
+    std::string described;
+    for (const std::string_view part :
+         {channel.text, channel.name, channel.group, channel.tvgName}) {
+        described += part;
+        described += '|';
+    }
+    for (const std::string_view address : channel.addresses) {
+        described += address;
+        described += '|';
+    }
+    return described + std::to_string(channel.entryAt) + "," + std::to_string(channel.entryLength);
+}
+
+struct Reading {
+    std::string header;
+    std::vector<std::string> channels;
+    std::string trailing;
+    bool operator==(const Reading&) const = default;
+};
+
+// Read as the program reads a list that comes in pieces: only what the
+// reader still needs is kept, copied into a new window each time.
+Reading InPieces(std::string_view text, std::size_t piece) {
+    Reading read;
+    playlist::M3uReader reader(
+        [&read](playlist::M3uChannel& channel) { read.channels.push_back(Described(channel)); });
+    std::string window;
+    std::size_t windowAt = 0;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+        window += text.substr(at, piece);
+        const std::size_t cut = window.rfind('\n') + 1;
+        if (cut == 0) {
+            continue;
+        }
+        reader.Read(std::string_view(window).substr(0, cut), windowAt);
+        const std::size_t from = reader.Needed();
+        std::string next = window.substr(from - windowAt);
+        window.assign(std::string(window.size(), '#'));  // what is not kept may not be read
+        window = std::move(next);
+        windowAt = from;
+    }
+    reader.Read(window, windowAt);
+    reader.Finish();
+    read.header = reader.Header();
+    read.trailing = std::string(reader.Trailing());
+    return read;
+}
+
+// A list read in pieces of any size gives the channels, header and trailing
+// lines it gives read whole, also where a group, a backup or the lines of an
+// entry without an address stand in earlier pieces than their channel.
+TEST(M3uList, ReadsInPiecesAsWhole) {
+    const std::string lists[] = {
+        kList,
+        "#EXTM3U\r\n#EXTINF:-1,A\r\nhttp://a\r\n#EXTGRP:Late\r\n# note\r\nhttp://a2\r\n"
+        "#EXTINF:-1,B\r\nhttp://b\r\n",
+        "\n\n#EXTINF:-1,NoHeader\nx\n#EXTGRP:G\n#EXTINF:-1,NoAddress\n\n#EXTINF:-1,C\nc\n",
+        // C's group is the one before A's backup: B, without an address, had one of its own.
+        "#EXTM3U\n#EXTINF:-1,A\na\n#EXTGRP:X\na2\n#EXTINF:-1 group-title=\"Own\",B\n"
+        "#EXTINF:-1,C\nc\n",
+        // The reading ends at a NUL.
+        "#EXTM3U\n#EXTINF:-1,A\na\n#EXTINF:-1,B\nb\0#EXTINF:-1,C\nc\n"s,
+    };
+    for (const std::string& list : lists) {
+        const M3uList whole = ReadM3uList(list);
+        Reading expected{whole.header, {}, std::string(whole.trailing)};
+        for (const playlist::M3uChannel& channel : whole.channels) {
+            expected.channels.push_back(Described(channel));
+        }
+        for (const std::size_t piece : {1, 2, 3, 5, 8, 13, 64, 4096}) {
+            SCOPED_TRACE(list.substr(0, 40) + " in pieces of " + std::to_string(piece));
+            EXPECT_EQ(InPieces(list, piece), expected);
+        }
+    }
+}
+
+// Lines after one list's last channel go before the next list's first, and
+// the lines around merged lists join with one break.
+TEST(M3uList, MergesTrailingLinesIntoTheNextList) {
+    M3uList first = ReadM3uList("#EXTM3U\n#EXTINF:-1,A\na\n# after A\n");
+    first.Merge(ReadM3uList("#EXTM3U\n# only a note\n"));
+    first.Merge(ReadM3uList("#EXTM3U\n#EXTINF:-1,B\nb\n"));
+    EXPECT_EQ(playlist::M3uText(first),
+              "#EXTM3U\n#EXTINF:-1,A\na\n# after A\n# only a note\n#EXTINF:-1,B\nb\n");
+    EXPECT_EQ(playlist::JoinedLines("", "b"), "b");
+    EXPECT_EQ(playlist::JoinedLines("a", ""), "a");
 }
 
 }  // namespace

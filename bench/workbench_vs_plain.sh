@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The list operations against the plain conversion of the same lists, whole
+# processes side by side in one run: the time of each as a ratio of the
+# conversion without operations, and the peak memory of each beside the
+# input's size.
+#
+#   1M channels of grouped M3U to DPL: --dedupe address --sort group (asked
+#     within 3x of the plain conversion), and sort and --dedupe name, which
+#     hold the list (asked within 3x of the input's size);
+#   10 lists of 100k channels merged into a file, against their
+#     concatenation converted into one (asked within 1.2x), and merged to a
+#     stream;
+#   filter, rename and --dedupe exact|address, which pass the list through:
+#     their memory at 1M and 2M channels whose second million repeats the
+#     first (the same keys), which stays where it is.
+#
+# Runs alternate; medians of the times, the largest peak.
+# Usage: bench/workbench_vs_plain.sh [PROGRAM]
+#   PROGRAM              default: build/cli/playlist-convert
+# Environment:
+#   PLC_BENCH_DIR        where the lists and outputs go (default: plc-workbench in the temporary folder)
+#   PLC_BENCH_RUNS       runs of each (default: 5)
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+program=${1:-$repo/build/cli/playlist-convert}
+[[ -x $program ]] || { echo "playlist-convert not found; pass its path" >&2; exit 2; }
+dir=${PLC_BENCH_DIR:-$(dirname "$(mktemp -u)")/plc-workbench}
+runs=${PLC_BENCH_RUNS:-5}
+for tool in python3 /usr/bin/time; do
+  command -v "$tool" > /dev/null || { echo "$tool is missing (scripts/install-deps.sh)" >&2; exit 2; }
+done
+export LC_ALL=C.UTF-8
+
+mkdir -p "$dir"
+one=$dir/grouped-1m.m3u
+two=$dir/grouped-2m.m3u
+if [[ ! -f $one ]]; then
+  echo "Making the lists in $dir ..."
+  python3 "$repo/bench/make_m3u.py" 1000000 --grouped > "$one"
+  { cat "$one"; tail -n +2 "$one"; } > "$two"
+  for ((k = 0; k < 10; k++)); do
+    python3 "$repo/bench/make_m3u.py" 100000 --grouped --start $((k * 100000)) > "$dir/part$k.m3u"
+  done
+  cat "$dir"/part?.m3u > "$dir/parts.m3u"
+fi
+parts=("$dir"/part?.m3u)
+sync
+cat "$one" "$two" "${parts[@]}" "$dir/parts.m3u" > /dev/null
+
+# Appends "seconds peak-KiB" of one run to the file named first.
+measure() {
+  local into=$1
+  shift
+  /usr/bin/time -f '%e %M' -o "$dir/time.txt" "$@" > /dev/null
+  cat "$dir/time.txt" >> "$into"
+}
+median() { cut -d' ' -f1 "$1" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+peak() { cut -d' ' -f2 "$1" | sort -n | tail -1; }
+
+names=(plain ops sort-group dedupe-name concat merge merge-stream)
+declare -A command=(
+  [plain]="-x --to dpl -q $one"
+  [ops]="-x --to dpl -q --dedupe address --sort group $one"
+  [sort-group]="-x --to dpl -q --sort group $one"
+  [dedupe-name]="-x --to dpl -q --dedupe name $one"
+  [concat]="-x --to dpl -q -o $dir/out.dpl $dir/parts.m3u"
+  [merge]="-x --to dpl -q -o $dir/out.dpl ${parts[*]}"
+  [merge-stream]="-x --to dpl -q -o - ${parts[*]}"
+)
+streamed=(filter rename dedupe-exact dedupe-address)
+declare -A operation=(
+  [filter]="--exclude-group 体育"
+  [rename]="--rename (\\d+)\$=No.\$1"
+  [dedupe-exact]="--dedupe exact"
+  [dedupe-address]="--dedupe address"
+)
+for name in "${names[@]}" "${streamed[@]/%/-1m}" "${streamed[@]/%/-2m}"; do
+  : > "$dir/$name.txt"
+done
+echo "$runs runs of each, alternating ..."
+for ((i = 1; i <= runs; i++)); do
+  for name in "${names[@]}"; do
+    # shellcheck disable=SC2086  # the options are words
+    measure "$dir/$name.txt" "$program" ${command[$name]}
+  done
+  for name in "${streamed[@]}"; do
+    # shellcheck disable=SC2086
+    measure "$dir/$name-1m.txt" "$program" -x --to dpl -q ${operation[$name]} "$one"
+    # shellcheck disable=SC2086
+    measure "$dir/$name-2m.txt" "$program" -x --to dpl -q ${operation[$name]} "$two"
+  done
+done
+
+size_kib=$(($(stat -c %s "$one") / 1024))
+plain_s=$(median "$dir/plain.txt")
+concat_s=$(median "$dir/concat.txt")
+printf '%-34s %8s %7s %11s %9s\n' "1M channels ($size_kib KiB)" seconds ratio "peak KiB" "x input"
+row() {  # name, its time's base
+  local s
+  s=$(median "$dir/$1.txt")
+  awk -v n="$1" -v s="$s" -v b="$2" -v k="$(peak "$dir/$1.txt")" -v input="$size_kib" \
+    'BEGIN { printf "%-34s %8.3f %6.2fx %11d %8.2fx\n", n, s, s / b, k, k / input }'
+}
+row plain "$plain_s"
+row ops "$plain_s"
+row sort-group "$plain_s"
+row dedupe-name "$plain_s"
+echo
+printf '%-34s %8s %7s %11s\n' "10 x 100k channels, -o OUT" seconds ratio "peak KiB"
+row concat "$concat_s"
+row merge "$concat_s"
+# To a stream, a merge is held until every input is read, so that one that
+# fails leaves the stream empty.
+row merge-stream "$concat_s"
+echo
+printf '%-34s %11s %11s %7s\n' "passed through (peak KiB)" "1M" "2M, same keys" growth
+for name in "${streamed[@]}"; do
+  awk -v n="$name" -v a="$(peak "$dir/$name-1m.txt")" -v b="$(peak "$dir/$name-2m.txt")" \
+    'BEGIN { printf "%-34s %11d %11d %6.2fx\n", n, a, b, b / a }'
+done
