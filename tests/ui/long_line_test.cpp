@@ -72,6 +72,34 @@ class LongLineTest : public QObject, public FileCommandsFixture {
         QCOMPARE(ReadAll(Path("out.txt")), kBom + converted.toUtf8());
     }
 
+    // A large text reaches the editor in blocks on a thread of its own: a
+    // long line far into it, across the blocks' bounds, is cut and noted as
+    // one at the start is, and the text comes back whole.
+    void aLongLineFarIntoALargeTextIsCutAsAnyOther_data() {
+        QTest::addColumn<int>("linesBefore");
+        QTest::newRow("at the start") << 0;
+        QTest::newRow("past the first blocks") << 100'000;
+    }
+    void aLongLineFarIntoALargeTextIsCutAsAnyOther() {
+        QFETCH(int, linesBefore);
+        QByteArray text;
+        for (int i = 0; i < linesBefore; ++i) {
+            text += "http://a/" + QByteArray::number(i) + "\r\n";
+        }
+        const QByteArray longLine = kLongName.toUtf8();
+        text += longLine + "\r\nz\r\n" + longLine;
+        form->Memo1->setUtf8(text);
+
+        QVERIFY(form->Memo1->utf8() == text);
+        QsciScintilla* editor = editorOf(form->Memo1);
+        QCOMPARE(editor->lines(), linesBefore + 3);
+        for (const int line : {linesBefore, linesBefore + 2}) {
+            QVERIFY(editor->lineLength(line) < longLine.size());
+            QVERIFY(editor->annotation(line).contains(QStringLiteral("字符")));
+        }
+        QVERIFY(editor->annotation(linesBefore + 1).isEmpty());
+    }
+
     // Typing in the part shown and at its end edits the line in place, the
     // rest staying behind; deleting across the cut takes the rest too.
     void editsAroundTheCutKeepTheRestInPlace() {

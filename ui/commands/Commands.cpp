@@ -173,6 +173,7 @@ void Convert(Window& window) {
             }
             // What was converted before a failure is shown too.
             result.Flush();
+            resultText->Finish();
             // Only a silently empty result costs a second reading, and a large
             // source takes it here, away from the window. After the notice the
             // list is already in the target's format: the extended reading
@@ -221,6 +222,7 @@ void OpenFile(Window& window, const platform::Path& path) {
             gb18030 = platform::LoadPaneUtf8(
                 path, codePage, capacity, &cancel,
                 [&text](std::string_view piece) { text->Append(piece); }, true);
+            text->Finish();
         })) {
         return;
     }

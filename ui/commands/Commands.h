@@ -38,6 +38,10 @@ class NewText {
     virtual bool WantsSize() const { return false; }
     // Before the first Append: the text will take `bytes`.
     virtual void ExpectSize(std::size_t bytes) { (void)bytes; }
+    // After the last Append, on its thread: a text that takes its pieces in
+    // behind the scenes has taken them all when this returns, so that the
+    // window's thread never waits for it. Throws as Append does.
+    virtual void Finish() {}
 };
 
 class Window {

@@ -82,6 +82,7 @@ class FormText : public commands::NewText {
     void Append(std::string_view utf8) override { text.append(utf8); }
     bool WantsSize() const override { return true; }
     void ExpectSize(std::size_t bytes) override { text.expect(bytes); }
+    void Finish() override { text.finish(); }
 
     PaneText text;
 };

@@ -32,12 +32,16 @@ PaneText::PaneText(PaneText&& other) noexcept
       room_(other.room_),
       maxRoom_(other.maxRoom_),
       loader_(std::exchange(other.loader_, nullptr)),
+      feed_(std::move(other.feed_)),
+      shown_(other.shown_),
       old_(other.old_),
       size_(other.size_),
       same_(other.same_),
       cutter_(std::move(other.cutter_)) {}
 
 PaneText::~PaneText() {
+    // Its thread uses the loader.
+    feed_.reset();
     if (loader_ != nullptr) {
         loader_->Release();
     }
@@ -65,15 +69,34 @@ void PaneText::append(std::string_view utf8) {
                 std::memcmp(old_.data() + size_, utf8.data(), utf8.size()) == 0;
     }
     size_ += utf8.size();
-    cutter_.add(utf8, [this](std::string_view shown) {
-        constexpr int kOk = QsciScintillaBase::SC_STATUS_OK;
-        if (loader().AddData(shown.data(), static_cast<std::ptrdiff_t>(shown.size())) != kOk) {
-            throw std::bad_alloc();
-        }
-    });
+    cutter_.add(utf8, [this](std::string_view shown) { show(shown); });
+}
+
+void PaneText::show(std::string_view utf8) {
+    // A small text goes straight in: a thread would cost more than it saves.
+    if (!feed_ && shown_ + utf8.size() > LoaderFeed::kBlockBytes) {
+        feed_ = std::make_unique<LoaderFeed>(loader());
+    }
+    shown_ += utf8.size();
+    if (feed_) {
+        feed_->add(utf8);
+        return;
+    }
+    constexpr int kOk = QsciScintillaBase::SC_STATUS_OK;
+    if (loader().AddData(utf8.data(), static_cast<std::ptrdiff_t>(utf8.size())) != kOk) {
+        throw std::bad_alloc();
+    }
+}
+
+void PaneText::finish() {
+    if (feed_) {
+        feed_->finish();
+    }
 }
 
 void* PaneText::takeDocument() {
+    finish();
+    feed_.reset();
     loader();
     return std::exchange(loader_, nullptr)->ConvertToDocument();
 }
