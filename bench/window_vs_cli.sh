@@ -2,7 +2,9 @@
 # The window's round (round_bench) beside playlist-convert on the same lists in
 # one run: N and 2N channels of UTF-8 M3U (with a mark) to DPL. Prints the
 # window's open + convert against the command line's `> OUT`, the window's
-# peak memory against the file, and how each grows from N to 2N channels.
+# peak memory against the file, and how each grows from N to 2N channels,
+# each as the median of the runs and then as their spread: a virtual
+# machine's fresh memory can cost ten times more in one run than the next.
 # The save is shown but left out of the ratio: its sync is the disk's.
 #
 # Usage: bench/window_vs_cli.sh [BUILD_DIR]
@@ -108,6 +110,16 @@ for n in sizes:
     both = r["open_ms"] + r["convert_ms"]
     print(f"{n} channels: window open + convert {both:.1f} ms = {both / r['cli']:.2f}x the "
           f"command line's > OUT; peak {r['peak_MB'] / r['file_MB']:.2f}x the file")
+for n in sizes:
+    of = rows[f"ch{n}.m3u"]
+    cli = [float(v) * 1e3 for v in open(f"{folder}/cli{n}.txt").read().split()]
+    both = [float(r["open_ms"]) + float(r["convert_ms"]) for r in of]
+    peaks = [float(r["peak_MB"]) for r in of]
+    # Runs alternate, so each window run has the command line's run beside it.
+    ratios = [w / c for w, c in zip(both, cli)]
+    print(f"{n} channels, lowest to highest run: command line {min(cli):.0f}-{max(cli):.0f} ms, "
+          f"window open + convert {min(both):.0f}-{max(both):.0f} ms, ratio in the same run "
+          f"{min(ratios):.2f}-{max(ratios):.2f}x, peak {min(peaks):.0f}-{max(peaks):.0f} MB")
 a, b = m[sizes[0]], m[sizes[1]]
 
 
