@@ -149,11 +149,19 @@ class AnswerBusy {
             }
             return;
         }
+        cancelOffered = button != nullptr && button->isVisible() && button->isEnabled();
+        // Esc and the close button reach the box through posted events, which a
+        // loaded machine may deliver after the next poll.
+        if (cancelOffered && ++pollsAfterAnswer_ < kPollsForTheAnswer) {
+            return;
+        }
         poll_.stop();
         shown = progress != nullptr && progress->isVisible();
-        cancelOffered = button != nullptr && button->isVisible() && button->isEnabled();
         go_();
     }
+
+    static constexpr int kPollsForTheAnswer = 200;
+    int pollsAfterAnswer_ = 0;
 
     const QWidget* owner_;
     QString answer_;
