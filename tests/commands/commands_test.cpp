@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "StandInWindow.h"
@@ -275,13 +277,21 @@ TEST(Drops, WaitForALongCommandAndTheLatestOpens) {
 
     window.source.clear();
     WaitingHost host;
+    // The work waits for the drops: a work that ended at once would never
+    // let the window wait.
+    std::atomic<bool> dropped{false};
     host.meanwhile = [&] {
         EXPECT_TRUE(drops.Drop(window, first));
         EXPECT_FALSE(drops.Drop(window, second)) << "the retry already asked for goes on";
         EXPECT_TRUE(drops.Retry(window));
         EXPECT_EQ(window.source, "");
+        dropped = true;
     };
-    commands::RunLongTask(host, u"busy", [](const platform::CancelToken&) {});
+    commands::RunLongTask(host, u"busy", [&dropped](const platform::CancelToken&) {
+        while (!dropped) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     EXPECT_EQ(window.source, "");
     EXPECT_FALSE(drops.Retry(window));
     EXPECT_EQ(window.source, ReadAll(second));
