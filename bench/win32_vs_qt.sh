@@ -19,7 +19,7 @@ export WINEPREFIX=$PWD/$win/wine-bench WINEDEBUG=-all TMPDIR=$PWD/$win/tmp
 mkdir -p "$TMPDIR"
 for n in "${sizes[@]}"; do
   qt=$(QT_QPA_PLATFORM=offscreen "$linux/bench/round_bench" \
-    --benchmark_filter="BM_Round/$n/" --benchmark_format=json 2>/dev/null)
+    --benchmark_filter="BM_Round/$n/" --benchmark_min_time=0.01 --benchmark_format=json 2>/dev/null)
   windows=$(xvfb-run -a bash tests/ui/win32/wine-window.sh \
     /usr/lib/wine/wine64 "$win/bench/win32_round_bench.exe" "$n" 2>/dev/null | grep -a '^channels=')
   QT_JSON=$qt WINDOWS_LINE=$windows python3 - <<'PY'
