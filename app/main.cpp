@@ -28,7 +28,8 @@ The manual page playlist-converter(1) says more; playlist-convert(1)
 converts lists from scripts by the same rules.
 )";
 
-const std::string kVersion = "Playlist-converter " PLC_VERSION "\n" + std::string(kVersionNotice);
+const std::string kVersion =
+    "Playlist-converter " PLC_VERSION "\n" + std::string(kCopyrightLine) + kLicenceWords;
 
 // --help and --version are answered before the application object exists,
 // as it needs a display; the first of them counts.

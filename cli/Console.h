@@ -22,6 +22,10 @@ std::vector<std::string> Arguments(int argc, char** argv);
 // a console in UTF-16 and to a file or a pipe as it is.
 std::string ForStandardError(std::string_view utf8);
 
+// UTF-8 text for standard output, as ForStandardError makes it for standard
+// error.
+std::string ForStandardOutput(std::string_view utf8);
+
 // Whether standard error is a terminal (a console), where a live count may go.
 bool StandardErrorIsTerminal();
 

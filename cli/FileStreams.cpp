@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/Messages.h"
+
 namespace cli {
 namespace {
 
@@ -13,6 +15,9 @@ bool Contains(const std::vector<FileId>& ids, const FileId& id) {
 }
 
 }  // namespace
+
+OutputRefused::OutputRefused(const char* format, std::vector<std::string> names)
+    : std::runtime_error(Fill(format, names)), format_(format), names_(std::move(names)) {}
 
 platform::Path FullPath(const platform::Path& path) {
     std::error_code error;
@@ -27,20 +32,20 @@ FileSink::FileSink(platform::Path path, std::string name, const OutputGuard& gua
 void FileSink::Open() {
     if (const std::optional<FileId> id = RegularFileId(path_)) {
         if (id == guard_.input) {
-            throw OutputRefused(name_ + ": is the input itself; not replaced");
+            throw OutputRefused(TrLater("%s: is the input itself; not replaced"), {name_});
         }
         if (Contains(guard_.justCreated, *id)) {
-            throw OutputRefused("will not overwrite just-created '" + name_ + "' with '" +
-                                guard_.inputName + "'");
+            throw OutputRefused(TrLater("will not overwrite just-created '%1$s' with '%2$s'"),
+                                {name_, guard_.inputName});
         }
         if (Contains(guard_.otherInputs, *id)) {
-            throw OutputRefused(name_ + ": is another input of this run; not replaced");
+            throw OutputRefused(TrLater("%s: is another input of this run; not replaced"), {name_});
         }
     }
     std::error_code error;
     if (guard_.keepExisting &&
         std::filesystem::exists(std::filesystem::symlink_status(path_, error))) {
-        throw OutputRefused(name_ + ": exists; not replaced without --force");
+        throw OutputRefused(TrLater("%s: exists; not replaced without --force"), {name_});
     }
     file_ = std::make_unique<platform::ReplaceFile>(FullPath(path_), cancel_);
 }

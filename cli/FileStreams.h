@@ -130,10 +130,17 @@ class FileSink : public ByteSink {
 };
 
 // Raised for an output that is not written for the user's protection. Its
-// text names the files as the user gave them; the rest is ASCII.
+// message is `format` with the files' names as the user gave them, in
+// English as what(); Format() is to be translated.
 class OutputRefused : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    OutputRefused(const char* format, std::vector<std::string> names);
+    const char* Format() const noexcept { return format_; }
+    const std::vector<std::string>& Names() const noexcept { return names_; }
+
+  private:
+    const char* format_;
+    std::vector<std::string> names_;
 };
 
 }  // namespace cli

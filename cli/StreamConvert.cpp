@@ -253,8 +253,8 @@ StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::str
         ReadAll(source, raw, capacity, bytes, ended, decode, strict, writer, converter, lines, need,
                 longLineLast);
     } catch (const std::bad_alloc&) {
-        throw NotEnoughMemory("not enough memory to read line " +
-                              std::to_string(lines.Taken() + 1));
+        throw NotEnoughMemory(
+            Said("not enough memory to read line %s", {std::to_string(lines.Taken() + 1)}));
     }
 
     StreamOutcome outcome;
@@ -279,8 +279,10 @@ StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::str
         // The NUL made the last line an entry line without its address.
         if (checks.listsOnly && outcome.nulLine != 0 &&
             e.Index() == static_cast<std::ptrdiff_t>(outcome.lines)) {
-            throw std::runtime_error(NulByteText(outcome.nulLine) +
-                                     "; the entry before it has no address line");
+            const Message nul = NulByteText(outcome.nulLine);
+            throw TranslatedError(
+                {Fill("%s; the entry before it has no address line", {nul.english}),
+                 Fill(Tr("%s; the entry before it has no address line"), {nul.shown})});
         }
         throw;
     }
@@ -315,8 +317,8 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
     return ConvertStream(source, sink, target, encodings, reading, Checks{}, bufferSize);
 }
 
-std::string NulByteText(std::size_t line) {
-    return "line " + std::to_string(line) + " holds a NUL byte, which ends the text there";
+Message NulByteText(std::size_t line) {
+    return Said("line %s holds a NUL byte, which ends the text there", {std::to_string(line)});
 }
 
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTargetFormat target,

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/Messages.h"
 #include "platform/ByteOrderMark.h"
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertPlaylist.h"
@@ -107,16 +108,17 @@ struct StreamOutcome {
 };
 
 // What a user is told of the NUL that ended the text on `line`.
-std::string NulByteText(std::size_t line);
+Message NulByteText(std::size_t line);
 
 // Raised for memory that ran out while a list was converted; says where.
 class NotEnoughMemory : public std::bad_alloc {
   public:
-    explicit NotEnoughMemory(std::string what) : what_(std::move(what)) {}
-    const char* what() const noexcept override { return what_.c_str(); }
+    explicit NotEnoughMemory(Message what) : what_(std::move(what)) {}
+    const char* what() const noexcept override { return what_.english.c_str(); }
+    const std::string& Shown() const noexcept { return what_.shown; }
 
   private:
-    std::string what_;
+    Message what_;
 };
 
 // Converts the list that `source` gives into `target`, handing the result's

@@ -29,6 +29,7 @@
 #include "cli/Interruptions.h"
 #include "cli/JsonReport.h"
 #include "cli/ListPipe.h"
+#include "cli/Messages.h"
 #include "cli/StreamConvert.h"
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
@@ -45,24 +46,33 @@
 namespace {
 
 namespace fs = std::filesystem;
+using cli::Fill;
+using cli::Tr;
+using cli::TrLater;
+using cli::TrN;
 using playlist::TTargetFormat;
 
 enum ExitStatus : int { kSuccess = 0, kFailed = 1, kUsage = 2, kNotice = 3 };
 
 constexpr std::string_view kProgram = "playlist-convert";
+// What messages name in place of a file.
+constexpr const char* kListOperations = TrLater("list operations");
+constexpr const char* kLinkCheck = TrLater("link check");
 
-constexpr std::string_view kHelp =
-    R"(Usage: playlist-convert [--to txt|m3u|dpl] [--from FORMAT] [-o OUT] [IN]
+// The help, a paragraph to a message, each translated whole; a blank line
+// between them.
+constexpr const char* kHelp[] = {
+    TrLater(R"(Usage: playlist-convert [--to txt|m3u|dpl] [--from FORMAT] [-o OUT] [IN]
        playlist-convert --to txt|m3u|dpl [--output-dir DIR] [--force] IN...
        playlist-convert -x --to FORMAT [OPERATION...] -o OUT IN...
        playlist-convert -x --check-links [CHECK OPTION...] -o OUT IN...
-
-Converts TV channel lists between a TXT list (name,address lines), an
+)"),
+    TrLater(R"(Converts TV channel lists between a TXT list (name,address lines), an
 extended M3U playlist and a DPL playlist, by the same rules as the
 Playlist-converter window. The source kind comes from the first line; an
 input that holds no list fails, and nothing is written for it.
-
-With one input (a file, or standard input when IN is missing or "-") the
+)"),
+    TrLater(R"(With one input (a file, or standard input when IN is missing or "-") the
 result goes to standard output, or replaces OUT whole. An OUT that is "-",
 standard output by any name, a pipe, a terminal or another device is written
 to as a stream, never replaced. With several inputs, or with --output-dir,
@@ -70,25 +80,25 @@ each result goes beside its input (or into DIR, made when missing) under the
 target's extension, and an existing file is kept unless --force is given; a
 result never replaces another result or an input of the same run. An input
 that cannot be opened fails the run before anything is written.
-
-Interrupted by SIGINT, SIGTERM or SIGHUP, the program leaves its output file
+)"),
+    TrLater(R"(Interrupted by SIGINT, SIGTERM or SIGHUP, the program leaves its output file
 as it was and ends by that signal.
-
-With --extended, lists as they are found in the wild are read too: M3U
+)"),
+    TrLater(R"(With --extended, lists as they are found in the wild are read too: M3U
 entries with attributes or any duration, lists without a header, TXT lists
 (name,address lines) and DPL files without titles. What it leaves out, and
 what the target cannot hold, is counted on standard error (and with --report
 in a JSON file). A list read into its own form keeps every line that is not
 blank as it stood; backup addresses become entries of their own in another.
-
-Input without a byte-order mark is read in the locale's character set, and
+)"),
+    TrLater(R"(Input without a byte-order mark is read in the locale's character set, and
 bytes that do not decode are counted on standard error. With --extended in a
 UTF-8 locale, such input that is not UTF-8 but is GB18030 (GBK) is read as
 GB18030 unless --input-encoding is given; the choice is made on the first
 mebibyte from the first byte that is not ASCII. Characters the output
 encoding cannot hold are written as its substitute, and counted too.
-
-Options:
+)"),
+    TrLater(R"(Options:
   -t, --to FORMAT            target format: txt, m3u or dpl; with -o OUT it
                              may be left to OUT's extension (.txt or .tv,
                              .m3u or .m3u8, .dpl)
@@ -122,8 +132,8 @@ Options:
                              line (FILE is replaced whole)
   -h, --help                 show this help and exit
   -V, --version              show the version and exit
-
-List operations (with --extended; they make one list of every input, in the
+)"),
+    TrLater(R"(List operations (with --extended; they make one list of every input, in the
 order merge, rename, filter, deduplicate, sort, and write it to -o OUT or
 standard output; several inputs with -o OUT merge without any):
       --rename REGEX=REPL    rename channels: each match of the ICU regular
@@ -145,8 +155,8 @@ standard output; several inputs with -o OUT merge without any):
                              order with numbers as numbers
       --list-groups          print each group with its channel count instead
                              of writing the list
-
-Link check (with --extended, after the operations; nothing is removed
+)"),
+    TrLater(R"(Link check (with --extended, after the operations; nothing is removed
 unless --drop asks):
       --check-links          fetch every address as a player would (a GET
                              whose first bytes must come; for HLS the master
@@ -173,8 +183,8 @@ unless --drop asks):
                              that plays before a first address that does not
                              Ctrl-C ends the check: what was checked is
                              written, and the program then ends by the signal
-
-Exit status:
+)"),
+    TrLater(R"(Exit status:
   0  every input was converted
   1  an input failed: a conversion, decoding or file error, an input that
      holds no list (or not of the --from kind), or an output that exists, is
@@ -182,7 +192,8 @@ Exit status:
   2  usage error: bad option, unknown encoding or bad regular expression
   3  every input is already in the target format: nothing written (never
      with --extended)
-)";
+)"),
+};
 
 struct Options {
     std::optional<TTargetFormat> target;
@@ -230,6 +241,17 @@ void Say(std::string_view text) {
 void Say(std::string_view name, std::string_view text) {
     cli::WriteStandardError(std::string(kProgram) + ": " + cli::NameForStandardError(name) + ": " +
                             cli::ForStandardError(text) + '\n');
+}
+
+// One of the program's own names for what is no file ("standard input"), as
+// Say() shows a name: in the locale's character set.
+std::string OwnName(const char* name) {
+    return cli::ForStandardError(Tr(name));
+}
+
+// `n` in the message for its count, in the user's language.
+std::string Counted(std::uint64_t n, const char* one, const char* many) {
+    return Fill(TrN(one, many, n), {std::to_string(n)});
 }
 
 // The system's reason, and where the old content is when the file could not
@@ -299,9 +321,11 @@ bool ChooseOne(std::string_view option, std::string_view word,
     std::string list;
     for (const std::string_view w : words) {
         const bool last = w == *std::prev(words.end());
-        list += (list.empty() ? "" : last ? " or " : ", ") + std::string(w);
+        // TRANSLATORS: the last two of the words an option takes.
+        list =
+            list.empty() ? std::string(w) : Fill(last ? Tr("%s or %s") : Tr("%s, %s"), {list, w});
     }
-    Say(std::string(option) + " takes " + list + ", not \"" + std::string(word) + "\"");
+    Say(Fill(Tr("%1$s takes %2$s, not \"%3$s\""), {option, list, word}));
     return false;
 }
 
@@ -324,8 +348,9 @@ bool ChooseNumber(std::string_view option, const char* text, double min, double 
     errno = 0;
     const double number = std::strtod(text, &end);
     if (end == text || *end != '\0' || errno != 0 || !(number >= min && number <= max)) {
-        Say(std::string(option) + " takes a number from " + std::to_string(static_cast<int>(min)) +
-            " to " + std::to_string(static_cast<int>(max)) + ", not \"" + text + "\"");
+        Say(Fill(Tr("%1$s takes a number from %2$s to %3$s, not \"%4$s\""),
+                 {option, std::to_string(static_cast<int>(min)),
+                  std::to_string(static_cast<int>(max)), text}));
         return false;
     }
     value = number;
@@ -405,7 +430,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
-    const std::string usageHint = "Try 'playlist-convert --help' for more information.";
+    const std::string usageHint =
+        cli::ForStandardError(Tr("Try 'playlist-convert --help' for more information."));
     for (;;) {
         const int option = getopt_long(argc, argv, "t:f:o:d:xqhV", longOptions, nullptr);
         if (option == -1) {
@@ -416,8 +442,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             case 'f': {
                 const Format* format = FormatNamed(optarg);
                 if (format == nullptr) {
-                    Say(std::string(option == 't' ? "unknown target" : "unknown source") +
-                        " format \"" + optarg + "\" (txt, m3u or dpl)");
+                    Say(Fill(option == 't' ? Tr("unknown target format \"%s\" (txt, m3u or dpl)")
+                                           : Tr("unknown source format \"%s\" (txt, m3u or dpl)"),
+                             {optarg}));
                     return kUsage;
                 }
                 if (option == 't') {
@@ -526,11 +553,17 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                     return kUsage;
                 }
                 break;
-            case 'h':
-                std::cout << kHelp;
+            case 'h': {
+                std::string help;
+                for (const char* paragraph : kHelp) {
+                    help += (help.empty() ? "" : "\n") + std::string(Tr(paragraph));
+                }
+                std::cout << cli::ForStandardOutput(help);
                 return kSuccess;
+            }
             case 'V':
-                std::cout << kProgram << ' ' << PLC_VERSION << '\n' << kVersionNotice;
+                std::cout << kProgram << ' ' << PLC_VERSION << '\n'
+                          << kCopyrightLine << cli::ForStandardOutput(Tr(kLicenceWords));
                 return kSuccess;
             default:
                 std::cerr << usageHint << '\n';
@@ -550,30 +583,31 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     }
     if (!options.target) {
         problem = options.output && *options.output != "-"
-                      ? "--to is required: \"" + *options.output +
-                            "\" names no target format (.txt, .tv, .m3u, .m3u8 or .dpl)"
-                      : "--to is required";
+                      ? Fill(Tr("--to is required: \"%s\" names no target format (.txt, .tv, .m3u, "
+                                ".m3u8 or .dpl)"),
+                             {*options.output})
+                      : Tr("--to is required");
     } else if (options.output && options.outputDir) {
-        problem = "--output and --output-dir exclude each other";
+        problem = Tr("--output and --output-dir exclude each other");
     } else if (options.output && options.inputs.size() > 1 &&
                options.reading != playlist::rdExtended) {
         problem =
-            "--output takes one input (with --extended, it merges them); use --output-dir "
-            "for several";
+            Tr("--output takes one input (with --extended, it merges them); use --output-dir "
+               "for several");
     } else if (options.Operates() && options.reading != playlist::rdExtended) {
-        problem = "the list operations need --extended";
+        problem = Tr("the list operations need --extended");
     } else if (options.Operates() && options.outputDir) {
-        problem = "the list operations make one list: use --output, not --output-dir";
+        problem = Tr("the list operations make one list: use --output, not --output-dir");
     } else if (several && options.inputs.empty()) {
-        problem = "--output-dir needs input files";
+        problem = Tr("--output-dir needs input files");
     } else if (options.linkOptions && !options.checkLinks) {
-        problem = "the link check's options need --check-links";
+        problem = Tr("the link check's options need --check-links");
     } else if (options.joinBackups && options.reading != playlist::rdExtended) {
-        problem = "--join-backups needs --extended";
+        problem = Tr("--join-backups needs --extended");
     } else if (several) {
         for (const std::string& input : options.inputs) {
             if (input == "-") {
-                problem = "standard input (-) can only be the one input";
+                problem = Tr("standard input (-) can only be the one input");
             }
         }
     }
@@ -618,7 +652,7 @@ bool ChooseLinkOption(int option, const char* text, Options& options) {
             if (!ChooseNumber(name, text, option == kRetries ? 0 : 1, 1000, value) ||
                 value != std::floor(value)) {
                 if (value != std::floor(value)) {
-                    Say(std::string(name) + " takes a whole number, not \"" + text + "\"");
+                    Say(Fill(Tr("%1$s takes a whole number, not \"%2$s\""), {name, text}));
                 }
                 return false;
             }
@@ -656,20 +690,16 @@ bool ChooseLinkOption(int option, const char* text, Options& options) {
 
 enum class Result { kConverted, kNotice, kFailed };
 
-std::string Counted(std::uint64_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + ' ' + std::string(n == 1 ? one : many);
-}
-
 // "lines 4, 9" for the first channels left out, "..." when there were more.
 std::string LinesOf(const playlist::ReadReport& report) {
-    std::string text = report.leftOutLines.size() == 1 ? "line " : "lines ";
+    std::string numbers;
     for (std::size_t i = 0; i < report.leftOutLines.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + std::to_string(report.leftOutLines[i]);
+        numbers += (i == 0 ? "" : ", ") + std::to_string(report.leftOutLines[i]);
     }
     if (report.ChannelsLeftOut() > report.leftOutLines.size()) {
-        text += ", ...";
+        numbers += ", ...";
     }
-    return text;
+    return Fill(TrN("line %s", "lines %s", report.leftOutLines.size()), {numbers});
 }
 
 // What the extended reading did not carry into the result, a line for each
@@ -678,46 +708,53 @@ std::string LinesOf(const playlist::ReadReport& report) {
 void ReportLeftOut(std::string_view shown, const playlist::ReadReport& report, TTargetFormat target,
                    bool lineNumbers) {
     if (report.entries == 0) {
-        Say(shown, "no channels read");
+        Say(shown, Tr("no channels read"));
     }
     if (report.ChannelsLeftOut() != 0) {
         std::string parts;
-        const auto add = [&parts](std::size_t n, std::string_view one, std::string_view many) {
-            if (n != 0) {
-                parts += (parts.empty() ? "" : ", ") + Counted(n, one, many);
-            }
+        const auto add = [&parts](const std::string& part) {
+            parts = parts.empty() ? part : Fill(Tr("%s, %s"), {parts, part});
         };
-        add(report.entriesWithoutAddress, "entry without an address", "entries without an address");
-        add(report.unreadableLines, "line not readable", "lines not readable");
-        if (!report.leftOutLines.empty()) {
-            parts += " (" + LinesOf(report) + ")";
+        if (const std::size_t n = report.entriesWithoutAddress; n != 0) {
+            add(Counted(n, "%s entry without an address", "%s entries without an address"));
         }
-        Say(shown,
-            "left out " + Counted(report.ChannelsLeftOut(), "channel", "channels") + ": " + parts);
+        if (const std::size_t n = report.unreadableLines; n != 0) {
+            add(Counted(n, "%s line not readable", "%s lines not readable"));
+        }
+        if (!report.leftOutLines.empty()) {
+            parts = Fill(Tr("%1$s (%2$s)"), {parts, LinesOf(report)});
+        }
+        Say(shown, Fill(Tr("left out %1$s: %2$s"),
+                        {Counted(report.ChannelsLeftOut(), "%s channel", "%s channels"), parts}));
     }
     if (report.backupAddresses != 0) {
-        Say(shown, Counted(report.backupAddresses, "backup address", "backup addresses") +
-                       (report.backupAddresses == 1 ? " written as an entry of its own"
-                                                    : " written as entries of their own") +
-                       ", with its channel's name and group");
+        Say(shown, Fill(TrN("%s backup address written as an entry of its own, with its "
+                            "channel's name and group",
+                            "%s backup addresses written as entries of their own, with its "
+                            "channel's name and group",
+                            report.backupAddresses),
+                        {std::to_string(report.backupAddresses)}));
     }
     const std::string format = Upper(playlist::ExtensionOf(target));
     // The M3U writer carries groups only, though the format could hold more.
-    const std::string why =
-        target == playlist::tfM3u ? "not written to M3U" : format + " holds none";
+    const std::string why = target == playlist::tfM3u ? std::string(Tr("not written to M3U"))
+                                                      : Fill(Tr("%s holds none"), {format});
     for (const playlist::DroppedKind& kind : playlist::kDroppedKinds) {
         const playlist::KindCount& count = report[kind.kind];
         if (count.count == 0) {
             continue;
         }
         const std::string first =
-            lineNumbers ? "; first on line " + std::to_string(count.firstLine) : "";
+            lineNumbers ? Fill(Tr("; first on line %s"), {std::to_string(count.firstLine)}) : "";
+        const std::string counted = Fill(TrN(std::string(kind.count.one).c_str(),
+                                             std::string(kind.count.many).c_str(), count.count),
+                                         {std::to_string(count.count)});
         if (kind.kind == playlist::Dropped::kAddressLabel) {
-            Say(shown, Counted(count.count, kind.one, kind.many) + " (players may not open it" +
-                           std::string(count.count == 1 ? "" : "s") + first + ")");
+            Say(shown, Fill(TrN("%1$s (players may not open it%2$s)",
+                                "%1$s (players may not open its%2$s)", count.count),
+                            {counted, first}));
         } else {
-            Say(shown,
-                Counted(count.count, kind.one, kind.many) + " not carried (" + why + first + ")");
+            Say(shown, Fill(Tr("%1$s not carried (%2$s%3$s)"), {counted, why, first}));
         }
     }
 }
@@ -727,18 +764,22 @@ void ReportLeftOut(std::string_view shown, const playlist::ReadReport& report, T
 void ReportEncodings(std::string_view shown, const cli::StreamOutcome& outcome,
                      const cli::Encodings& encodings) {
     if (outcome.guessedGb18030) {
-        Say(shown, "not UTF-8, read as " + outcome.inputEncoding +
-                       " (--input-encoding names another encoding)");
+        Say(shown, Fill(Tr("not UTF-8, read as %s (--input-encoding names another encoding)"),
+                        {outcome.inputEncoding}));
     }
     if (outcome.replacedBytes != 0) {
-        Say(shown, Counted(outcome.replacedBytes, "byte", "bytes") + " not valid in " +
-                       outcome.inputEncoding +
-                       " replaced by U+FFFD; name the list's encoding with --input-encoding");
+        Say(shown, Fill(TrN("%1$s byte not valid in %2$s replaced by U+FFFD; name the list's "
+                            "encoding with --input-encoding",
+                            "%1$s bytes not valid in %2$s replaced by U+FFFD; name the list's "
+                            "encoding with --input-encoding",
+                            outcome.replacedBytes),
+                        {std::to_string(outcome.replacedBytes), outcome.inputEncoding}));
     }
     if (const platform::Substitutes& lost = outcome.substituted; lost.characters != 0) {
-        Say(shown, Counted(lost.characters, "character", "characters") + " on " +
-                       Counted(lost.lines, "line", "lines") + " not held by " + encodings.output +
-                       " written as its substitute; --output-encoding UTF-8 keeps them");
+        Say(shown, Fill(Tr("%1$s on %2$s not held by %3$s written as its substitute; "
+                           "--output-encoding UTF-8 keeps them"),
+                        {Counted(lost.characters, "%s character", "%s characters"),
+                         Counted(lost.lines, "%s line", "%s lines"), encodings.output}));
     }
 }
 
@@ -758,83 +799,96 @@ void Report(std::string_view shown, const cli::StreamOutcome& outcome, const Job
     if (outcome.notice) {
         std::string notice;
         platform::TextEncoder("UTF-8").Encode(playlist::kNoConversionNotice, true, notice);
-        Say(shown, notice + " (already " + std::string(playlist::ExtensionOf(job.target)) +
-                       "; nothing written)");
+        // The notice is the window's, in every language.
+        Say(shown, Fill(Tr("%1$s (already %2$s; nothing written)"),
+                        {notice, playlist::ExtensionOf(job.target)}));
         return;
     }
     ReportEncodings(shown, outcome, job.encodings);
     if (outcome.nulLine != 0) {
-        Say(shown, cli::NulByteText(outcome.nulLine) + "; what follows is not read");
+        Say(shown,
+            Fill(Tr("%s; what follows is not read"), {cli::NulByteText(outcome.nulLine).shown}));
     }
     if (job.reading == playlist::rdExtended) {
         ReportLeftOut(shown, outcome.report, job.target, job.lineNumbers);
         return;
     }
     if (outcome.skippedEntryLines != 0) {
-        Say(shown, std::to_string(outcome.skippedEntryLines) +
-                       " #EXTINF line(s) not of the form \"#EXTINF:-1,name\" skipped");
+        Say(shown, Fill(Tr("%s #EXTINF line(s) not of the form \"#EXTINF:-1,name\" skipped"),
+                        {std::to_string(outcome.skippedEntryLines)}));
     }
-}
-
-std::string HeaderName(playlist::TSourceKind kind) {
-    return kind == playlist::skM3u ? "an M3U header" : "a DPL header";
 }
 
 // Why an input that converted gets no result: it holds no list, or not of
-// the kind --from names. Empty when it gets one.
-std::string Refusal(const cli::StreamOutcome& outcome, const Job& job) {
+// the kind --from names. Nothing when it gets one.
+std::optional<cli::Message> Refusal(const cli::StreamOutcome& outcome, const Job& job) {
+    using cli::Said;
     if (outcome.otherKind) {
-        const std::string from = "--from " + std::string(NameOf(job.from));
-        return job.from == playlist::skTxt
-                   ? from + ", but the first line is " + HeaderName(outcome.kind)
-                   : from + ", but the first line is not " + HeaderName(job.from);
+        const std::string_view from = NameOf(job.from);
+        if (job.from == playlist::skTxt) {
+            return outcome.kind == playlist::skM3u
+                       ? Said("--from %s, but the first line is an M3U header", {from})
+                       : Said("--from %s, but the first line is a DPL header", {from});
+        }
+        return job.from == playlist::skM3u
+                   ? Said("--from %s, but the first line is not an M3U header", {from})
+                   : Said("--from %s, but the first line is not a DPL header", {from});
     }
     if (outcome.list) {
-        return {};
+        return std::nullopt;
     }
     if (outcome.unmarkedUtf16 == platform::ByteOrderMark::kUtf16Le) {
-        return "looks like UTF-16 LE without a byte-order mark; use --input-encoding UTF-16LE";
+        return Said(
+            "looks like UTF-16 LE without a byte-order mark; use --input-encoding UTF-16LE");
     }
     if (outcome.unmarkedUtf16 == platform::ByteOrderMark::kUtf16Be) {
-        return "looks like UTF-16 BE without a byte-order mark; use --input-encoding UTF-16BE";
+        return Said(
+            "looks like UTF-16 BE without a byte-order mark; use --input-encoding UTF-16BE");
     }
     if (outcome.nulLine != 0) {
-        return cli::NulByteText(outcome.nulLine) + "; no list before it";
+        const cli::Message nul = cli::NulByteText(outcome.nulLine);
+        return cli::Message{Fill("%s; no list before it", {nul.english}),
+                            Fill(Tr("%s; no list before it"), {nul.shown})};
     }
     if (outcome.lines == 0) {
-        return "the input is empty";
+        return Said("the input is empty");
     }
     if (job.reading == playlist::rdExact) {
-        return "the first line is neither an M3U nor a DPL header; a TXT list needs --extended";
+        return Said(
+            "the first line is neither an M3U nor a DPL header; a TXT list needs --extended");
     }
     if (outcome.kind == playlist::skNone) {
-        return "the input holds only blank lines";
+        return Said("the input holds only blank lines");
     }
     if (job.from != playlist::skNone) {
-        return "holds no channel read as " + Upper(NameOf(job.from));
+        return Said("holds no channel read as %s", {Upper(NameOf(job.from))});
     }
     const std::vector<std::size_t>& lines = outcome.report.leftOutLines;
-    const std::string first = lines.empty() ? ""
-                                            : " (line " + std::to_string(lines.front()) +
-                                                  " is the first not read as one)";
-    return "holds no channel" + first + ", and its first line is no M3U or DPL header";
+    if (lines.empty()) {
+        return Said("holds no channel, and its first line is no M3U or DPL header");
+    }
+    return Said(
+        "holds no channel (line %s is the first not read as one), and its first line is no M3U "
+        "or DPL header",
+        {std::to_string(lines.front())});
 }
 
 struct Output {
     cli::OutputKind kind;
     fs::path path;
-    std::string name;  // as the user gave it, for messages
+    std::string name;   // as the user gave it, for the report
+    std::string shown;  // as messages name it
 };
 
 Output OutputNamed(const std::string& name) {
     const cli::OutputKind kind = cli::KindOfOutput(name);
     switch (kind) {
         case cli::OutputKind::kStandardOutput:
-            return {kind, name, "standard output"};
+            return {kind, name, "standard output", OwnName("standard output")};
         case cli::OutputKind::kStandardError:
-            return {kind, name, "standard error"};
+            return {kind, name, "standard error", OwnName("standard error")};
         default:
-            return {kind, cli::PathOf(name), name};
+            return {kind, cli::PathOf(name), name, name};
     }
 }
 
@@ -843,10 +897,9 @@ Output OutputNamed(const std::string& name) {
 // touched.
 void ReportLeftBackups(std::string_view name, const fs::path& path) {
     for (const fs::path& backup : platform::LeftBackups(path)) {
-        std::string text(1, '"');
-        text += platform::DisplayPath(backup);
-        text += "\" holds its content from before a save that did not finish; kept as it is";
-        Say(name, text);
+        Say(name, Fill(Tr("\"%s\" holds its content from before a save that did not finish; kept "
+                          "as it is"),
+                       {platform::DisplayPath(backup)}));
     }
 }
 
@@ -859,12 +912,19 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
                   cli::ByteSink* into = nullptr) {
     const platform::CancelToken* cancel = &cli::Interruption();
     const std::string inputName = input == "-" ? "standard input" : input;
+    // The list the operations made is told of by their name.
+    const std::string shownInput = input == "-"      ? OwnName("standard input")
+                                   : made != nullptr ? OwnName(input.c_str())
+                                                     : input;
     told.input = inputName;
     told.target = job.target;
-    const auto failed = [&](std::string_view name, std::string reason) {
-        Say(name, reason);
-        told.reason = std::move(reason);
+    const auto failed = [&](std::string_view name, const cli::Message& reason) {
+        Say(name, reason.shown);
+        told.reason = reason.english;
         return Result::kFailed;
+    };
+    const auto failedFor = [&](std::string_view name, const std::string& reason) {
+        return failed(name, {reason, reason});
     };
     if (!job.quiet) {
         if (input != "-" && made == nullptr) {
@@ -886,7 +946,7 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
         const std::optional<cli::FileId>& sourceId = file ? file->Id() : kNoId;
         const cli::Checks checks{job.from, true, job.joinBackups};
         cli::StreamOutcome outcome;
-        std::string refusal;
+        std::optional<cli::Message> refusal;
         if (into != nullptr) {
             outcome =
                 cli::ConvertStream(*source, *into, job.target, job.encodings, job.reading, checks);
@@ -899,7 +959,7 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
                 cli::ConvertStream(*source, sink, job.target, job.encodings, job.reading, checks);
             refusal = Refusal(outcome, job);
             // Left uncommitted, the output stays as it was.
-            if (!outcome.notice && refusal.empty()) {
+            if (!outcome.notice && !refusal) {
                 sink.Commit();
                 if (const std::optional<cli::FileId> made = cli::RegularFileId(output.path)) {
                     guard.justCreated.push_back(*made);
@@ -915,18 +975,18 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
                 sink.emplace(output.path, cancel);
             }
             if (sourceId && sourceId == sink->Id()) {
-                throw cli::OutputRefused(output.name + ": is the input itself; not written");
+                throw cli::OutputRefused("%s: is the input itself; not written", {output.name});
             }
             outcome =
                 cli::ConvertStream(*source, *sink, job.target, job.encodings, job.reading, checks);
             refusal = Refusal(outcome, job);
         }
         told.outcome = outcome;
-        if (!refusal.empty()) {
-            return failed(inputName, refusal);
+        if (refusal) {
+            return failed(shownInput, *refusal);
         }
         if (!job.quiet) {
-            Report(inputName, outcome, job);
+            Report(shownInput, outcome, job);
         }
         if (outcome.notice) {
             told.status = cli::InputReport::Status::kNotice;
@@ -938,18 +998,21 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
     } catch (const platform::CancelledError&) {
         throw;
     } catch (const cli::OutputRefused& e) {
-        cli::WriteStandardError(std::string(kProgram) + ": " + cli::NameForStandardError(e.what()) +
-                                '\n');
+        cli::WriteStandardError(std::string(kProgram) + ": " +
+                                // Its words in the locale's character set, the names as given.
+                                Fill(cli::ForStandardError(Tr(e.Format())), e.Names()) + '\n');
         told.reason = e.what();
     } catch (const platform::FileError& e) {
         const bool reading = e.Op() == platform::FileOp::kOpen || e.Op() == platform::FileOp::kRead;
-        return failed(reading ? inputName : output.name, ReasonOf(e));
+        return failedFor(reading ? shownInput : output.shown, ReasonOf(e));
     } catch (const cli::NotEnoughMemory& e) {
-        return failed(inputName, e.what());
+        return failed(shownInput, {e.what(), e.Shown()});
     } catch (const std::bad_alloc&) {
-        return failed(inputName, "not enough memory");
+        return failed(shownInput, cli::Said("not enough memory"));
+    } catch (const cli::TranslatedError& e) {
+        return failed(shownInput, {e.what(), e.Shown()});
     } catch (const std::exception& e) {
-        return failed(inputName, e.what());
+        return failedFor(shownInput, e.what());
     }
     return Result::kFailed;
 }
@@ -1023,7 +1086,7 @@ bool CompileOperations(const Options& options, playlist::Operations& ops) {
             std::optional<std::pair<std::string, std::string>> rule =
                 playlist::SplitRenameRule(rename);
             if (!rule) {
-                Say("--rename takes REGEX=REPLACEMENT, not \"" + rename + "\"");
+                Say(Fill(Tr("--rename takes REGEX=REPLACEMENT, not \"%s\""), {rename}));
                 return false;
             }
             given = rename;
@@ -1031,9 +1094,10 @@ bool CompileOperations(const Options& options, playlist::Operations& ops) {
                 {platform::Pattern(rule->first, options.ignoreCase), std::move(rule->second)});
         }
     } catch (const platform::PatternError& e) {
-        const std::string where =
-            e.Position() ? " at position " + std::to_string(*e.Position()) : std::string();
-        Say("invalid regular expression \"" + std::string(given) + "\"" + where + ": " + e.what());
+        Say(e.Position()
+                ? Fill(Tr("invalid regular expression \"%1$s\" at position %2$s: %3$s"),
+                       {given, std::to_string(*e.Position()), e.what()})
+                : Fill(Tr("invalid regular expression \"%1$s\": %2$s"), {given, e.what()}));
         return false;
     }
     ops.nameFromTvgName = options.nameFromTvgName;
@@ -1051,31 +1115,33 @@ bool CompileOperations(const Options& options, playlist::Operations& ops) {
 
 // What the operations did, a line each.
 void ReportOperations(std::size_t inputs, const playlist::WorkbenchCounts& counts) {
-    const std::string_view shown = "list operations";
+    const std::string shown = OwnName(kListOperations);
     if (inputs > 1) {
-        Say(shown, "merged " + Counted(inputs, "input", "inputs") + " into " +
-                       Counted(counts.in, "channel", "channels"));
+        Say(shown,
+            Fill(Tr("merged %1$s into %2$s"), {Counted(inputs, "%s input", "%s inputs"),
+                                               Counted(counts.in, "%s channel", "%s channels")}));
     }
     if (counts.renamed != 0) {
-        Say(shown, "renamed " + Counted(counts.renamed, "channel", "channels"));
+        Say(shown, Counted(counts.renamed, "renamed %s channel", "renamed %s channels"));
     }
     if (counts.filteredOut != 0) {
-        Say(shown, "filtered out " + Counted(counts.filteredOut, "channel", "channels"));
+        Say(shown,
+            Counted(counts.filteredOut, "filtered out %s channel", "filtered out %s channels"));
     }
     if (counts.duplicates != 0) {
-        Say(shown, "removed " + Counted(counts.duplicates, "duplicate", "duplicates"));
+        Say(shown, Counted(counts.duplicates, "removed %s duplicate", "removed %s duplicates"));
     }
     constexpr std::size_t kNamesShown = 5;
     for (std::size_t i = 0; i < counts.otherNames.size() && i < kNamesShown; ++i) {
-        Say(shown, "\"" + counts.otherNames[i].second + "\" has the address of \"" +
-                       counts.otherNames[i].first + "\"; kept as \"" + counts.otherNames[i].first +
-                       "\"");
+        Say(shown, Fill(Tr("\"%1$s\" has the address of \"%2$s\"; kept as \"%2$s\""),
+                        {counts.otherNames[i].second, counts.otherNames[i].first}));
     }
-    if (counts.otherNames.size() > kNamesShown) {
-        Say(shown, Counted(counts.otherNames.size() - kNamesShown, "more name", "more names") +
-                       " had the address of another");
+    if (const std::size_t more = counts.otherNames.size() - kNamesShown;
+        counts.otherNames.size() > kNamesShown) {
+        Say(shown, Counted(more, "%s more name had the address of another",
+                           "%s more names had the address of another"));
     }
-    Say(shown, Counted(counts.out, "channel", "channels") + " out");
+    Say(shown, Counted(counts.out, "%s channel out", "%s channels out"));
 }
 
 // Checks the list's addresses and marks it, as counted in `counts`. The
@@ -1093,8 +1159,10 @@ bool CheckListLinks(const Options& options, const Job& job, playlist::M3uList& l
         const Clock::time_point now = Clock::now();
         if (live && (checked == total || now - shown >= std::chrono::milliseconds(100))) {
             shown = now;
-            cli::WriteStandardError("\r" + std::string(kProgram) + ": checking links: " +
-                                    std::to_string(checked) + "/" + std::to_string(total));
+            cli::WriteStandardError(
+                "\r" + std::string(kProgram) + ": " +
+                cli::ForStandardError(Fill(Tr("checking links: %1$s/%2$s"),
+                                           {std::to_string(checked), std::to_string(total)})));
         }
     };
     platform::CancelToken stop;
@@ -1103,7 +1171,7 @@ bool CheckListLinks(const Options& options, const Job& job, playlist::M3uList& l
         const cli::DivertedInterruption diverted(stop);
         verdicts = platform::CheckLinks(addresses, options.links, stop, progress);
     } catch (const std::exception& e) {
-        Say("link check", e.what());
+        Say(OwnName(kLinkCheck), e.what());
         return false;
     }
     if (live) {
@@ -1115,23 +1183,32 @@ bool CheckListLinks(const Options& options, const Job& job, playlist::M3uList& l
     if (job.quiet) {
         return true;
     }
+    // A count of each status, in the statuses' order.
+    constexpr const char* kStatusCounts[] = {
+        TrLater("%s ok"),          TrLater("%s slow"),    TrLater("%s geo"),
+        TrLater("%s dead"),        TrLater("%s timeout"), TrLater("%s not checked"),
+        TrLater("%s not reached"),
+    };
+    static_assert(std::size(kStatusCounts) == platform::kLinkStatuses);
     std::string summary;
     for (std::size_t s = 0; s < platform::kLinkStatuses; ++s) {
         if (const std::size_t n = found.channels[s]; n != 0) {
-            std::string name(platform::LinkStatusName(static_cast<platform::LinkStatus>(s)));
-            std::replace(name.begin(), name.end(), '-', ' ');
-            summary += (summary.empty() ? "" : ", ") + std::to_string(n) + ' ' + name;
+            const std::string count = Fill(Tr(kStatusCounts[s]), {std::to_string(n)});
+            summary = summary.empty() ? count : Fill(Tr("%s, %s"), {summary, count});
         }
     }
-    Say("link check", Counted(list.channels.size() + found.dropped, "channel", "channels") +
-                          (summary.empty() ? "" : ": " + summary) +
-                          (stop.Cancelled() ? " (interrupted)" : ""));
+    const std::string checked =
+        Counted(list.channels.size() + found.dropped, "%s channel", "%s channels");
+    const std::string said = summary.empty() ? checked : Fill(Tr("%1$s: %2$s"), {checked, summary});
+    Say(OwnName(kLinkCheck), stop.Cancelled() ? Fill(Tr("%s (interrupted)"), {said}) : said);
     if (found.backupsPutFirst != 0) {
-        Say("link check", "put " + Counted(found.backupsPutFirst, "backup", "backups") +
-                              " that play before their first address");
+        Say(OwnName(kLinkCheck),
+            Counted(found.backupsPutFirst, "put %s backup that play before their first address",
+                    "put %s backups that play before their first address"));
     }
     if (found.dropped != 0) {
-        Say("link check", "dropped " + Counted(found.dropped, "channel", "channels"));
+        Say(OwnName(kLinkCheck),
+            Counted(found.dropped, "dropped %s channel", "dropped %s channels"));
     }
     return true;
 }
@@ -1224,7 +1301,7 @@ int RunWorkbench(const Options& options, const Job& job) {
             roomFor.push_back(error || input == "-" ? 0 : size / kBytesPerChannel);
         }
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            const Output memory{cli::OutputKind::kStandardOutput, {}, "memory"};
+            const Output memory{cli::OutputKind::kStandardOutput, {}, "memory", "memory"};
             cli::InputReport& read = told.emplace_back();
             playlist::M3uList one;
             if (!streams) {
@@ -1308,7 +1385,7 @@ int RunWorkbench(const Options& options, const Job& job) {
                 const bool inPlace = options.listGroups || options.checkLinks;
                 counts = playlist::ApplyRest(ops, *stream, list, inPlace ? nullptr : &order);
             } catch (const std::exception& e) {
-                Say("list operations", e.what());
+                Say(OwnName(kListOperations), e.what());
                 return false;
             }
             if (options.checkLinks && !CheckListLinks(options, job, list, counts)) {
@@ -1410,7 +1487,7 @@ int RunWorkbench(const Options& options, const Job& job) {
     Result result = Result::kFailed;
     bool broken = false;
     try {
-        result = ConvertOne("list operations", output, guard, writing, written, &made,
+        result = ConvertOne(kListOperations, output, guard, writing, written, &made,
                             held ? &*held : nullptr);
     } catch (const cli::BytePipe::Broken&) {
         broken = true;  // an input failed, and said so
@@ -1433,7 +1510,7 @@ int RunWorkbench(const Options& options, const Job& job) {
         try {
             held->Release();
         } catch (const platform::FileError& e) {
-            Say(output.name, ReasonOf(e));
+            Say(output.shown, ReasonOf(e));
             result = Result::kFailed;
         }
     }
@@ -1459,13 +1536,13 @@ int Run(int argc, char** argv) {
     try {
         platform::TextDecoder checkInput(encodings.input);
     } catch (const std::invalid_argument& e) {
-        Say(std::string("input encoding: ") + e.what());
+        Say(Fill(Tr("input encoding: %s"), {e.what()}));
         return kUsage;
     }
     try {
         platform::TextEncoder checkOutput(encodings.output);
     } catch (const std::invalid_argument& e) {
-        Say(std::string("output encoding: ") + e.what());
+        Say(Fill(Tr("output encoding: %s"), {e.what()}));
         return kUsage;
     }
 
@@ -1543,6 +1620,7 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     cli::PrepareStandardStreams();
     std::setlocale(LC_ALL, "");
+    cli::UseMessageCatalogs();
     cli::CatchInterruptions();
     // getopt permutes its array, so it gets one of its own.
     std::vector<std::string> arguments = cli::Arguments(argc, argv);
@@ -1567,7 +1645,8 @@ int main(int argc, char** argv) {
     // groups) fails the run when it could not be written, as GNU tools do.
     errno = 0;
     if (!std::cout.flush() || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        Say("standard output", errno != 0 ? platform::SystemErrorText(errno) : "write error");
+        Say(OwnName("standard output"),
+            errno != 0 ? platform::SystemErrorText(errno) : std::string(Tr("write error")));
         return kFailed;
     }
     return status;

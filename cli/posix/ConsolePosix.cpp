@@ -52,6 +52,10 @@ std::string ForStandardError(std::string_view utf8) {
     return bytes;
 }
 
+std::string ForStandardOutput(std::string_view utf8) {
+    return ForStandardError(utf8);
+}
+
 std::string NameForStandardError(std::string_view name) {
     return std::string(name);
 }

@@ -62,6 +62,11 @@ std::string ForStandardError(std::string_view utf8) {
     return std::string(utf8);
 }
 
+// Standard output carries bytes unchanged, UTF-8 to a file or a pipe.
+std::string ForStandardOutput(std::string_view utf8) {
+    return std::string(utf8);
+}
+
 std::string NameForStandardError(std::string_view name) {
     return ForStandardError(name);
 }
