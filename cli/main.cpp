@@ -975,7 +975,8 @@ Result ConvertOne(const std::string& input, const Output& output, cli::OutputGua
                 sink.emplace(output.path, cancel);
             }
             if (sourceId && sourceId == sink->Id()) {
-                throw cli::OutputRefused("%s: is the input itself; not written", {output.name});
+                throw cli::OutputRefused(TrLater("%s: is the input itself; not written"),
+                                         {output.name});
             }
             outcome =
                 cli::ConvertStream(*source, *sink, job.target, job.encodings, job.reading, checks);

@@ -1,6 +1,7 @@
 // The program as a script runs it: arguments, files, standard streams and
 // exit statuses.
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -35,6 +37,28 @@ struct Outcome {
     std::string out;
     std::string err;
 };
+
+// UTF-8 text in `charmap`, as a program in that locale writes it.
+std::string InCharmap(const std::string& utf8, const std::string& charmap) {
+    struct Converter {
+        iconv_t handle;
+        ~Converter() { ::iconv_close(handle); }
+    } converter{::iconv_open(charmap.c_str(), "UTF-8")};
+    if (converter.handle == reinterpret_cast<iconv_t>(-1)) {
+        throw std::runtime_error("no converter to " + charmap);
+    }
+    std::string in = utf8;
+    std::string out(4 * in.size(), '\0');
+    char* from = in.data();
+    char* to = out.data();
+    std::size_t left = in.size();
+    std::size_t room = out.size();
+    if (::iconv(converter.handle, &from, &left, &to, &room) == static_cast<std::size_t>(-1)) {
+        throw std::runtime_error("cannot convert to " + charmap);
+    }
+    out.resize(out.size() - room);
+    return out;
+}
 
 // Names in a folder, the dot files the runs use left out.
 std::vector<std::string> Listing(const std::string& folder) {
@@ -145,6 +169,8 @@ class PlaylistConvertTest : public ::testing::Test {
             }
             if (!launch.locale.empty()) {
                 ::setenv("LC_ALL", launch.locale.c_str(), 1);
+                // It would choose the messages' language over the locale's.
+                ::unsetenv("LANGUAGE");
             }
             ::execv(argv[0], argv.data());
             ::_exit(127);
@@ -1119,20 +1145,94 @@ TEST_F(PlaylistConvertTest, MessagesAreInTheLocalesCharacterSet) {
     if (!locale.SkipReason().empty()) {
         GTEST_SKIP() << locale.SkipReason();
     }
-    // 列表.dpl, and 不需要转换！, in GBK.
+    // 列表.dpl, and 不需要转换！ with the words after it, in GBK.
     const std::string name = "\xC1\xD0\xB1\xED.dpl";
     const std::string notice = "\xB2\xBB\xD0\xE8\xD2\xAA\xD7\xAA\xBB\xBB\xA3\xA1";
     Put(name, kDpl);
     Outcome run = Convert({"--to", "dpl", name}, "", {.locale = ""});
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.err,
-              "playlist-convert: " + name + ": " + notice + " (already dpl; nothing written)\n");
+    EXPECT_EQ(run.err, "playlist-convert: " + name + ": " + notice +
+                           InCharmap("（已是 dpl；未写入任何内容）\n", "GBK"));
 
     // The system's reason, in whatever language, follows the name as given.
     Put("list.m3u", kM3u);
     run = Convert({"--to", "dpl", "-o", name + "/x", "list.m3u"}, "", {.locale = ""});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("playlist-convert: " + name + "/x: ", 0), 0u) << run.err;
+}
+
+// The messages speak the locale's language in its character set: the usage
+// error with its hint, a file's error after its name as given, the counts in
+// their plural forms, and the help on standard output.
+TEST_F(PlaylistConvertTest, MessagesSpeakTheLocalesLanguage) {
+    const struct {
+        std::string source, charmap;  // no charmap: the C locale
+        std::string usage, read, counts, help;
+    } cases[] = {
+        {"C", "",
+         "playlist-convert: --dedupe takes exact, address or name, not \"x\"\n"
+         "playlist-convert: --output and --output-dir exclude each other\n"
+         "Try 'playlist-convert --help' for more information.\n",
+         ": the input is empty\n",
+         "playlist-convert: list operations: merged 2 inputs into 2 channels\n"
+         "playlist-convert: list operations: removed 1 duplicate\n"
+         "playlist-convert: list operations: 1 channel out\n",
+         "Usage: "},
+        {"zh_CN", "UTF-8",
+         "playlist-convert: --dedupe 只接受 exact、address 或 name，而不是“x”\n"
+         "playlist-convert: --output 和 --output-dir 不能同时使用\n"
+         "请尝试执行“playlist-convert --help”来获取更多信息。\n",
+         ": 输入为空\n",
+         "playlist-convert: 列表操作: 已将 2 个输入合并为 2 个频道\n"
+         "playlist-convert: 列表操作: 删除了 1 个重复项\n"
+         "playlist-convert: 列表操作: 输出 1 个频道\n",
+         "用法："},
+        {"zh_CN", "GB18030",
+         "playlist-convert: --dedupe 只接受 exact、address 或 name，而不是“x”\n"
+         "playlist-convert: --output 和 --output-dir 不能同时使用\n"
+         "请尝试执行“playlist-convert --help”来获取更多信息。\n",
+         ": 输入为空\n",
+         "playlist-convert: 列表操作: 已将 2 个输入合并为 2 个频道\n"
+         "playlist-convert: 列表操作: 删除了 1 个重复项\n"
+         "playlist-convert: 列表操作: 输出 1 个频道\n",
+         "用法："},
+    };
+    Put("one.m3u", "#EXTM3U\n#EXTINF:-1,A\nhttp://a/1\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source + "." + c.charmap);
+        std::optional<ScopedLocale> locale;
+        if (!c.charmap.empty()) {
+            locale.emplace(c.source, c.charmap);
+            if (!locale->SkipReason().empty()) {
+                GTEST_SKIP() << locale->SkipReason();
+            }
+        }
+        const Launch launch{.locale = c.charmap.empty() ? "C" : ""};
+        const auto said = [&c](const std::string& text) {
+            return c.charmap.empty() ? text : InCharmap(text, c.charmap);
+        };
+        // 空列表.m3u, in the locale's character set where it has one.
+        const std::string empty = c.charmap.empty() ? "empty.m3u" : said("空列表.m3u");
+        Put(empty, "");
+
+        Outcome run = Convert({"--dedupe", "x", "-x", "--to", "m3u", "one.m3u"}, "", launch);
+        EXPECT_EQ(run.status, 2);
+        run.err += Convert({"--to", "m3u", "-o", "a", "-d", "b"}, "", launch).err;
+        EXPECT_EQ(run.err, said(c.usage));
+
+        run = Convert({"--to", "dpl", empty}, "", launch);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "playlist-convert: " + empty + said(c.read));
+
+        run = Convert(
+            {"-x", "--to", "m3u", "--dedupe", "exact", "-o", "all.m3u", "one.m3u", "one.m3u"}, "",
+            launch);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, said(c.counts));
+
+        run = Convert({"--help"}, "", launch);
+        EXPECT_EQ(run.out.rfind(said(c.help), 0), 0u) << run.out.substr(0, 40);
+    }
 }
 
 // What the locale's character set cannot hold is written as its substitute,
