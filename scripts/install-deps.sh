@@ -13,6 +13,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # engine and text layer
   libicu-dev locales libc-l10n
+  # the command line's messages in the user's language: its catalogs are made with these
+  gettext
   # the link check's HTTP transfers
   libcurl4-openssl-dev
   # window
