@@ -321,7 +321,7 @@ bool ChooseOne(std::string_view option, std::string_view word,
     std::string list;
     for (const std::string_view w : words) {
         const bool last = w == *std::prev(words.end());
-        // TRANSLATORS: the last two of the words an option takes.
+        // Joined as the user's language joins a list.
         list =
             list.empty() ? std::string(w) : Fill(last ? Tr("%s or %s") : Tr("%s, %s"), {list, w});
     }
