@@ -1204,7 +1204,7 @@ bool CheckListLinks(const Options& options, const Job& job, playlist::M3uList& l
     Say(OwnName(kLinkCheck), stop.Cancelled() ? Fill(Tr("%s (interrupted)"), {said}) : said);
     if (found.backupsPutFirst != 0) {
         Say(OwnName(kLinkCheck),
-            Counted(found.backupsPutFirst, "put %s backup that play before their first address",
+            Counted(found.backupsPutFirst, "put %s backup that plays before its first address",
                     "put %s backups that play before their first address"));
     }
     if (found.dropped != 0) {
