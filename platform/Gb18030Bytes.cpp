@@ -2,8 +2,15 @@
 
 #include <array>
 #include <cctype>
+#include <cstring>
+#include <memory>
 
+#include "platform/Gb18030Guess.h"
 #include "platform/Utf8Text.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 namespace {
@@ -26,9 +33,8 @@ constexpr bool StandsAlone(unsigned char c) noexcept {
     return c < 0x30;
 }
 
-// Which two-byte codes the system's converters give back as they were:
-// every one of them, decoded and encoded in one go with LFs between them.
-CodeBits SameTwoBytes(std::string_view codePage) {
+// Every two-byte code, each followed by an LF, which no code holds.
+std::string AllTwoByteCodes() {
     std::string codes;
     codes.reserve(kLeads * kTrails * 3);
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
@@ -38,6 +44,13 @@ CodeBits SameTwoBytes(std::string_view codePage) {
             codes += '\n';
         }
     }
+    return codes;
+}
+
+// Which two-byte codes the system's converters give back as they were:
+// every one of them, decoded and encoded in one go with LFs between them.
+CodeBits SameTwoBytes(std::string_view codePage) {
+    const std::string codes = AllTwoByteCodes();
     std::u16string text;
     TextDecoder(codePage).Decode(codes, true, text);
     std::string back;
@@ -63,6 +76,70 @@ bool IsSame(const std::uint64_t* same, unsigned char lead, unsigned char trail) 
     }
     const std::size_t code = CodeIndex(lead, trail);
     return (same[code / 64] >> (code % 64) & 1) != 0;
+}
+
+constexpr bool IsSurrogate(char16_t unit) noexcept {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+// A table entry not yet looked up, and one that goes through the converters.
+constexpr std::uint8_t kUnknown = 0;
+constexpr std::uint8_t kThrough = 0xFF;
+
+// Output gathered on the stack and appended to a string in large pieces:
+// a character at a time, appending would cost a check of room each.
+class Gathered {
+  public:
+    explicit Gathered(std::string& out) noexcept : out_(out) {}
+    ~Gathered() { Flush(); }
+    Gathered(const Gathered&) = delete;
+    Gathered& operator=(const Gathered&) = delete;
+
+    // Room for at least kSlack bytes.
+    char* At() {
+        if (size_ > kRoom) {
+            Flush();
+        }
+        return room_ + size_;
+    }
+    void Wrote(std::size_t n) noexcept { size_ += n; }
+    void Flush() {
+        out_.append(room_, size_);
+        size_ = 0;
+    }
+
+    static constexpr std::size_t kSlack = 16;
+
+  private:
+    static constexpr std::size_t kRoom = 8192;
+    std::string& out_;
+    char room_[kRoom + kSlack + 1];
+    std::size_t size_ = 0;
+};
+
+// Copies the ASCII at `pos` on, up to the first byte that is not ASCII or
+// the end; returns where it stopped.
+std::size_t CopyAscii(const char* data, std::size_t pos, std::size_t size, Gathered& out) {
+#ifdef __SSE2__
+    while (pos + 16 <= size) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        char* to = out.At();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(block));
+        if (mask != 0) {
+            const auto n = static_cast<std::size_t>(__builtin_ctz(mask));
+            out.Wrote(n);
+            return pos + n;
+        }
+        out.Wrote(16);
+        pos += 16;
+    }
+#endif
+    while (pos < size && static_cast<unsigned char>(data[pos]) < 0x80) {
+        *out.At() = data[pos++];
+        out.Wrote(1);
+    }
+    return pos;
 }
 
 }  // namespace
@@ -143,6 +220,213 @@ void Gb18030Bytes::Decode(std::string_view bytes, bool last, std::string& out) {
         run = pos;
     }
     out.append(data + run, pos - run);
+}
+
+Gb18030ToUtf8::Gb18030ToUtf8() : Gb18030ToUtf8(Gb18030CodePage()) {}
+
+Gb18030ToUtf8::Gb18030ToUtf8(std::string_view codePage)
+    : twoBytes_(new Utf8Char[kLeads * kTrails]()),
+      decoder_(codePage),
+      probe_(codePage),
+      utf8_("UTF-8") {}
+
+Gb18030ToUtf8::~Gb18030ToUtf8() = default;
+
+// Looked up on first use: a list holds few of the 24,000 codes, and asking
+// the converters for all of them would cost more than a short list takes.
+const Gb18030ToUtf8::Utf8Char* Gb18030ToUtf8::LookUp(unsigned char lead, unsigned char trail) {
+    if (trail < 0x40 || trail == 0xFF) {
+        return nullptr;
+    }
+    Utf8Char& c = twoBytes_[CodeIndex(lead, trail)];
+    if (c.length == kUnknown) {
+        // Its own character, alone, not U+FFFD for bytes that do not decode.
+        const char code[] = {static_cast<char>(lead), static_cast<char>(trail)};
+        const std::uint64_t replaced = probe_.Replaced();
+        text_.clear();
+        probe_.Decode(std::string_view(code, 2), true, text_);
+        const char16_t unit = text_.empty() ? u'\0' : text_.front();
+        if (text_.size() != 1 || probe_.Replaced() != replaced || unit < 0x80 ||
+            IsSurrogate(unit)) {
+            c.length = kThrough;
+        } else if (unit < 0x800) {
+            c = {{static_cast<char>(0xC0 | unit >> 6), static_cast<char>(0x80 | (unit & 0x3F))}, 2};
+        } else {
+            c = {
+                {static_cast<char>(0xE0 | unit >> 12), static_cast<char>(0x80 | (unit >> 6 & 0x3F)),
+                 static_cast<char>(0x80 | (unit & 0x3F))},
+                3};
+        }
+    }
+    return c.length != kThrough ? &c : nullptr;
+}
+
+void Gb18030ToUtf8::Through(std::string_view bytes, bool last, std::string& out) {
+    text_.clear();
+    decoder_.Decode(bytes, last, text_);
+    utf8_.Encode(text_, last, out);
+}
+
+std::size_t Gb18030ToUtf8::Convert(std::string_view bytes, bool last, std::string& out) {
+    std::size_t end = 0;
+    while (end < bytes.size() && !StandsAlone(static_cast<unsigned char>(bytes[end]))) {
+        ++end;
+    }
+    const bool through = end < bytes.size();
+    const std::size_t taken = through ? end + 1 : end;
+    Through(bytes.substr(0, taken), last && !through, out);
+    converting_ = !through;
+    return taken;
+}
+
+void Gb18030ToUtf8::Decode(std::string_view bytes, bool last, std::string& out) {
+    std::size_t pos = 0;
+    if (converting_) {
+        pos = Convert(bytes, last, out);
+    } else if (leadHeld_) {
+        if (bytes.empty() && !last) {
+            return;
+        }
+        leadHeld_ = false;
+        const Utf8Char* c = bytes.empty() ? nullptr
+                                          : LookUp(static_cast<unsigned char>(lead_),
+                                                   static_cast<unsigned char>(bytes.front()));
+        if (c != nullptr) {
+            out.append(c->bytes, c->length);
+            pos = 1;
+        } else {
+            Through(std::string_view(&lead_, 1), false, out);
+            pos = Convert(bytes, last, out);
+        }
+    }
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    Gathered gathered(out);
+    while (pos < size) {
+        pos = CopyAscii(data, pos, size, gathered);
+        if (pos == size) {
+            break;
+        }
+        const auto lead = static_cast<unsigned char>(data[pos]);
+        if (IsLead(lead) && pos + 1 < size) {
+            if (const Utf8Char* c = LookUp(lead, static_cast<unsigned char>(data[pos + 1]))) {
+                std::memcpy(gathered.At(), c->bytes, sizeof c->bytes);
+                gathered.Wrote(c->length);
+                pos += 2;
+                continue;
+            }
+        }
+        gathered.Flush();
+        if (IsLead(lead) && pos + 1 == size && !last) {
+            lead_ = data[pos];
+            leadHeld_ = true;
+            return;
+        }
+        pos += Convert(bytes.substr(pos), last, out);
+    }
+}
+
+Utf8ToGb18030::Utf8ToGb18030(std::string_view codePage)
+    : bmp_(new Gb18030Char[0x10000]()), encoder_(codePage), probe_(codePage), back_(codePage) {}
+
+Utf8ToGb18030::~Utf8ToGb18030() = default;
+
+// Looked up on first use, as Gb18030ToUtf8's codes are.
+const Utf8ToGb18030::Gb18030Char* Utf8ToGb18030::LookUp(char16_t unit) {
+    Gb18030Char& c = bmp_[unit];
+    if (c.length == kUnknown) {
+        // Bytes that decode to it again: never its substitute.
+        probeBytes_.clear();
+        probe_.Encode(std::u16string_view(&unit, 1), true, probeBytes_);
+        units_.clear();
+        back_.Decode(probeBytes_, true, units_);
+        if (IsSurrogate(unit) || probeBytes_.empty() || probeBytes_.size() > sizeof c.bytes ||
+            units_ != std::u16string_view(&unit, 1)) {
+            c.length = kThrough;
+        } else {
+            std::memcpy(c.bytes, probeBytes_.data(), probeBytes_.size());
+            c.length = static_cast<std::uint8_t>(probeBytes_.size());
+        }
+    }
+    return c.length != kThrough ? &c : nullptr;
+}
+
+void Utf8ToGb18030::Through(std::string_view text, bool last, std::string& out) {
+    // One character, or what is left of one at the end: its unit or units.
+    units_.clear();
+    const auto b = [&](std::size_t i) { return static_cast<char32_t>(text[i] & 0x3F); };
+    const auto lead = static_cast<unsigned char>(text.front());
+    const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (lead < 0xC2 || lead > 0xF4 || text.size() < length) {
+        units_ += u'\uFFFD';
+    } else if (length == 2) {
+        units_ += static_cast<char16_t>((lead & 0x1F) << 6 | b(1));
+    } else if (length == 3) {
+        units_ += static_cast<char16_t>((lead & 0x0F) << 12 | b(1) << 6 | b(2));
+    } else {
+        const char32_t c = ((lead & 0x07) << 18 | b(1) << 12 | b(2) << 6 | b(3)) - 0x10000;
+        units_ += static_cast<char16_t>(0xD800 + (c >> 10));
+        units_ += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    }
+    // Each goes alone, so a lone half is the substitute whatever follows it.
+    encoder_.Encode(units_, true, out);
+    static_cast<void>(last);
+}
+
+void Utf8ToGb18030::Encode(std::string_view text, bool last, std::string& out) {
+    const auto lengthOf = [](unsigned char lead) -> std::size_t {
+        return lead < 0xC2 || lead > 0xF4 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    };
+    std::size_t pos = 0;
+    if (cutSize_ != 0) {
+        const std::size_t length = lengthOf(static_cast<unsigned char>(cut_[0]));
+        const std::size_t taken = std::min(length - cutSize_, text.size());
+        std::memcpy(cut_ + cutSize_, text.data(), taken);
+        cutSize_ += taken;
+        pos = taken;
+        if (cutSize_ < length && !last) {
+            return;
+        }
+        Through(std::string_view(cut_, cutSize_), last, out);
+        cutSize_ = 0;
+    }
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    Gathered gathered(out);
+    while (pos < size) {
+        pos = CopyAscii(data, pos, size, gathered);
+        if (pos == size) {
+            break;
+        }
+        const auto lead = static_cast<unsigned char>(data[pos]);
+        const std::size_t length = lengthOf(lead);
+        if (pos + length <= size && length <= 3) {
+            const auto b = [&](std::size_t i) {
+                return static_cast<unsigned>(data[pos + i] & 0x3F);
+            };
+            const unsigned unit = length == 2   ? (lead & 0x1F) << 6 | b(1)
+                                  : length == 3 ? (lead & 0x0F) << 12 | b(1) << 6 | b(2)
+                                                : 0;
+            if (const Gb18030Char* c = length > 1 ? LookUp(static_cast<char16_t>(unit)) : nullptr) {
+                std::memcpy(gathered.At(), c->bytes, sizeof c->bytes);
+                gathered.Wrote(c->length);
+                pos += length;
+                continue;
+            }
+        }
+        gathered.Flush();
+        if (pos + length > size) {
+            if (!last) {
+                cutSize_ = size - pos;
+                std::memcpy(cut_, data + pos, cutSize_);
+                return;
+            }
+            Through(text.substr(pos), last, out);
+            return;
+        }
+        Through(text.substr(pos, length), last, out);
+        pos += length;
+    }
 }
 
 }  // namespace platform

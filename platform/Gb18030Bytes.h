@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,89 @@ class Gb18030Bytes {
     bool converting_ = false;  // the converters hold a character's start
     char lead_ = 0;            // a two-byte lead the last piece ended with
     bool leadHeld_ = false;
+};
+
+// GB18030 bytes as UTF-8 text, as the code page's decoder followed by the
+// UTF-8 encoder would give them, for readers that stay in UTF-8: ASCII is
+// copied, the two-byte characters are looked up, and only the rest (four
+// bytes, bytes that do not decode) goes through the converters. Nothing is
+// lost on the way: GB18030 decodes to no unpaired surrogate.
+class Gb18030ToUtf8 {
+  public:
+    // In Gb18030CodePage().
+    Gb18030ToUtf8();
+    // `codePage` is GB18030 or GBK.
+    explicit Gb18030ToUtf8(std::string_view codePage);
+    ~Gb18030ToUtf8();
+    Gb18030ToUtf8(const Gb18030ToUtf8&) = delete;
+    Gb18030ToUtf8& operator=(const Gb18030ToUtf8&) = delete;
+
+    // Appends the text of `bytes` to `out`; `last` says no bytes follow. At
+    // most three bytes come of each byte given, and of one held back.
+    void Decode(std::string_view bytes, bool last, std::string& out);
+
+    std::uint64_t Replaced() const noexcept { return decoder_.Replaced(); }
+
+    // A two-byte code's character in UTF-8, once looked up.
+    struct Utf8Char {
+        char bytes[3];
+        std::uint8_t length;
+    };
+
+  private:
+    const Utf8Char* LookUp(unsigned char lead, unsigned char trail);
+    std::size_t Convert(std::string_view bytes, bool last, std::string& out);
+    void Through(std::string_view bytes, bool last, std::string& out);
+
+    std::unique_ptr<Utf8Char[]> twoBytes_;
+    TextDecoder decoder_;
+    TextDecoder probe_;  // looks codes up, so that decoder_ counts only the input's
+    TextEncoder utf8_;
+    std::u16string text_;
+    bool converting_ = false;
+    char lead_ = 0;
+    bool leadHeld_ = false;
+};
+
+// A lone second half of a pair in UTF-8 text that Utf8ToGb18030 reads.
+inline constexpr std::string_view kUtf8LoneHalf = "\xED\xB0\x80";
+
+// UTF-8 text as GB18030 bytes, as the UTF-8 decoder followed by the code
+// page's encoder would give them: ASCII is copied, characters up to U+FFFF
+// are looked up, the rest goes through the encoder. A surrogate written as
+// its three bytes (ED A0..BF xx) stands for that unit alone, which the
+// encoder writes as its substitute: how a result that cut a character
+// beyond U+FFFF in two says so in UTF-8.
+class Utf8ToGb18030 {
+  public:
+    // `codePage` is one IsGb18030CodePage() accepts.
+    explicit Utf8ToGb18030(std::string_view codePage);
+    ~Utf8ToGb18030();
+    Utf8ToGb18030(const Utf8ToGb18030&) = delete;
+    Utf8ToGb18030& operator=(const Utf8ToGb18030&) = delete;
+
+    // Appends the bytes of `text` to `out`; `last` says no text follows. A
+    // character cut at the end of `text` is completed by the next call.
+    void Encode(std::string_view text, bool last, std::string& out);
+
+    // A character's GB18030 bytes, four at most, once looked up.
+    struct Gb18030Char {
+        char bytes[4];
+        std::uint8_t length;
+    };
+
+  private:
+    const Gb18030Char* LookUp(char16_t unit);
+    void Through(std::string_view text, bool last, std::string& out);
+
+    std::unique_ptr<Gb18030Char[]> bmp_;  // for each unit up to U+FFFF
+    TextEncoder encoder_;
+    TextEncoder probe_;  // looks units up, so that encoder_ counts only the text's substitutes
+    TextDecoder back_;
+    std::string probeBytes_;
+    std::u16string units_;
+    char cut_[4] = {};
+    std::size_t cutSize_ = 0;
 };
 
 }  // namespace platform

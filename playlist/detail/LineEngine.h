@@ -140,8 +140,14 @@ Address<CharT> DplAddress(std::basic_string_view<CharT> lineBefore,
         if (bytes.gb18030) {
             return DropFiveGb18030Units(lineBefore, bytes.loneHalf);
         }
+        Address<char> address = DropFiveUnits(lineBefore);
+        if (!address.lead.empty() && !bytes.loneHalf.empty()) {
+            address.lead = bytes.loneHalf;
+        }
+        return address;
+    } else {
+        return DropFiveUnits(lineBefore);
     }
-    return DropFiveUnits(lineBefore);
 }
 
 template <typename CharT>
@@ -193,13 +199,14 @@ class ResultBatch {
   public:
     using View = std::basic_string_view<CharT>;
 
-    ResultBatch(ResultSink<CharT>& sink, BatchRoom<CharT>& room) noexcept
+    ResultBatch(ResultSink<CharT>& sink, BatchRoom<CharT>& room)
         : sink_(sink), room_(room), lineEnd_(sink.LineEnd()) {
         short_ = lineEnd_.size() <= shortEnd_.size();
         if (short_) {
             std::copy(lineEnd_.begin(), lineEnd_.end(), shortEnd_.begin());
         }
         room_.bounds[0] = 0;
+        Borrow();
     }
     ResultBatch(const ResultBatch&) = delete;
     ResultBatch& operator=(const ResultBatch&) = delete;
@@ -213,10 +220,11 @@ class ResultBatch {
             if (length > BatchRoom<CharT>::kUnits) {
                 const View all[] = {pieces...};
                 sink_.TakeLong(all);
+                Borrow();
                 return;
             }
         }
-        CharT* out = room_.units.data() + size_;
+        CharT* out = units_ + size_;
         ((out = Copy(out, pieces)), ...);
         // A short line end (CR LF, LF or none) is written in one move of its
         // longest length.
@@ -234,10 +242,11 @@ class ResultBatch {
         if (lines_ == 0) {
             return;
         }
-        const ResultLines<CharT> lines(View(room_.units.data(), size_),
+        const ResultLines<CharT> lines(View(units_, size_),
                                        std::span(room_.bounds.data(), lines_ + 1), lineEnd_.size());
         size_ = lines_ = 0;
         sink_.Take(lines);
+        Borrow();
     }
 
   private:
@@ -249,8 +258,16 @@ class ResultBatch {
         return out + piece.size();
     }
 
+    // The lines go where the sink lends room, else into the batch's own.
+    void Borrow() {
+        constexpr std::size_t kSize = std::tuple_size_v<decltype(room_.units)>;
+        const std::span<CharT> lent = sink_.Lend(kSize);
+        units_ = lent.size() >= kSize ? lent.data() : room_.units.data();
+    }
+
     ResultSink<CharT>& sink_;
     BatchRoom<CharT>& room_;
+    CharT* units_ = nullptr;
     View lineEnd_;
     std::array<CharT, 2> shortEnd_{};
     bool short_;
@@ -552,6 +569,8 @@ class LineEngine {
                 EntryLeftOut(line_);
             } else {
                 Address<CharT> address = DplAddress(kept_, bytes_);
+                // Read into DPL, the lines stay as they stood.
+                loneHalves_ += !address.lead.empty() && !sameForm_;
                 if (address.lead.empty()) {
                     address.rest = extended::Unquoted(address.rest);
                 }
