@@ -119,7 +119,12 @@ class Gathered {
 
 // Copies the ASCII at `pos` on, up to the first byte that is not ASCII or
 // the end; returns where it stopped.
-std::size_t CopyAscii(const char* data, std::size_t pos, std::size_t size, Gathered& out) {
+[[gnu::always_inline]] inline std::size_t CopyAscii(const char* data, std::size_t pos,
+                                                    std::size_t size, Gathered& out) {
+    // Between two characters of a name: nothing to copy.
+    if (pos < size && static_cast<unsigned char>(data[pos]) >= 0x80) {
+        return pos;
+    }
 #ifdef __SSE2__
     while (pos + 16 <= size) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
@@ -234,12 +239,20 @@ Gb18030ToUtf8::~Gb18030ToUtf8() = default;
 
 // Looked up on first use: a list holds few of the 24,000 codes, and asking
 // the converters for all of them would cost more than a short list takes.
-const Gb18030ToUtf8::Utf8Char* Gb18030ToUtf8::LookUp(unsigned char lead, unsigned char trail) {
+inline const Gb18030ToUtf8::Utf8Char* Gb18030ToUtf8::LookUp(unsigned char lead,
+                                                            unsigned char trail) {
     if (trail < 0x40 || trail == 0xFF) {
         return nullptr;
     }
     Utf8Char& c = twoBytes_[CodeIndex(lead, trail)];
-    if (c.length == kUnknown) {
+    if (c.length == kUnknown) [[unlikely]] {
+        Fill(c, lead, trail);
+    }
+    return c.length != kThrough ? &c : nullptr;
+}
+
+void Gb18030ToUtf8::Fill(Utf8Char& c, unsigned char lead, unsigned char trail) {
+    {
         // Its own character, alone, not U+FFFD for bytes that do not decode.
         const char code[] = {static_cast<char>(lead), static_cast<char>(trail)};
         const std::uint64_t replaced = probe_.Replaced();
@@ -258,7 +271,6 @@ const Gb18030ToUtf8::Utf8Char* Gb18030ToUtf8::LookUp(unsigned char lead, unsigne
                 3};
         }
     }
-    return c.length != kThrough ? &c : nullptr;
 }
 
 void Gb18030ToUtf8::Through(std::string_view bytes, bool last, std::string& out) {
@@ -332,9 +344,16 @@ Utf8ToGb18030::Utf8ToGb18030(std::string_view codePage)
 Utf8ToGb18030::~Utf8ToGb18030() = default;
 
 // Looked up on first use, as Gb18030ToUtf8's codes are.
-const Utf8ToGb18030::Gb18030Char* Utf8ToGb18030::LookUp(char16_t unit) {
+inline const Utf8ToGb18030::Gb18030Char* Utf8ToGb18030::LookUp(char16_t unit) {
     Gb18030Char& c = bmp_[unit];
-    if (c.length == kUnknown) {
+    if (c.length == kUnknown) [[unlikely]] {
+        Fill(c, unit);
+    }
+    return c.length != kThrough ? &c : nullptr;
+}
+
+void Utf8ToGb18030::Fill(Gb18030Char& c, char16_t unit) {
+    {
         // Bytes that decode to it again: never its substitute.
         probeBytes_.clear();
         probe_.Encode(std::u16string_view(&unit, 1), true, probeBytes_);
@@ -348,7 +367,6 @@ const Utf8ToGb18030::Gb18030Char* Utf8ToGb18030::LookUp(char16_t unit) {
             c.length = static_cast<std::uint8_t>(probeBytes_.size());
         }
     }
-    return c.length != kThrough ? &c : nullptr;
 }
 
 void Utf8ToGb18030::Through(std::string_view text, bool last, std::string& out) {

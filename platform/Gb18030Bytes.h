@@ -80,6 +80,7 @@ class Gb18030ToUtf8 {
 
   private:
     const Utf8Char* LookUp(unsigned char lead, unsigned char trail);
+    void Fill(Utf8Char& c, unsigned char lead, unsigned char trail);
     std::size_t Convert(std::string_view bytes, bool last, std::string& out);
     void Through(std::string_view bytes, bool last, std::string& out);
 
@@ -122,6 +123,7 @@ class Utf8ToGb18030 {
 
   private:
     const Gb18030Char* LookUp(char16_t unit);
+    void Fill(Gb18030Char& c, char16_t unit);
     void Through(std::string_view text, bool last, std::string& out);
 
     std::unique_ptr<Gb18030Char[]> bmp_;  // for each unit up to U+FFFF

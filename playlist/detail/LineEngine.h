@@ -19,6 +19,7 @@
 #include "playlist/LineConverter.h"
 #include "playlist/ResultSink.h"
 #include "playlist/detail/ExtendedLines.h"
+#include "text/FindUnits.h"
 
 namespace playlist {
 namespace detail {
@@ -755,9 +756,15 @@ class LineEngine {
         View addresses;
         if (extended::ReadTxtChannel(text, name, addresses)) {
             View rest;
-            View address = extended::FirstTxtAddress(addresses, rest);
-            if (extended::HasAddressLabel(address) && !sameForm_) {
-                report_[Dropped::kAddressLabel].Add(line_);
+            View address = addresses;
+            // Most addresses hold neither a backup's '#' nor a label's '$':
+            // told with one search.
+            if (text::FindUnits(addresses.data(), 0, addresses.size(), CharT('#'), CharT('$')) !=
+                addresses.size()) {
+                address = extended::FirstTxtAddress(addresses, rest);
+                if (extended::HasAddressLabel(address) && !sameForm_) {
+                    report_[Dropped::kAddressLabel].Add(line_);
+                }
             }
             WriteChannel(name, Address<CharT>{{}, address}, View(heading_), sink);
             while (!rest.empty()) {
