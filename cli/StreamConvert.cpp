@@ -243,6 +243,9 @@ void ReadAll(ByteSource& source, char* raw, std::size_t capacity, std::string_vi
             if (!strict) {
                 break;
             }
+            // The rest is decoded where the lines were, and the extended
+            // reading may still want its last one at the end.
+            converter.Detach();
             lines.Discard();
             MakeRoom(buffer, need, 0);
         } else if (!longLineLast || buffer.capacity() - buffer.size() < need) {

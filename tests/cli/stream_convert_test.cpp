@@ -169,8 +169,14 @@ TEST(StreamConvertTest, Gb18030OnItsBytesGivesWhatTheTextGives) {
          "#EXTINF:-1 \x81\x68group-title=\"G\" "
          "tvg-logo=\"l\"\x81\x40tvg-id=\"i\",\xA1\xA1N\xA1\xA1\n"
          "[\x81\x5D\n\xA1\xA1http://a\n#EXTINF:-1 group-title=\"\xD6\xD0\",\x81\x5D\nhttp://b\n"},
+        {"marked, decoded to the end past a NUL after an untitled file line",
+         std::string("\xEF\xBB\xBF"
+                     "3*file*]M\xEF\xBB\xBF"
+                     "3*file*\0\0\0)",
+                     26)},
         {"DPL without titles",
-         "DAUMPLAYLIST\n1*file*http://a/b\x81\x5C" "c\xD6\xD0\n2*file*\x81\x5C\x81\x5C\n"
+         "DAUMPLAYLIST\n1*file*http://a/b\x81\x5C"
+         "c\xD6\xD0\n2*file*\x81\x5C\x81\x5C\n"
          "3*file*x\x94\x39\xFB\x38yz\n3*title*T\n"},
     };
     cli::Encodings bytes{"GB18030", "gb-18030"};
