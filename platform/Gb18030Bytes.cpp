@@ -246,30 +246,37 @@ inline const Gb18030ToUtf8::Utf8Char* Gb18030ToUtf8::LookUp(unsigned char lead,
     }
     Utf8Char& c = twoBytes_[CodeIndex(lead, trail)];
     if (c.length == kUnknown) [[unlikely]] {
-        Fill(c, lead, trail);
+        const char code[] = {static_cast<char>(lead), static_cast<char>(trail)};
+        Fill(c, std::string_view(code, 2));
     }
     return c.length != kThrough ? &c : nullptr;
 }
 
-void Gb18030ToUtf8::Fill(Utf8Char& c, unsigned char lead, unsigned char trail) {
-    {
-        // Its own character, alone, not U+FFFD for bytes that do not decode.
-        const char code[] = {static_cast<char>(lead), static_cast<char>(trail)};
-        const std::uint64_t replaced = probe_.Replaced();
-        text_.clear();
-        probe_.Decode(std::string_view(code, 2), true, text_);
-        const char16_t unit = text_.empty() ? u'\0' : text_.front();
-        if (text_.size() != 1 || probe_.Replaced() != replaced || unit < 0x80 ||
-            IsSurrogate(unit)) {
-            c.length = kThrough;
-        } else if (unit < 0x800) {
-            c = {{static_cast<char>(0xC0 | unit >> 6), static_cast<char>(0x80 | (unit & 0x3F))}, 2};
-        } else {
-            c = {
-                {static_cast<char>(0xE0 | unit >> 12), static_cast<char>(0x80 | (unit >> 6 & 0x3F)),
-                 static_cast<char>(0x80 | (unit & 0x3F))},
-                3};
-        }
+const Gb18030ToUtf8::Utf8Char* Gb18030ToUtf8::LookUpFour(const char* code) {
+    std::uint32_t key;
+    std::memcpy(&key, code, sizeof key);
+    auto [at, added] = fourBytes_.try_emplace(key, Utf8Char{});
+    if (added) {
+        Fill(at->second, std::string_view(code, 4));
+    }
+    return at->second.length != kThrough ? &at->second : nullptr;
+}
+
+// Its own character, alone: not U+FFFD for bytes that do not decode.
+void Gb18030ToUtf8::Fill(Utf8Char& c, std::string_view code) {
+    const std::uint64_t replaced = probe_.Replaced();
+    text_.clear();
+    probe_.Decode(code, true, text_);
+    c.length = kThrough;
+    if (probe_.Replaced() != replaced || text_.empty() || text_.front() < 0x80 ||
+        text_.size() != (IsSurrogate(text_.front()) ? 2 : 1)) {
+        return;
+    }
+    std::string utf8;
+    utf8_.Encode(text_, true, utf8);
+    if (utf8.size() <= sizeof c.bytes) {
+        std::memcpy(c.bytes, utf8.data(), utf8.size());
+        c.length = static_cast<std::uint8_t>(utf8.size());
     }
 }
 
@@ -321,10 +328,23 @@ void Gb18030ToUtf8::Decode(std::string_view bytes, bool last, std::string& out) 
         }
         const auto lead = static_cast<unsigned char>(data[pos]);
         if (IsLead(lead) && pos + 1 < size) {
-            if (const Utf8Char* c = LookUp(lead, static_cast<unsigned char>(data[pos + 1]))) {
+            const auto second = static_cast<unsigned char>(data[pos + 1]);
+            const Utf8Char* c = nullptr;
+            std::size_t length = 2;
+            if (second >= '0' && second <= '9') {
+                // Four bytes: a digit second and fourth.
+                if (pos + 3 < size && IsLead(static_cast<unsigned char>(data[pos + 2])) &&
+                    data[pos + 3] >= '0' && data[pos + 3] <= '9') {
+                    c = LookUpFour(data + pos);
+                    length = 4;
+                }
+            } else {
+                c = LookUp(lead, second);
+            }
+            if (c != nullptr) {
                 std::memcpy(gathered.At(), c->bytes, sizeof c->bytes);
                 gathered.Wrote(c->length);
-                pos += 2;
+                pos += length;
                 continue;
             }
         }
@@ -347,25 +367,35 @@ Utf8ToGb18030::~Utf8ToGb18030() = default;
 inline const Utf8ToGb18030::Gb18030Char* Utf8ToGb18030::LookUp(char16_t unit) {
     Gb18030Char& c = bmp_[unit];
     if (c.length == kUnknown) [[unlikely]] {
-        Fill(c, unit);
+        if (IsSurrogate(unit)) {
+            c.length = kThrough;
+        } else {
+            Fill(c, std::u16string_view(&unit, 1));
+        }
     }
     return c.length != kThrough ? &c : nullptr;
 }
 
-void Utf8ToGb18030::Fill(Gb18030Char& c, char16_t unit) {
-    {
-        // Bytes that decode to it again: never its substitute.
-        probeBytes_.clear();
-        probe_.Encode(std::u16string_view(&unit, 1), true, probeBytes_);
-        units_.clear();
-        back_.Decode(probeBytes_, true, units_);
-        if (IsSurrogate(unit) || probeBytes_.empty() || probeBytes_.size() > sizeof c.bytes ||
-            units_ != std::u16string_view(&unit, 1)) {
-            c.length = kThrough;
-        } else {
-            std::memcpy(c.bytes, probeBytes_.data(), probeBytes_.size());
-            c.length = static_cast<std::uint8_t>(probeBytes_.size());
-        }
+const Utf8ToGb18030::Gb18030Char* Utf8ToGb18030::LookUpBeyond(char32_t c) {
+    auto [at, added] = beyondBmp_.try_emplace(c, Gb18030Char{});
+    if (added) {
+        const char16_t pair[] = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+                                 static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+        Fill(at->second, std::u16string_view(pair, 2));
+    }
+    return at->second.length != kThrough ? &at->second : nullptr;
+}
+
+// Bytes that decode to the character again: never its substitute.
+void Utf8ToGb18030::Fill(Gb18030Char& c, std::u16string_view units) {
+    probeBytes_.clear();
+    probe_.Encode(units, true, probeBytes_);
+    units_.clear();
+    back_.Decode(probeBytes_, true, units_);
+    c.length = kThrough;
+    if (!probeBytes_.empty() && probeBytes_.size() <= sizeof c.bytes && units_ == units) {
+        std::memcpy(c.bytes, probeBytes_.data(), probeBytes_.size());
+        c.length = static_cast<std::uint8_t>(probeBytes_.size());
     }
 }
 
@@ -418,14 +448,22 @@ void Utf8ToGb18030::Encode(std::string_view text, bool last, std::string& out) {
         }
         const auto lead = static_cast<unsigned char>(data[pos]);
         const std::size_t length = lengthOf(lead);
-        if (pos + length <= size && length <= 3) {
+        if (pos + length <= size && length > 1) {
             const auto b = [&](std::size_t i) {
-                return static_cast<unsigned>(data[pos + i] & 0x3F);
+                return static_cast<char32_t>(data[pos + i] & 0x3F);
             };
-            const unsigned unit = length == 2   ? (lead & 0x1F) << 6 | b(1)
-                                  : length == 3 ? (lead & 0x0F) << 12 | b(1) << 6 | b(2)
-                                                : 0;
-            if (const Gb18030Char* c = length > 1 ? LookUp(static_cast<char16_t>(unit)) : nullptr) {
+            const Gb18030Char* c =
+                length == 2 ? LookUp(static_cast<char16_t>((lead & 0x1F) << 6 | b(1)))
+                : length == 3
+                    ? LookUp(static_cast<char16_t>((lead & 0x0F) << 12 | b(1) << 6 | b(2)))
+                    : nullptr;
+            if (length == 4) {
+                const char32_t beyond = (lead & 0x07) << 18 | b(1) << 12 | b(2) << 6 | b(3);
+                if (beyond >= 0x10000 && beyond <= 0x10FFFF) {
+                    c = LookUpBeyond(beyond);
+                }
+            }
+            if (c != nullptr) {
                 std::memcpy(gathered.At(), c->bytes, sizeof c->bytes);
                 gathered.Wrote(c->length);
                 pos += length;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/TextEncoding.h"
 
@@ -72,19 +73,21 @@ class Gb18030ToUtf8 {
 
     std::uint64_t Replaced() const noexcept { return decoder_.Replaced(); }
 
-    // A two-byte code's character in UTF-8, once looked up.
+    // A code's character in UTF-8, once looked up.
     struct Utf8Char {
-        char bytes[3];
+        char bytes[4];
         std::uint8_t length;
     };
 
   private:
     const Utf8Char* LookUp(unsigned char lead, unsigned char trail);
-    void Fill(Utf8Char& c, unsigned char lead, unsigned char trail);
+    const Utf8Char* LookUpFour(const char* code);
+    void Fill(Utf8Char& c, std::string_view code);
     std::size_t Convert(std::string_view bytes, bool last, std::string& out);
     void Through(std::string_view bytes, bool last, std::string& out);
 
     std::unique_ptr<Utf8Char[]> twoBytes_;
+    std::unordered_map<std::uint32_t, Utf8Char> fourBytes_;  // the few a list holds
     TextDecoder decoder_;
     TextDecoder probe_;  // looks codes up, so that decoder_ counts only the input's
     TextEncoder utf8_;
@@ -123,10 +126,12 @@ class Utf8ToGb18030 {
 
   private:
     const Gb18030Char* LookUp(char16_t unit);
-    void Fill(Gb18030Char& c, char16_t unit);
+    const Gb18030Char* LookUpBeyond(char32_t c);
+    void Fill(Gb18030Char& c, std::u16string_view units);
     void Through(std::string_view text, bool last, std::string& out);
 
-    std::unique_ptr<Gb18030Char[]> bmp_;  // for each unit up to U+FFFF
+    std::unique_ptr<Gb18030Char[]> bmp_;                   // for each unit up to U+FFFF
+    std::unordered_map<char32_t, Gb18030Char> beyondBmp_;  // the few a list holds
     TextEncoder encoder_;
     TextEncoder probe_;  // looks units up, so that encoder_ counts only the text's substitutes
     TextDecoder back_;
