@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -151,23 +150,27 @@ Address<CharT> DplAddress(std::basic_string_view<CharT> lineBefore,
     }
 }
 
+// 1, 2, 3... as text, counted up in its digits: an entry of DPL needs its
+// number three times.
 template <typename CharT>
 class EntryNumber {
   public:
     std::basic_string_view<CharT> Next() noexcept {
-        ++value_;
-        std::array<char, 24> ascii{};
-        const auto end = std::to_chars(ascii.data(), ascii.data() + ascii.size(), value_).ptr;
-        std::size_t n = 0;
-        for (const char* p = ascii.data(); p != end; ++p) {
-            digits_[n++] = static_cast<CharT>(*p);
+        std::size_t at = digits_.size();
+        while (at > start_ && digits_[at - 1] == CharT('9')) {
+            digits_[--at] = CharT('0');
         }
-        return {digits_.data(), n};
+        if (at == start_) {
+            digits_[--start_] = CharT('1');
+        } else {
+            ++digits_[at - 1];
+        }
+        return {digits_.data() + start_, digits_.size() - start_};
     }
 
   private:
-    unsigned long long value_ = 0;
-    std::array<CharT, 24> digits_{};
+    std::array<CharT, 24> digits_{};  // room for every unsigned long long
+    std::size_t start_ = digits_.size();
 };
 
 // The kind of a list, decided by its first line only.
@@ -251,12 +254,37 @@ class ResultBatch {
     }
 
   private:
+    // Most pieces are a few units long, so they are moved in two fixed
+    // moves that may overlap, not by a call: a line is several pieces.
     static CharT* Copy(CharT* out, View piece) noexcept {
-        // Empty pieces (an address without a substitute before it) may have no data.
-        if (!piece.empty()) {
-            std::memcpy(out, piece.data(), piece.size() * sizeof(CharT));
+        const std::size_t n = piece.size() * sizeof(CharT);
+        const auto* from = reinterpret_cast<const char*>(piece.data());
+        auto* to = reinterpret_cast<char*>(out);
+        if (n > 32) {
+            std::memcpy(to, from, n);
+        } else if (n >= 16) {
+            Move<16>(to, from, n);
+        } else if (n >= 8) {
+            Move<8>(to, from, n);
+        } else if (n >= 4) {
+            Move<4>(to, from, n);
+        } else if (n != 0) {  // an empty piece may have no data
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
         }
         return out + piece.size();
+    }
+
+    // The first and the last kSize of n bytes, kSize <= n <= 2 kSize.
+    template <std::size_t kSize>
+    static void Move(char* to, const char* from, std::size_t n) noexcept {
+        char head[kSize];
+        char tail[kSize];
+        std::memcpy(head, from, kSize);
+        std::memcpy(tail, from + n - kSize, kSize);
+        std::memcpy(to, head, kSize);
+        std::memcpy(to + n - kSize, tail, kSize);
     }
 
     // The lines go where the sink lends room, else into the batch's own.
