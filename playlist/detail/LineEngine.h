@@ -256,7 +256,7 @@ class ResultBatch {
   private:
     // Most pieces are a few units long, so they are moved in two fixed
     // moves that may overlap, not by a call: a line is several pieces.
-    static CharT* Copy(CharT* out, View piece) noexcept {
+    [[gnu::always_inline]] static CharT* Copy(CharT* out, View piece) noexcept {
         const std::size_t n = piece.size() * sizeof(CharT);
         const auto* from = reinterpret_cast<const char*>(piece.data());
         auto* to = reinterpret_cast<char*>(out);
@@ -278,7 +278,7 @@ class ResultBatch {
 
     // The first and the last kSize of n bytes, kSize <= n <= 2 kSize.
     template <std::size_t kSize>
-    static void Move(char* to, const char* from, std::size_t n) noexcept {
+    [[gnu::always_inline]] static void Move(char* to, const char* from, std::size_t n) noexcept {
         char head[kSize];
         char tail[kSize];
         std::memcpy(head, from, kSize);
