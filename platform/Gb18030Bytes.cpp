@@ -87,40 +87,36 @@ constexpr std::uint8_t kUnknown = 0;
 constexpr std::uint8_t kThrough = 0xFF;
 
 // Output gathered on the stack and appended to a string in large pieces:
-// a character at a time, appending would cost a check of room each.
+// a character at a time, appending would cost a check of room each. Where
+// the next byte goes is the caller's to hold, so that it stays in a register
+// while bytes are written.
 class Gathered {
   public:
+    static constexpr std::size_t kSlack = 16;
+
     explicit Gathered(std::string& out) noexcept : out_(out) {}
-    ~Gathered() { Flush(); }
     Gathered(const Gathered&) = delete;
     Gathered& operator=(const Gathered&) = delete;
 
-    // Room for at least kSlack bytes.
-    char* At() {
-        if (size_ > kRoom) {
-            Flush();
-        }
-        return room_ + size_;
+    char* Start() noexcept { return room_; }
+    // Where to write from `to` on, with room for kSlack bytes at least.
+    char* Room(char* to) { return to > room_ + kRoom ? Flush(to) : to; }
+    // Appends what was written before `to`; writing starts again.
+    char* Flush(char* to) {
+        out_.append(room_, static_cast<std::size_t>(to - room_));
+        return room_;
     }
-    void Wrote(std::size_t n) noexcept { size_ += n; }
-    void Flush() {
-        out_.append(room_, size_);
-        size_ = 0;
-    }
-
-    static constexpr std::size_t kSlack = 16;
 
   private:
     static constexpr std::size_t kRoom = 8192;
     std::string& out_;
     char room_[kRoom + kSlack + 1];
-    std::size_t size_ = 0;
 };
 
 // Copies the ASCII at `pos` on, up to the first byte that is not ASCII or
 // the end; returns where it stopped.
 [[gnu::always_inline]] inline std::size_t CopyAscii(const char* data, std::size_t pos,
-                                                    std::size_t size, Gathered& out) {
+                                                    std::size_t size, Gathered& out, char*& to) {
     // Between two characters of a name: nothing to copy.
     if (pos < size && static_cast<unsigned char>(data[pos]) >= 0x80) {
         return pos;
@@ -128,21 +124,21 @@ class Gathered {
 #ifdef __SSE2__
     while (pos + 16 <= size) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-        char* to = out.At();
+        to = out.Room(to);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(block));
         if (mask != 0) {
             const auto n = static_cast<std::size_t>(__builtin_ctz(mask));
-            out.Wrote(n);
+            to += n;
             return pos + n;
         }
-        out.Wrote(16);
+        to += 16;
         pos += 16;
     }
 #endif
     while (pos < size && static_cast<unsigned char>(data[pos]) < 0x80) {
-        *out.At() = data[pos++];
-        out.Wrote(1);
+        to = out.Room(to);
+        *to++ = data[pos++];
     }
     return pos;
 }
@@ -321,8 +317,9 @@ void Gb18030ToUtf8::Decode(std::string_view bytes, bool last, std::string& out) 
     const char* const data = bytes.data();
     const std::size_t size = bytes.size();
     Gathered gathered(out);
+    char* to = gathered.Start();
     while (pos < size) {
-        pos = CopyAscii(data, pos, size, gathered);
+        pos = CopyAscii(data, pos, size, gathered, to);
         if (pos == size) {
             break;
         }
@@ -342,13 +339,14 @@ void Gb18030ToUtf8::Decode(std::string_view bytes, bool last, std::string& out) 
                 c = LookUp(lead, second);
             }
             if (c != nullptr) {
-                std::memcpy(gathered.At(), c->bytes, sizeof c->bytes);
-                gathered.Wrote(c->length);
+                to = gathered.Room(to);
+                std::memcpy(to, c->bytes, sizeof c->bytes);
+                to += c->length;
                 pos += length;
                 continue;
             }
         }
-        gathered.Flush();
+        to = gathered.Flush(to);
         if (IsLead(lead) && pos + 1 == size && !last) {
             lead_ = data[pos];
             leadHeld_ = true;
@@ -356,6 +354,7 @@ void Gb18030ToUtf8::Decode(std::string_view bytes, bool last, std::string& out) 
         }
         pos += Convert(bytes.substr(pos), last, out);
     }
+    gathered.Flush(to);
 }
 
 Utf8ToGb18030::Utf8ToGb18030(std::string_view codePage)
@@ -441,8 +440,9 @@ void Utf8ToGb18030::Encode(std::string_view text, bool last, std::string& out) {
     const char* const data = text.data();
     const std::size_t size = text.size();
     Gathered gathered(out);
+    char* to = gathered.Start();
     while (pos < size) {
-        pos = CopyAscii(data, pos, size, gathered);
+        pos = CopyAscii(data, pos, size, gathered, to);
         if (pos == size) {
             break;
         }
@@ -464,13 +464,14 @@ void Utf8ToGb18030::Encode(std::string_view text, bool last, std::string& out) {
                 }
             }
             if (c != nullptr) {
-                std::memcpy(gathered.At(), c->bytes, sizeof c->bytes);
-                gathered.Wrote(c->length);
+                to = gathered.Room(to);
+                std::memcpy(to, c->bytes, sizeof c->bytes);
+                to += c->length;
                 pos += length;
                 continue;
             }
         }
-        gathered.Flush();
+        to = gathered.Flush(to);
         if (pos + length > size) {
             if (!last) {
                 cutSize_ = size - pos;
@@ -483,6 +484,7 @@ void Utf8ToGb18030::Encode(std::string_view text, bool last, std::string& out) {
         Through(text.substr(pos, length), last, out);
         pos += length;
     }
+    gathered.Flush(to);
 }
 
 }  // namespace platform
