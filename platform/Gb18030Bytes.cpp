@@ -1,6 +1,5 @@
 #include "platform/Gb18030Bytes.h"
 
-#include <array>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -17,7 +16,6 @@ namespace {
 
 constexpr unsigned kLeads = 0xFE - 0x81 + 1;
 constexpr unsigned kTrails = 0xFF - 0x40;  // 0x40..0xFE, 0x7F among them though never valid
-using CodeBits = std::array<std::uint64_t, (kLeads * kTrails + 63) / 64>;
 
 constexpr bool IsLead(unsigned char c) noexcept {
     return c >= 0x81 && c <= 0xFE;
@@ -33,51 +31,6 @@ constexpr bool StandsAlone(unsigned char c) noexcept {
     return c < 0x30;
 }
 
-// Every two-byte code, each followed by an LF, which no code holds.
-std::string AllTwoByteCodes() {
-    std::string codes;
-    codes.reserve(kLeads * kTrails * 3);
-    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-            codes += static_cast<char>(lead);
-            codes += static_cast<char>(trail);
-            codes += '\n';
-        }
-    }
-    return codes;
-}
-
-// Which two-byte codes the system's converters give back as they were:
-// every one of them, decoded and encoded in one go with LFs between them.
-CodeBits SameTwoBytes(std::string_view codePage) {
-    const std::string codes = AllTwoByteCodes();
-    std::u16string text;
-    TextDecoder(codePage).Decode(codes, true, text);
-    std::string back;
-    TextEncoder(codePage).Encode(text, true, back);
-    CodeBits same{};
-    std::size_t at = 0;
-    for (std::size_t code = 0; code < kLeads * kTrails; ++code) {
-        const std::size_t end = back.find('\n', at);
-        if (end == std::string::npos) {
-            break;
-        }
-        if (back.compare(at, end - at, codes, code * 3, 2) == 0) {
-            same[code / 64] |= std::uint64_t{1} << (code % 64);
-        }
-        at = end + 1;
-    }
-    return same;
-}
-
-bool IsSame(const std::uint64_t* same, unsigned char lead, unsigned char trail) noexcept {
-    if (trail < 0x40 || trail == 0xFF) {
-        return false;
-    }
-    const std::size_t code = CodeIndex(lead, trail);
-    return (same[code / 64] >> (code % 64) & 1) != 0;
-}
-
 constexpr bool IsSurrogate(char16_t unit) noexcept {
     return unit >= 0xD800 && unit <= 0xDFFF;
 }
@@ -85,6 +38,7 @@ constexpr bool IsSurrogate(char16_t unit) noexcept {
 // A table entry not yet looked up, and one that goes through the converters.
 constexpr std::uint8_t kUnknown = 0;
 constexpr std::uint8_t kThrough = 0xFF;
+constexpr std::uint8_t kSame = 1;  // Gb18030Bytes: the code comes back as it was
 
 // Output gathered on the stack and appended to a string in large pieces:
 // a character at a time, appending would cost a check of room each. Where
@@ -155,10 +109,31 @@ bool IsGb18030CodePage(std::string_view codePage) noexcept {
     return name == "GB18030";
 }
 
-Gb18030Bytes::Gb18030Bytes(std::string_view codePage) : decoder_(codePage), encoder_(codePage) {
-    // Worked out once: only GB18030 itself comes this way.
-    static const CodeBits same = SameTwoBytes(codePage);
-    sameTwoBytes_ = same.data();
+Gb18030Bytes::Gb18030Bytes(std::string_view codePage)
+    : same_(new std::uint8_t[kLeads * kTrails]()),
+      decoder_(codePage),
+      encoder_(codePage),
+      probeDecoder_(codePage),
+      probeEncoder_(codePage) {}
+
+Gb18030Bytes::~Gb18030Bytes() = default;
+
+// Whether the converters give the code back as it was, asked on first use
+// as Gb18030ToUtf8's codes are.
+inline bool Gb18030Bytes::IsSame(unsigned char lead, unsigned char trail) {
+    if (trail < 0x40 || trail == 0xFF) {
+        return false;
+    }
+    std::uint8_t& same = same_[CodeIndex(lead, trail)];
+    if (same == kUnknown) [[unlikely]] {
+        const char code[] = {static_cast<char>(lead), static_cast<char>(trail)};
+        probeText_.clear();
+        probeDecoder_.Decode(std::string_view(code, 2), true, probeText_);
+        probeBytes_.clear();
+        probeEncoder_.Encode(probeText_, true, probeBytes_);
+        same = probeBytes_ == std::string_view(code, 2) ? kSame : kThrough;
+    }
+    return same == kSame;
 }
 
 std::size_t Gb18030Bytes::Convert(std::string_view bytes, bool last, std::string& out) {
@@ -184,8 +159,8 @@ void Gb18030Bytes::Decode(std::string_view bytes, bool last, std::string& out) {
             return;
         }
         leadHeld_ = false;
-        if (!bytes.empty() && IsSame(sameTwoBytes_, static_cast<unsigned char>(lead_),
-                                     static_cast<unsigned char>(bytes.front()))) {
+        if (!bytes.empty() &&
+            IsSame(static_cast<unsigned char>(lead_), static_cast<unsigned char>(bytes.front()))) {
             out += lead_;
             out += bytes.front();
             pos = 1;
@@ -201,13 +176,16 @@ void Gb18030Bytes::Decode(std::string_view bytes, bool last, std::string& out) {
     const std::size_t size = bytes.size();
     std::size_t run = pos;
     while (pos < size) {
-        pos += AsciiPrefix(bytes.substr(pos));
-        if (pos == size) {
-            break;
+        // Between two characters of a name there is no ASCII to pass.
+        if (static_cast<unsigned char>(data[pos]) < 0x80) {
+            pos += AsciiPrefix(bytes.substr(pos));
+            if (pos == size) {
+                break;
+            }
         }
         const auto lead = static_cast<unsigned char>(data[pos]);
         if (IsLead(lead) && pos + 1 < size &&
-            IsSame(sameTwoBytes_, lead, static_cast<unsigned char>(data[pos + 1]))) {
+            IsSame(lead, static_cast<unsigned char>(data[pos + 1]))) {
             pos += 2;
             continue;
         }

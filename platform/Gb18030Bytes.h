@@ -13,7 +13,10 @@
 // marker and separator of the three forms is ASCII that GB18030 never uses
 // inside a character (no byte of a character past ASCII is below 0x30), so
 // the exact rules can run on the bytes. What the bytes must be for that is
-// what decoding them and encoding the text again would make of them.
+// what decoding them and encoding the text again would make of them. The
+// extended rules look back over letters and digits and trim wide blanks,
+// whose bytes GB18030 uses inside other characters: they read UTF-8 that
+// tables make of the bytes, and what they write goes back the same way.
 
 namespace platform {
 
@@ -30,6 +33,9 @@ class Gb18030Bytes {
   public:
     // `codePage` is one IsGb18030CodePage() accepts.
     explicit Gb18030Bytes(std::string_view codePage);
+    ~Gb18030Bytes();
+    Gb18030Bytes(const Gb18030Bytes&) = delete;
+    Gb18030Bytes& operator=(const Gb18030Bytes&) = delete;
 
     // Appends the bytes for `bytes` to `out`; `last` says no bytes follow.
     // At most four bytes come of each byte given, and of one held back.
@@ -43,9 +49,15 @@ class Gb18030Bytes {
     // for itself; returns how many were taken.
     std::size_t Convert(std::string_view bytes, bool last, std::string& out);
 
-    const std::uint64_t* sameTwoBytes_;  // a bit for each two-byte code that comes back as it was
+    bool IsSame(unsigned char lead, unsigned char trail);
+
+    std::unique_ptr<std::uint8_t[]> same_;  // for each two-byte code, once asked
     TextDecoder decoder_;
     TextEncoder encoder_;
+    TextDecoder probeDecoder_;  // ask for codes, so that decoder_ counts only the input's
+    TextEncoder probeEncoder_;
+    std::u16string probeText_;
+    std::string probeBytes_;
     std::u16string text_;
     bool converting_ = false;  // the converters hold a character's start
     char lead_ = 0;            // a two-byte lead the last piece ended with
