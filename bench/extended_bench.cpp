@@ -156,6 +156,23 @@ void Streamed(benchmark::State& state, Source source, TTargetFormat target, TRea
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * channels));
 }
 
+// GB18030 into GB18030: through UTF-8 by tables (`onBytes`), or through the text.
+void StreamedGb18030(benchmark::State& state, Source source, TTargetFormat target, TReading reading,
+                     bool onBytes) {
+    const auto channels = static_cast<std::size_t>(state.range(0));
+    const std::string file = platform::FileBytesFromText(SourceText(source, channels), "GB18030");
+    cli::Encodings encodings{"GB18030", "GB18030"};
+    encodings.onBytes = onBytes;
+    for (auto _ : state) {
+        cli::MemorySource input(file, std::size_t{1} << 20);
+        cli::CountingSink sink;
+        cli::ConvertStream(input, sink, target, encodings, reading);
+        benchmark::DoNotOptimize(sink.Count());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * channels));
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 }
@@ -193,5 +210,15 @@ BENCHMARK_CAPTURE(Streamed, extended_real_m3u_to_m3u, kRealM3u, tfM3u, rdExtende
 BENCHMARK_CAPTURE(Streamed, extended_grouped_m3u_to_txt, kGroupedM3u, tfTxt, rdExtended)
     ->Apply(Sizes);
 BENCHMARK_CAPTURE(Streamed, extended_txt_to_m3u, kTxt, tfM3u, rdExtended)->Apply(Sizes);
+
+BENCHMARK_CAPTURE(StreamedGb18030, extended_txt_to_m3u, kTxt, tfM3u, rdExtended, true)
+    ->Apply(Sizes);
+BENCHMARK_CAPTURE(StreamedGb18030, extended_txt_to_m3u_through_text, kTxt, tfM3u, rdExtended, false)
+    ->Apply(Sizes);
+BENCHMARK_CAPTURE(StreamedGb18030, extended_real_m3u_to_dpl, kRealM3u, tfDpl, rdExtended, true)
+    ->Apply(Sizes);
+BENCHMARK_CAPTURE(StreamedGb18030, extended_real_m3u_to_dpl_through_text, kRealM3u, tfDpl,
+                  rdExtended, false)
+    ->Apply(Sizes);
 
 BENCHMARK_MAIN();

@@ -33,23 +33,31 @@ template <typename CharT>
 using DecodeFn = std::function<void(std::string_view, bool, std::basic_string<CharT>&)>;
 
 // Collects result lines, each followed by CR LF (or LF alone), and hands them
-// to the sink in large pieces: as they are for UTF-8 (CharT char), through
-// the encoder for UTF-16 text. The engine writes the break after each line.
+// to the sink in large pieces: as they are for UTF-8 (CharT char), or
+// through `recode` when it is given; through the encoder for UTF-16 text.
+// The engine writes the break after each line.
 template <typename CharT, bool kCrLf>
 class LineWriter final : public playlist::ResultSink<CharT> {
   public:
     using View = std::basic_string_view<CharT>;
 
-    LineWriter(ByteSink& sink, platform::TextEncoder* encoder, std::size_t capacity, bool mark)
+    LineWriter(ByteSink& sink, platform::TextEncoder* encoder, std::size_t capacity, bool mark,
+               platform::Utf8ToGb18030* recode)
         : playlist::ResultSink<CharT>(kLineEnd),
           sink_(sink),
           encoder_(encoder),
+          recode_(recode),
           buffer_(new CharT[capacity]),
           capacity_(capacity),
           markWritten_(!mark) {}
 
     void Take(const playlist::ResultLines<CharT>& lines) override {
         const View all = lines.Text();
+        if (all.data() == buffer_.get() + size_) {  // written where Lend() said
+            size_ += all.size();
+            started_ = true;
+            return;
+        }
         if (size_ + all.size() <= capacity_) {
             Copy(buffer_.get() + size_, all);
             size_ += all.size();
@@ -64,14 +72,24 @@ class LineWriter final : public playlist::ResultSink<CharT> {
 
     void TakeLong(std::span<const View> pieces) override { Write(pieces, kLineEnd); }
 
+    std::span<CharT> Lend(std::size_t size) override {
+        if (capacity_ < size) {
+            return {};
+        }
+        if (capacity_ - size_ < size) {
+            Flush(false);
+        }
+        return {buffer_.get() + size_, capacity_ - size_};
+    }
+
     // Hands over what is held; `last` also ends the encoder's text.
     void Flush(bool last) {
         if (started_) {
             WriteMark();
         }
         if constexpr (sizeof(CharT) == 1) {
-            if (size_ != 0) {
-                sink_.Write(std::string_view(buffer_.get(), size_));
+            if (size_ != 0 || (last && recode_ != nullptr)) {
+                Out(std::string_view(buffer_.get(), size_), last);
             }
         } else {
             if (size_ != 0 || (last && started_)) {
@@ -131,7 +149,7 @@ class LineWriter final : public playlist::ResultSink<CharT> {
     void Pass(std::basic_string_view<CharT> piece) {
         if constexpr (sizeof(CharT) == 1) {
             if (!piece.empty()) {
-                sink_.Write(piece);
+                Out(piece, false);
             }
         } else {
             for (std::size_t at = 0; at < piece.size(); at += capacity_) {
@@ -139,6 +157,18 @@ class LineWriter final : public playlist::ResultSink<CharT> {
                 encoder_->Encode(piece.substr(at, capacity_), false, bytes_);
                 sink_.Write(bytes_);
             }
+        }
+    }
+
+    void Out(std::string_view bytes, bool last) {
+        if (recode_ == nullptr) {
+            sink_.Write(bytes);
+            return;
+        }
+        bytes_.clear();
+        recode_->Encode(bytes, last, bytes_);
+        if (!bytes_.empty()) {
+            sink_.Write(bytes_);
         }
     }
 
@@ -152,6 +182,7 @@ class LineWriter final : public playlist::ResultSink<CharT> {
 
     ByteSink& sink_;
     platform::TextEncoder* encoder_;
+    platform::Utf8ToGb18030* recode_;
     std::unique_ptr<CharT[]> buffer_;
     std::size_t capacity_;
     std::size_t size_ = 0;
@@ -190,12 +221,13 @@ void MakeRoom(std::basic_string<CharT>& buffer, std::size_t need, std::uint64_t 
 // Runs `run` with the line writer the result's line breaks ask for.
 template <typename CharT, typename Run>
 StreamOutcome WithLineWriter(ByteSink& sink, platform::TextEncoder* encoder, std::size_t capacity,
-                             const Encodings& encodings, Run&& run) {
+                             const Encodings& encodings, Run&& run,
+                             platform::Utf8ToGb18030* recode = nullptr) {
     if (encodings.crlf) {
-        LineWriter<CharT, true> writer(sink, encoder, capacity, encodings.mark);
+        LineWriter<CharT, true> writer(sink, encoder, capacity, encodings.mark, recode);
         return run(writer);
     }
-    LineWriter<CharT, false> writer(sink, encoder, capacity, encodings.mark);
+    LineWriter<CharT, false> writer(sink, encoder, capacity, encodings.mark, recode);
     return run(writer);
 }
 
@@ -211,6 +243,9 @@ void ReadAll(ByteSource& source, char* raw, std::size_t capacity, std::string_vi
             if (!strict) {
                 break;
             }
+            // The rest is decoded where the lines were, and the extended
+            // reading may still want its last one at the end.
+            converter.Detach();
             lines.Discard();
             MakeRoom(buffer, need, 0);
         } else if (!longLineLast || buffer.capacity() - buffer.size() < need) {
@@ -263,7 +298,7 @@ StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::str
     outcome.lines = lines.Taken();
     outcome.nulLine = lines.NulLine();
     outcome.skippedEntryLines = converter.SkippedEntryLines();
-    if (byteText.gb18030) {
+    if (!byteText.loneHalf.empty()) {
         // Each on a line of its own, as an address starts it.
         const std::uint64_t halves = converter.LoneHalves();
         outcome.substituted = {halves, halves};
@@ -367,9 +402,31 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, playlist::TTarge
     };
 
     StreamOutcome outcome;
-    if (encodings.onBytes && reading == playlist::rdExact && mark == ByteOrderMark::kNone &&
-        platform::IsGb18030CodePage(encodings.input) &&
-        platform::IsGb18030CodePage(encodings.output)) {
+    const bool gb18030Bytes = encodings.onBytes && mark == ByteOrderMark::kNone &&
+                              platform::IsGb18030CodePage(encodings.input) &&
+                              platform::IsGb18030CodePage(encodings.output);
+    if (gb18030Bytes && reading == playlist::rdExtended) {
+        // The extended rules look back over letters and digits and trim wide
+        // blanks, whose bytes GB18030 uses inside other characters: they run
+        // on UTF-8, and only what is written goes back to GB18030.
+        platform::Gb18030ToUtf8 decoder(encodings.input);
+        platform::Utf8ToGb18030 recode(encodings.output);
+        const DecodeFn<char> decode = [&decoder](std::string_view bytes, bool last,
+                                                 std::string& out) {
+            decoder.Decode(bytes, last, out);
+        };
+        Encodings unmarked = encodings;
+        unmarked.mark = false;  // GB18030 has none
+        outcome = WithLineWriter<char>(
+            sink, nullptr, bufferSize, unmarked,
+            [&](auto& writer) {
+                return Pump<char>(input, raw.get(), bufferSize, first, ended, decode, false, writer,
+                                  target, reading, checks,
+                                  playlist::ByteText{false, platform::kUtf8LoneHalf});
+            },
+            &recode);
+        outcome.replacedBytes = decoder.Replaced();
+    } else if (gb18030Bytes) {
         platform::Gb18030Bytes decoder(encodings.input);
         std::string loneHalf;
         platform::TextEncoder(encodings.output)

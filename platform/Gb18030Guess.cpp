@@ -53,10 +53,4 @@ bool IsGb18030(std::string_view ahead, std::string_view more, bool ended) {
     return DecodesCleanly<std::u16string>(gb18030, ahead, more, ended);
 }
 
-void Gb18030ToUtf8::Decode(std::string_view bytes, bool last, std::string& out) {
-    text_.clear();
-    decoder_.Decode(bytes, last, text_);
-    encoder_.Encode(text_, last, out);
-}
-
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Gb18030Bytes.h"
 #include "platform/TextEncoding.h"
 
 // Lists saved on Chinese systems come in GBK without a mark. Read in a UTF-8
@@ -26,19 +27,5 @@ const std::string& Gb18030CodePage();
 // `more`, are not valid UTF-8 but are valid GB18030; `ended` when the input
 // ends with them, so that a character they cut short counts as invalid.
 bool IsGb18030(std::string_view ahead, std::string_view more, bool ended);
-
-// GB18030 bytes as UTF-8 text, for readers that stay in UTF-8. Nothing is
-// lost on the way: GB18030 decodes to no unpaired surrogate.
-class Gb18030ToUtf8 {
-  public:
-    Gb18030ToUtf8() : decoder_(Gb18030CodePage()), encoder_("UTF-8") {}
-    void Decode(std::string_view bytes, bool last, std::string& out);
-    std::uint64_t Replaced() const noexcept { return decoder_.Replaced(); }
-
-  private:
-    TextDecoder decoder_;
-    TextEncoder encoder_;
-    std::u16string text_;
-};
 
 }  // namespace platform

@@ -23,8 +23,9 @@ struct ConverterState;
 // What char text is. UTF-8, or the bytes of GB18030 text that the exact
 // reading reads as they are: its markers and separators are ASCII that no
 // GB18030 character holds, and only the five units a DPL address may drop
-// are counted by its characters. `loneHalf` is what the result's encoder
-// writes for the second half of a character beyond U+FFFF left alone there.
+// are counted by its characters. `loneHalf` is what is written for the
+// second half of a character beyond U+FFFF left alone there: the result's
+// encoder's substitute, or in UTF-8 U+FFFD when empty.
 struct ByteText {
     bool gb18030 = false;
     std::string_view loneHalf;
@@ -97,9 +98,9 @@ class LineConverter {
     // entry marker, so were not read as entries.
     std::size_t SkippedEntryLines() const noexcept;
 
-    // Addresses the exact reading wrote that begin with the second half of
-    // a character beyond U+FFFF, the five units dropped having cut it: the
-    // result's encoder writes each as its substitute.
+    // Addresses written that begin with the second half of a character
+    // beyond U+FFFF, the five units dropped having cut it: the result's
+    // encoder writes each as its substitute.
     std::size_t LoneHalves() const noexcept;
 
     template <LineFunction<CharT> F>

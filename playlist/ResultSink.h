@@ -52,6 +52,15 @@ class ResultSink {
 
     virtual void Take(const ResultLines<CharT>& lines) = 0;
 
+    // Room for at least `size` units that the sink lends the engine for the
+    // lines to come, or none: lines written in it and handed to Take() there
+    // need not be copied again. The room lasts until the next call into the
+    // sink.
+    virtual std::span<CharT> Lend(std::size_t size) {
+        static_cast<void>(size);
+        return {};
+    }
+
     // A line longer than a batch holds, as its pieces laid end to end and
     // without the line end: a sink that can pass it on piece by piece need
     // not hold a copy of it.
@@ -107,6 +116,7 @@ class CheckedSink final : public ResultSink<CharT> {
         check_();
         to_.Take(lines);
     }
+    std::span<CharT> Lend(std::size_t size) override { return to_.Lend(size); }
     void TakeLong(std::span<const std::basic_string_view<CharT>> pieces) override {
         check_();
         to_.TakeLong(pieces);

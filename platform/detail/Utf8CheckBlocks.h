@@ -1,8 +1,10 @@
 #pragma once
 
-// The block-wise UTF-8 check, over one vector width's operations `V`.
-// Included by one file per instruction set, each compiled for its own, and
-// kept in an unnamed namespace there so that no copy is shared between them.
+// The block-wise UTF-8 check by comparisons, over one vector width's
+// operations `V` (SSE2 has no byte lookup; AVX2 looks nibbles up instead),
+// and the scalar finish both use. Included by one file per instruction set,
+// each compiled for its own, and kept in an unnamed namespace there so that
+// no copy is shared between them.
 
 #include <cstddef>
 #include <string_view>

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -19,6 +18,7 @@
 #include "playlist/LineConverter.h"
 #include "playlist/ResultSink.h"
 #include "playlist/detail/ExtendedLines.h"
+#include "text/FindUnits.h"
 
 namespace playlist {
 namespace detail {
@@ -140,27 +140,37 @@ Address<CharT> DplAddress(std::basic_string_view<CharT> lineBefore,
         if (bytes.gb18030) {
             return DropFiveGb18030Units(lineBefore, bytes.loneHalf);
         }
+        Address<char> address = DropFiveUnits(lineBefore);
+        if (!address.lead.empty() && !bytes.loneHalf.empty()) {
+            address.lead = bytes.loneHalf;
+        }
+        return address;
+    } else {
+        return DropFiveUnits(lineBefore);
     }
-    return DropFiveUnits(lineBefore);
 }
 
+// 1, 2, 3... as text, counted up in its digits: an entry of DPL needs its
+// number three times.
 template <typename CharT>
 class EntryNumber {
   public:
     std::basic_string_view<CharT> Next() noexcept {
-        ++value_;
-        std::array<char, 24> ascii{};
-        const auto end = std::to_chars(ascii.data(), ascii.data() + ascii.size(), value_).ptr;
-        std::size_t n = 0;
-        for (const char* p = ascii.data(); p != end; ++p) {
-            digits_[n++] = static_cast<CharT>(*p);
+        std::size_t at = digits_.size();
+        while (at > start_ && digits_[at - 1] == CharT('9')) {
+            digits_[--at] = CharT('0');
         }
-        return {digits_.data(), n};
+        if (at == start_) {
+            digits_[--start_] = CharT('1');
+        } else {
+            ++digits_[at - 1];
+        }
+        return {digits_.data() + start_, digits_.size() - start_};
     }
 
   private:
-    unsigned long long value_ = 0;
-    std::array<CharT, 24> digits_{};
+    std::array<CharT, 24> digits_{};  // room for every unsigned long long
+    std::size_t start_ = digits_.size();
 };
 
 // The kind of a list, decided by its first line only.
@@ -193,13 +203,14 @@ class ResultBatch {
   public:
     using View = std::basic_string_view<CharT>;
 
-    ResultBatch(ResultSink<CharT>& sink, BatchRoom<CharT>& room) noexcept
+    ResultBatch(ResultSink<CharT>& sink, BatchRoom<CharT>& room)
         : sink_(sink), room_(room), lineEnd_(sink.LineEnd()) {
         short_ = lineEnd_.size() <= shortEnd_.size();
         if (short_) {
             std::copy(lineEnd_.begin(), lineEnd_.end(), shortEnd_.begin());
         }
         room_.bounds[0] = 0;
+        Borrow();
     }
     ResultBatch(const ResultBatch&) = delete;
     ResultBatch& operator=(const ResultBatch&) = delete;
@@ -213,10 +224,11 @@ class ResultBatch {
             if (length > BatchRoom<CharT>::kUnits) {
                 const View all[] = {pieces...};
                 sink_.TakeLong(all);
+                Borrow();
                 return;
             }
         }
-        CharT* out = room_.units.data() + size_;
+        CharT* out = units_ + size_;
         ((out = Copy(out, pieces)), ...);
         // A short line end (CR LF, LF or none) is written in one move of its
         // longest length.
@@ -234,23 +246,57 @@ class ResultBatch {
         if (lines_ == 0) {
             return;
         }
-        const ResultLines<CharT> lines(View(room_.units.data(), size_),
+        const ResultLines<CharT> lines(View(units_, size_),
                                        std::span(room_.bounds.data(), lines_ + 1), lineEnd_.size());
         size_ = lines_ = 0;
         sink_.Take(lines);
+        Borrow();
     }
 
   private:
-    static CharT* Copy(CharT* out, View piece) noexcept {
-        // Empty pieces (an address without a substitute before it) may have no data.
-        if (!piece.empty()) {
-            std::memcpy(out, piece.data(), piece.size() * sizeof(CharT));
+    // Most pieces are a few units long, so they are moved in two fixed
+    // moves that may overlap, not by a call: a line is several pieces.
+    [[gnu::always_inline]] static CharT* Copy(CharT* out, View piece) noexcept {
+        const std::size_t n = piece.size() * sizeof(CharT);
+        const auto* from = reinterpret_cast<const char*>(piece.data());
+        auto* to = reinterpret_cast<char*>(out);
+        if (n > 32) {
+            std::memcpy(to, from, n);
+        } else if (n >= 16) {
+            Move<16>(to, from, n);
+        } else if (n >= 8) {
+            Move<8>(to, from, n);
+        } else if (n >= 4) {
+            Move<4>(to, from, n);
+        } else if (n != 0) {  // an empty piece may have no data
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
         }
         return out + piece.size();
     }
 
+    // The first and the last kSize of n bytes, kSize <= n <= 2 kSize.
+    template <std::size_t kSize>
+    [[gnu::always_inline]] static void Move(char* to, const char* from, std::size_t n) noexcept {
+        char head[kSize];
+        char tail[kSize];
+        std::memcpy(head, from, kSize);
+        std::memcpy(tail, from + n - kSize, kSize);
+        std::memcpy(to, head, kSize);
+        std::memcpy(to + n - kSize, tail, kSize);
+    }
+
+    // The lines go where the sink lends room, else into the batch's own.
+    void Borrow() {
+        constexpr std::size_t kSize = std::tuple_size_v<decltype(room_.units)>;
+        const std::span<CharT> lent = sink_.Lend(kSize);
+        units_ = lent.size() >= kSize ? lent.data() : room_.units.data();
+    }
+
     ResultSink<CharT>& sink_;
     BatchRoom<CharT>& room_;
+    CharT* units_ = nullptr;
     View lineEnd_;
     std::array<CharT, 2> shortEnd_{};
     bool short_;
@@ -552,6 +598,8 @@ class LineEngine {
                 EntryLeftOut(line_);
             } else {
                 Address<CharT> address = DplAddress(kept_, bytes_);
+                // Read into DPL, the lines stay as they stood.
+                loneHalves_ += !address.lead.empty() && !sameForm_;
                 if (address.lead.empty()) {
                     address.rest = extended::Unquoted(address.rest);
                 }
@@ -736,9 +784,15 @@ class LineEngine {
         View addresses;
         if (extended::ReadTxtChannel(text, name, addresses)) {
             View rest;
-            View address = extended::FirstTxtAddress(addresses, rest);
-            if (extended::HasAddressLabel(address) && !sameForm_) {
-                report_[Dropped::kAddressLabel].Add(line_);
+            View address = addresses;
+            // Most addresses hold neither a backup's '#' nor a label's '$':
+            // told with one search.
+            if (text::FindUnits(addresses.data(), 0, addresses.size(), CharT('#'), CharT('$')) !=
+                addresses.size()) {
+                address = extended::FirstTxtAddress(addresses, rest);
+                if (extended::HasAddressLabel(address) && !sameForm_) {
+                    report_[Dropped::kAddressLabel].Add(line_);
+                }
             }
             WriteChannel(name, Address<CharT>{{}, address}, View(heading_), sink);
             while (!rest.empty()) {

@@ -126,8 +126,9 @@ TEST(StreamConvertTest, GivesTheWindowsBytesForEveryEncodingAndSplit) {
     }
 }
 
-// GB18030 read by the exact rules into GB18030 is converted on its bytes;
-// what it gives and tells must be what the way through the text gives.
+// GB18030 read into GB18030 is converted on its bytes by the exact rules and
+// through UTF-8 by the extended ones; what it gives and tells must be what
+// the way through the text gives.
 TEST(StreamConvertTest, Gb18030OnItsBytesGivesWhatTheTextGives) {
     if (!SystemConverts("GB18030")) {
         GTEST_SKIP() << "the system has no GB18030 converter";
@@ -155,28 +156,55 @@ TEST(StreamConvertTest, Gb18030OnItsBytesGivesWhatTheTextGives) {
         {"NUL ends the text", std::string("#EXTM3U\n#EXTINF:-1,\xD6\xD0\na\0\xD6\n", 18)},
         {"a mark leaves the bytes' way", "\xEF\xBB\xBF#EXTM3U\n#EXTINF:-1,\xE4\xB8\xAD\na\n"},
         {"M3U ending in an entry", "#EXTM3U\n#EXTINF:-1,\xD6\xD0"},
+        // What the extended reading looks at: the two-byte characters 8140,
+        // 8168, D668, 815C and 815D end in '@', 'h', 'h', '\\' and ']'; the
+        // blanks U+3000 A1A1, U+00A0 81308436, U+FEFF 84319533.
+        {"TXT names ending in a letter byte",
+         "\xA1\xA1\x81\x30\x84\x36\xD6\xD0,#genre#\xA1\xA1\r\n"
+         "\xD6\xD0,\x81\x68ttp://a/\x81\x5C\r\n"
+         "\xB0\xA1\xA1\xA1 ,\x84\x31\x95\x33http://b\xA1\xA1\r\n"
+         "\xD6\x68,ttp://c\r\n\x81\x68,rtmp://d#\x81\x68ttp://e\r\n"},
+        {"M3U attributes after a letter byte",
+         "#EXTM3U x-tvg-url=\"a\"\x81\x68=\"b\"\n"
+         "#EXTINF:-1 \x81\x68group-title=\"G\" "
+         "tvg-logo=\"l\"\x81\x40tvg-id=\"i\",\xA1\xA1N\xA1\xA1\n"
+         "[\x81\x5D\n\xA1\xA1http://a\n#EXTINF:-1 group-title=\"\xD6\xD0\",\x81\x5D\nhttp://b\n"},
+        {"marked, decoded to the end past a NUL after an untitled file line",
+         std::string("\xEF\xBB\xBF"
+                     "3*file*]M\xEF\xBB\xBF"
+                     "3*file*\0\0\0)",
+                     26)},
+        {"DPL without titles",
+         "DAUMPLAYLIST\n1*file*http://a/b\x81\x5C"
+         "c\xD6\xD0\n2*file*\x81\x5C\x81\x5C\n"
+         "3*file*x\x94\x39\xFB\x38yz\n3*title*T\n"},
     };
     cli::Encodings bytes{"GB18030", "gb-18030"};
     cli::Encodings text = bytes;
     text.onBytes = false;
     for (const auto& f : files) {
         for (const int target : {tfTxt, tfM3u, tfDpl}) {
-            const auto format = static_cast<TTargetFormat>(target);
-            const std::string window = ByWindow(f.file, format, text).bytes;
-            for (const std::size_t piece : {1, 2, 3, 5, 1 << 20}) {
-                SCOPED_TRACE(std::string(f.what) + ", target " + std::to_string(target) +
-                             ", reads of " + std::to_string(piece));
-                // What is decoded once no more lines are wanted depends on the reads.
-                const std::size_t buffer = piece < 5 ? 4 : 1 << 20;
-                const StreamTold expected = ToldByStream(f.file, format, text, piece, buffer);
-                EXPECT_EQ(expected.outcome.bytes, window);
-                const StreamTold told = ToldByStream(f.file, format, bytes, piece, buffer);
-                EXPECT_EQ(told.outcome.bytes, expected.outcome.bytes);
-                EXPECT_EQ(told.outcome.failedAt, expected.outcome.failedAt);
-                EXPECT_EQ(told.replacedBytes, expected.replacedBytes);
-                EXPECT_EQ(told.substituted.characters, expected.substituted.characters);
-                EXPECT_EQ(told.substituted.lines, expected.substituted.lines);
-                EXPECT_EQ(told, expected);
+            for (const TReading reading : {rdExact, rdExtended}) {
+                const auto format = static_cast<TTargetFormat>(target);
+                const std::string window = ByWindow(f.file, format, text, reading).bytes;
+                for (const std::size_t piece : {1, 2, 3, 5, 1 << 20}) {
+                    SCOPED_TRACE(std::string(f.what) + ", target " + std::to_string(target) +
+                                 (reading == rdExtended ? ", extended" : "") + ", reads of " +
+                                 std::to_string(piece));
+                    // What is decoded once no more lines are wanted depends on the reads.
+                    const std::size_t buffer = piece < 5 ? 4 : 1 << 20;
+                    const StreamTold expected =
+                        ToldByStream(f.file, format, text, piece, buffer, reading);
+                    EXPECT_EQ(expected.outcome.bytes, window);
+                    const StreamTold told =
+                        ToldByStream(f.file, format, bytes, piece, buffer, reading);
+                    EXPECT_EQ(told.outcome.bytes, expected.outcome.bytes);
+                    EXPECT_EQ(told.outcome.failedAt, expected.outcome.failedAt);
+                    EXPECT_EQ(told.replacedBytes, expected.replacedBytes);
+                    EXPECT_EQ(told.substituted.characters, expected.substituted.characters);
+                    EXPECT_EQ(told.substituted.lines, expected.substituted.lines);
+                    EXPECT_EQ(told, expected);
+                }
             }
         }
     }

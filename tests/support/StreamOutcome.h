@@ -77,22 +77,25 @@ struct StreamTold {
     std::uint64_t replacedBytes = 0;
     platform::Substitutes substituted;
     std::size_t lines = 0;
+    playlist::ReadReport report;
     bool operator==(const StreamTold&) const = default;
 };
 
 inline StreamTold ToldByStream(const std::string& file, playlist::TTargetFormat target,
                                const cli::Encodings& encodings, std::size_t piece,
-                               std::size_t bufferSize) {
+                               std::size_t bufferSize,
+                               playlist::TReading reading = playlist::rdExact) {
     StreamTold told;
     cli::MemorySource source(file, piece);
     cli::MemorySink sink;
     try {
         const cli::StreamOutcome outcome =
-            cli::ConvertStream(source, sink, target, encodings, playlist::rdExact, bufferSize);
+            cli::ConvertStream(source, sink, target, encodings, reading, bufferSize);
         told.outcome.notice = outcome.notice;
         told.replacedBytes = outcome.replacedBytes;
         told.substituted = outcome.substituted;
         told.lines = outcome.lines;
+        told.report = outcome.report;
     } catch (const playlist::EStringListError& e) {
         told.outcome.failedAt = e.Index();
     } catch (const platform::DecodeError&) {
