@@ -1333,9 +1333,11 @@ int RunWorkbench(const Options& options, const Job& job) {
             playlist::WriteM3uText(
                 list, [&writer](std::string_view piece) { writer.Write(piece); }, order);
             writer.Flush();
-            // Written out, the list goes while the output's conversion ends.
-            list = {};
         }
+        // Written out, the list, its keys and its texts are freed while the
+        // output's conversion ends.
+        pipe.Close();
+        list = {};
         return true;
     };
 
