@@ -41,9 +41,10 @@ if [[ ! -f $one ]]; then
   for ((k = 0; k < 10; k++)); do
     python3 "$repo/bench/make_m3u.py" 100000 --grouped --start $((k * 100000)) > "$dir/part$k.m3u"
   done
-  cat "$dir"/part?.m3u > "$dir/parts.m3u"
+  cat "$dir"/part[0-9].m3u > "$dir/parts.m3u"
 fi
-parts=("$dir"/part?.m3u)
+# Not parts.m3u, which part?.m3u would also name.
+parts=("$dir"/part[0-9].m3u)
 sync
 cat "$one" "$two" "${parts[@]}" "$dir/parts.m3u" > /dev/null
 

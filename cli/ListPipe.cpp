@@ -269,8 +269,16 @@ void ListSink::Read(std::string piece, bool last) {
     if (cut == 0 && !last) {
         return;
     }
-    // Room for a channel of every two short lines.
+    // Room for a channel of every two short lines, in a batch the taking
+    // is done with when there is one: its memory is written already.
     constexpr std::size_t kBytesPerChannel = 64;
+    if (batch_.capacity() == 0) {
+        const std::lock_guard lock(spareMutex_);
+        if (!spare_.empty()) {
+            batch_ = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
     batch_.reserve(window_->size() / kBytesPerChannel);
     reader_.Read(std::string_view(*window_).substr(0, cut), windowAt_);
     if (last) {
@@ -293,7 +301,15 @@ void ListSink::Read(std::string piece, bool last) {
         batch->text = std::move(window_);
         window_ = std::move(next);
     }
-    taking_.Post([this, batch] { take_(*batch); });
+    taking_.Post([this, batch] {
+        take_(*batch);
+        batch->channels.clear();
+        constexpr std::size_t kSpare = 4;
+        const std::lock_guard lock(spareMutex_);
+        if (spare_.size() < kSpare) {
+            spare_.push_back(std::move(batch->channels));
+        }
+    });
 }
 
 void BodySink::Write(std::string_view bytes) {

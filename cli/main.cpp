@@ -32,7 +32,6 @@
 #include "cli/StreamConvert.h"
 #include "platform/Cancel.h"
 #include "platform/Errors.h"
-#include "platform/HugePages.h"
 #include "platform/LinkCheck.h"
 #include "platform/PaneText.h"
 #include "platform/ReplaceFile.h"
@@ -1229,8 +1228,7 @@ int RunWorkbench(const Options& options, const Job& job) {
             cli::InputReport& read = told.emplace_back();
             playlist::M3uList one;
             if (!streams) {
-                platform::ReserveOnHugePages(
-                    one.channels,
+                one.channels.reserve(
                     i == 0 ? std::accumulate(roomFor.begin(), roomFor.end(), std::size_t{0})
                            : roomFor[i]);
             }
