@@ -165,6 +165,8 @@ class M3uList {
   private:
     // Each text stays in its own place, also as the list moves or merges.
     std::vector<std::unique_ptr<std::string>> texts_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;  // of the last block
 };
 
 // Reads M3U text as ReadM3uList does, a piece at a time, so a list too large

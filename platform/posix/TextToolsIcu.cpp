@@ -43,6 +43,7 @@ class Pattern::Impl {
         std::string replacement;  // the last one given, as UTF-8 and as made for ICU
         icu::UnicodeString madeReplacement;
         icu::UnicodeString subject;
+        icu::UnicodeString result;
     };
 
     // A matcher lent for one call, set on `text`.
@@ -57,8 +58,9 @@ class Pattern::Impl {
                 }
             }
             UErrorCode status = U_ZERO_ERROR;
-            if (!matcher_.matcher) {
-                matcher_.matcher.reset(impl_.pattern->matcher(status));
+            if (!matcher_) {
+                matcher_ = std::make_unique<Matcher>();
+                matcher_->matcher.reset(impl_.pattern->matcher(status));
                 if (U_FAILURE(status)) {
                     throw std::runtime_error(std::string("no matcher: ") + u_errorName(status));
                 }
@@ -67,17 +69,17 @@ class Pattern::Impl {
             // text once: ICU matches text held whole in UTF-16 on its fast path.
             const auto size = static_cast<std::int32_t>(text.size());
             std::int32_t length = 0;
-            char16_t* buffer = matcher_.subject.getBuffer(size + 1);
-            u_strFromUTF8WithSub(buffer, matcher_.subject.getCapacity(), &length, text.data(), size,
-                                 0xFFFD, nullptr, &status);
-            matcher_.subject.releaseBuffer(U_SUCCESS(status) ? length : 0);
+            char16_t* buffer = matcher_->subject.getBuffer(size + 1);
+            u_strFromUTF8WithSub(buffer, matcher_->subject.getCapacity(), &length, text.data(),
+                                 size, 0xFFFD, nullptr, &status);
+            matcher_->subject.releaseBuffer(U_SUCCESS(status) ? length : 0);
             if (U_FAILURE(status)) {
                 throw std::runtime_error(std::string("no text: ") + u_errorName(status));
             }
-            matcher_.matcher->reset(matcher_.subject);
+            matcher_->matcher->reset(matcher_->subject);
         }
         ~Lent() {
-            if (matcher_.matcher) {
+            if (matcher_) {
                 const std::lock_guard lock(impl_.mutex_);
                 impl_.idle_.push_back(std::move(matcher_));
             }
@@ -85,25 +87,30 @@ class Pattern::Impl {
         Lent(const Lent&) = delete;
         Lent& operator=(const Lent&) = delete;
 
-        icu::RegexMatcher& operator*() const noexcept { return *matcher_.matcher; }
+        icu::RegexMatcher& operator*() const noexcept { return *matcher_->matcher; }
         const icu::UnicodeString& Replacement(std::string_view utf8) {
-            if (matcher_.replacement != utf8) {
-                matcher_.replacement.assign(utf8);
-                matcher_.madeReplacement = Unicode(utf8);
+            if (matcher_->replacement != utf8) {
+                matcher_->replacement.assign(utf8);
+                matcher_->madeReplacement = Unicode(utf8);
             }
-            return matcher_.madeReplacement;
+            return matcher_->madeReplacement;
+        }
+        // Emptied for the text a replacement makes; it keeps its room.
+        icu::UnicodeString& Result() {
+            matcher_->result.remove();
+            return matcher_->result;
         }
 
       private:
         Impl& impl_;
-        Matcher matcher_;
+        std::unique_ptr<Matcher> matcher_;
     };
 
     std::unique_ptr<icu::RegexPattern> pattern;
 
   private:
     std::mutex mutex_;
-    std::vector<Matcher> idle_;
+    std::vector<std::unique_ptr<Matcher>> idle_;
 };
 
 Pattern::Pattern(std::string_view utf8, bool ignoreCase) : impl_(std::make_unique<Impl>()) {
@@ -129,8 +136,17 @@ bool Pattern::Finds(std::string_view text) const {
 std::string Pattern::ReplaceAll(std::string_view text, std::string_view replacement) const {
     Impl::Lent matcher(*impl_, text);
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString replaced =
-        (*matcher).replaceAll(matcher.Replacement(replacement), status);
+    // As RegexMatcher::replaceAll does, into the matcher's own buffer; a
+    // text without a match comes back as it was, untouched by UTF-16.
+    if (!(*matcher).find(status) || U_FAILURE(status)) {
+        return std::string(text);
+    }
+    const icu::UnicodeString& with = matcher.Replacement(replacement);
+    icu::UnicodeString& replaced = matcher.Result();
+    do {
+        (*matcher).appendReplacement(replaced, with, status);
+    } while (U_SUCCESS(status) && (*matcher).find(status) && U_SUCCESS(status));
+    (*matcher).appendTail(replaced);
     if (U_FAILURE(status)) {
         throw std::invalid_argument(std::string("replacement \"") + std::string(replacement) +
                                     "\": " + u_errorName(status));
