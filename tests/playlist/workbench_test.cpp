@@ -73,11 +73,15 @@ void ExpectSameCounts(const playlist::WorkbenchCounts& got,
 
 // Channels taken a few at a time as they are read, the rest done on the
 // list once it is whole, give the list and counts Apply gives the list read
-// whole: also with the names of --dedupe address compared afterwards.
+// whole: also with the names of --dedupe address compared afterwards, taken
+// as copies or as views into the channels' texts.
 TEST(Workbench, ChannelsTakenAsReadGiveWhatApplyGives) {
     for (const Case& c : Cases()) {
-        for (const bool namesLater : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (namesLater ? ", names compared later" : ""));
+        for (const int later : {0, 1, 2}) {
+            const bool namesLater = later != 0;
+            SCOPED_TRACE(std::string(c.what) + (later == 1   ? ", names compared later"
+                                                : later == 2 ? ", names compared later as views"
+                                                             : ""));
             playlist::M3uList whole = playlist::ReadM3uList(kList);
             const playlist::WorkbenchCounts expected = playlist::Apply(c.ops, whole);
 
@@ -94,6 +98,13 @@ TEST(Workbench, ChannelsTakenAsReadGiveWhatApplyGives) {
                 for (std::size_t i = 0; i < batch.size(); ++i) {
                     if (kept[i]) {
                         read.channels.push_back(std::move(batch[i]));
+                    }
+                }
+                if (later == 2) {
+                    for (const auto& [first, other] : stream.TakeOtherNameViews()) {
+                        if (!playlist::SameName(first, other)) {
+                            otherNames.emplace_back(first, other);
+                        }
                     }
                 }
                 for (auto& names : stream.TakeOtherNames()) {
