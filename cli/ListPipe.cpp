@@ -260,11 +260,13 @@ void ListSink::Finish() {
 // pieces before, and the channels its whole lines end go to the taking,
 // with the text they point into; what the next lines need of it is copied.
 void ListSink::Read(std::string piece, bool last) {
-    if (!window_) {
-        window_ = std::make_unique<std::string>(std::move(piece));
-    } else {
-        *window_ += piece;
+    // What the reader still needs of the pieces before goes in front of this
+    // one, in the room the writing made for it and has in memory already,
+    // not into new memory with the piece after it.
+    if (window_) {
+        piece.insert(0, *window_);
     }
+    window_ = std::make_unique<std::string>(std::move(piece));
     const std::size_t cut = last ? window_->size() : window_->rfind('\n') + 1;
     if (cut == 0 && !last) {
         return;
@@ -294,9 +296,8 @@ void ListSink::Read(std::string piece, bool last) {
         batch->text = std::move(window_);
     } else {
         const std::size_t from = reader_.Needed();
-        auto next = std::make_unique<std::string>();
-        next->reserve(kWindow + kWindow / 2);
-        next->assign(std::string_view(*window_).substr(from - windowAt_));
+        auto next =
+            std::make_unique<std::string>(std::string_view(*window_).substr(from - windowAt_));
         windowAt_ = from;
         batch->text = std::move(window_);
         window_ = std::move(next);

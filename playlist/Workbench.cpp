@@ -168,8 +168,10 @@ class Texts {
     void Add(std::string_view text, bool copy) {
         if (copy && !text.empty()) {
             constexpr std::size_t kBlock = 1 << 20;
-            if (blocks_.empty() || kBlock - used_ < text.size()) {
-                blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, text.size())));
+            if (blocks_.empty() || room_ - used_ < text.size()) {
+                // A text longer than a block has one of its own size.
+                room_ = std::max(kBlock, text.size());
+                blocks_.push_back(std::make_unique<char[]>(room_));
                 used_ = 0;
             }
             char* at = blocks_.back().get() + used_;
@@ -184,6 +186,7 @@ class Texts {
     // A deque grows without moving what it holds: no moment holds it twice.
     std::deque<std::string_view> views_;
     std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t room_ = 0;  // of the last block
     std::size_t used_ = 0;
 };
 

@@ -138,4 +138,30 @@ TEST(Workbench, DedupesByTheNamesRule) {
     EXPECT_FALSE(playlist::SameName("Cafe", "Caf\xC3\xA9"));
 }
 
+// Keys longer than the blocks keys are copied into get blocks of their own,
+// and the keys after them new ones, in the whole list and as it streams.
+TEST(Workbench, KeysLongerThanABlockAreKeptWhole) {
+    const std::string longName(std::size_t{3} << 19, 'n');
+    std::string text = "#EXTM3U\n";
+    for (const std::string& name : {longName, std::string("a"), longName + "x", std::string("b"),
+                                    longName, std::string("a")}) {
+        text += "#EXTINF:-1," + name + "\nhttp://x/1\n";
+    }
+    const std::vector<bool> firstOfEach = {true, true, true, true, false, false};
+    for (const Dedupe dedupe : {Dedupe::kExact, Dedupe::kName}) {
+        SCOPED_TRACE(dedupe == Dedupe::kExact ? "exact" : "name");
+        playlist::M3uList whole = playlist::ReadM3uList(text);
+        EXPECT_EQ(playlist::Apply(Make(dedupe), whole).duplicates, 2u);
+        ASSERT_EQ(whole.channels.size(), 4u);
+        EXPECT_EQ(whole.channels[2].name, longName + "x");
+        EXPECT_EQ(whole.channels[3].name, "b");
+    }
+    playlist::M3uList read = playlist::ReadM3uList(text);
+    const Operations exact = Make(Dedupe::kExact);
+    playlist::ChannelStream stream(exact);
+    std::vector<bool> kept;
+    stream.Take(read.channels, read, kept);
+    EXPECT_EQ(kept, firstOfEach);
+}
+
 }  // namespace
