@@ -11,8 +11,8 @@
 #     concatenation converted into one (asked within 1.2x), and merged to a
 #     stream;
 #   filter, rename and --dedupe exact|address, which pass the list through:
-#     their memory at 1M and 2M channels whose second million repeats the
-#     first (the same keys), which stays where it is.
+#     their time at 1M, and their memory at 1M and 2M channels whose second
+#     million repeats the first (the same keys), which stays where it is.
 #
 # Runs alternate; medians of the times, the largest peak. Given two
 # programs (a build before a change and after it), each row shows both.
@@ -142,14 +142,15 @@ row merge-stream concat
 echo
 line=$(printf '%-26s' "passed through")
 for ((p = 0; p < ${#programs[@]}; p++)); do
-  line+=$(printf ' | %9s %9s %6s' "[$p] 1M" "2M" growth)
+  line+=$(printf ' | %6s %7s %9s %9s %6s' "[$p] s" ratio "1M KiB" "2M KiB" growth)
 done
-echo "$line (peak KiB; the 2M repeat the 1M's keys)"
+echo "$line (the 2M repeat the 1M's keys)"
 for name in "${streamed[@]}"; do
   line=$(printf '%-26s' "$name")
   for ((p = 0; p < ${#programs[@]}; p++)); do
-    line+=$(awk -v a="$(peak "$dir/$name-1m.$p.txt")" -v b="$(peak "$dir/$name-2m.$p.txt")" \
-      'BEGIN { printf " | %9d %9d %5.2fx", a, b, b / a }')
+    line+=$(awk -v s="$(median "$dir/$name-1m.$p.txt")" -v base="$(median "$dir/plain.$p.txt")" \
+      -v a="$(peak "$dir/$name-1m.$p.txt")" -v b="$(peak "$dir/$name-2m.$p.txt")" \
+      'BEGIN { printf " | %6.3f %6.2fx %9d %9d %5.2fx", s, s / base, a, b, b / a }')
   done
   echo "$line"
 done
