@@ -260,17 +260,27 @@ void ListSink::Finish() {
 // pieces before, and the channels its whole lines end go to the taking,
 // with the text they point into; what the next lines need of it is copied.
 void ListSink::Read(std::string piece, bool last) {
-    if (!window_) {
-        window_ = std::make_unique<std::string>(std::move(piece));
-    } else {
-        *window_ += piece;
+    // What the reader still needs of the pieces before goes in front of this
+    // one, in the room the writing made for it and has in memory already,
+    // not into new memory with the piece after it.
+    if (window_) {
+        piece.insert(0, *window_);
     }
+    window_ = std::make_unique<std::string>(std::move(piece));
     const std::size_t cut = last ? window_->size() : window_->rfind('\n') + 1;
     if (cut == 0 && !last) {
         return;
     }
-    // Room for a channel of every two short lines.
+    // Room for a channel of every two short lines, in a batch the taking
+    // is done with when there is one: its memory is written already.
     constexpr std::size_t kBytesPerChannel = 64;
+    if (batch_.capacity() == 0) {
+        const std::lock_guard lock(spareMutex_);
+        if (!spare_.empty()) {
+            batch_ = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
     batch_.reserve(window_->size() / kBytesPerChannel);
     reader_.Read(std::string_view(*window_).substr(0, cut), windowAt_);
     if (last) {
@@ -286,14 +296,21 @@ void ListSink::Read(std::string piece, bool last) {
         batch->text = std::move(window_);
     } else {
         const std::size_t from = reader_.Needed();
-        auto next = std::make_unique<std::string>();
-        next->reserve(kWindow + kWindow / 2);
-        next->assign(std::string_view(*window_).substr(from - windowAt_));
+        auto next =
+            std::make_unique<std::string>(std::string_view(*window_).substr(from - windowAt_));
         windowAt_ = from;
         batch->text = std::move(window_);
         window_ = std::move(next);
     }
-    taking_.Post([this, batch] { take_(*batch); });
+    taking_.Post([this, batch] {
+        take_(*batch);
+        batch->channels.clear();
+        constexpr std::size_t kSpare = 4;
+        const std::lock_guard lock(spareMutex_);
+        if (spare_.size() < kSpare) {
+            spare_.push_back(std::move(batch->channels));
+        }
+    });
 }
 
 void BodySink::Write(std::string_view bytes) {

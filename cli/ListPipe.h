@@ -182,6 +182,9 @@ class ListSink : public ByteSink {
     std::unique_ptr<std::string> window_;
     std::size_t windowAt_ = 0;
     std::vector<playlist::M3uChannel> batch_;
+    // Batches the taking is done with, for the reading to fill again.
+    std::mutex spareMutex_;
+    std::vector<std::vector<playlist::M3uChannel>> spare_;
 };
 
 // One input's M3U after its first line, which the merged header replaces,

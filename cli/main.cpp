@@ -1266,31 +1266,6 @@ int RunWorkbench(const Options& options, const Job& job) {
         // Without any operation, a merge passes the inputs' text on as it is;
         // else every channel goes through those that take one at a time,
         // and the list is held for the rest.
-        std::optional<playlist::ChannelStream> stream;
-        if (ops.Any() || !streams) {
-            stream.emplace(ops, !streams, true);
-        }
-        cli::OutputGuard noGuard;
-        std::size_t channels = 0;
-        // The names of --dedupe address are compared on a worker of their
-        // own, off the path every channel takes.
-        std::vector<std::pair<std::string, std::string>> otherNames;
-        cli::SerialWorker namer;
-        const auto compareNames = [&] {
-            auto pairs = std::make_shared<std::vector<std::pair<std::string, std::string>>>(
-                stream->TakeOtherNames());
-            if (pairs->empty()) {
-                return;
-            }
-            namer.Post([&otherNames, pairs] {
-                for (auto& names : *pairs) {
-                    if (!playlist::SameName(names.first, names.second)) {
-                        otherNames.push_back(std::move(names));
-                    }
-                }
-            });
-        };
-        cli::SerialWorker reader, taker;
         // Room for a channel of every two short lines of the inputs: growing
         // would hold the channels twice. Room never written to costs no
         // memory.
@@ -1301,14 +1276,48 @@ int RunWorkbench(const Options& options, const Job& job) {
             const std::uintmax_t size = fs::file_size(cli::PathOf(input), error);
             roomFor.push_back(error || input == "-" ? 0 : size / kBytesPerChannel);
         }
+        const std::size_t roomForAll =
+            std::accumulate(roomFor.begin(), roomFor.end(), std::size_t{0});
+        std::optional<playlist::ChannelStream> stream;
+        if (ops.Any() || !streams) {
+            // What passes through holds its keys only: their table grows with them.
+            stream.emplace(ops, !streams, true, streams ? 0 : roomForAll);
+        }
+        cli::OutputGuard noGuard;
+        std::size_t channels = 0;
+        // The names of --dedupe address are compared on a worker of their
+        // own, off the path every channel takes.
+        std::vector<std::pair<std::string, std::string>> otherNames;
+        cli::SerialWorker namer;
+        // A list held points into its texts, and only names that differ are
+        // copied.
+        const auto compareNames = [&] {
+            const auto compare = [&otherNames, &namer](auto taken) {
+                if (taken.empty()) {
+                    return;
+                }
+                auto pairs = std::make_shared<decltype(taken)>(std::move(taken));
+                namer.Post([&otherNames, pairs] {
+                    for (auto& [kept, dropped] : *pairs) {
+                        if (!playlist::SameName(kept, dropped)) {
+                            otherNames.emplace_back(std::move(kept), std::move(dropped));
+                        }
+                    }
+                });
+            };
+            if (streams) {
+                compare(stream->TakeOtherNames());
+            } else {
+                compare(stream->TakeOtherNameViews());
+            }
+        };
+        cli::SerialWorker reader, taker;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             const Output memory{cli::OutputKind::kStandardOutput, {}, "memory", "memory"};
             cli::InputReport& read = told.emplace_back();
             playlist::M3uList one;
             if (!streams) {
-                one.channels.reserve(
-                    i == 0 ? std::accumulate(roomFor.begin(), roomFor.end(), std::size_t{0})
-                           : roomFor[i]);
+                one.channels.reserve(i == 0 ? roomForAll : roomFor[i]);
             }
             playlist::M3uList renamed;  // the texts of a streamed channel renamed
             bool firstChannel = true;
@@ -1411,9 +1420,11 @@ int RunWorkbench(const Options& options, const Job& job) {
             playlist::WriteM3uText(
                 list, [&writer](std::string_view piece) { writer.Write(piece); }, order);
             writer.Flush();
-            // Written out, the list goes while the output's conversion ends.
-            list = {};
         }
+        // Written out, the list, its keys and its texts are freed while the
+        // output's conversion ends.
+        pipe.Close();
+        list = {};
         return true;
     };
 

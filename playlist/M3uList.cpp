@@ -73,8 +73,21 @@ std::vector<std::string> EpgAddressesOf(View header) {
 }  // namespace
 
 std::string_view M3uList::Keep(std::string text) {
-    texts_.push_back(std::make_unique<std::string>(std::move(text)));
-    return *texts_.back();
+    // Short texts, such as a renamed channel's, are laid end to end in
+    // blocks: a million of them take a few allocations, not two each.
+    constexpr std::size_t kBlock = 1 << 16;
+    if (text.size() > kBlock / 8) {
+        texts_.push_back(std::make_unique<std::string>(std::move(text)));
+        return *texts_.back();
+    }
+    if (blocks_.empty() || kBlock - used_ < text.size()) {
+        blocks_.push_back(std::make_unique<char[]>(kBlock));
+        used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::copy(text.begin(), text.end(), at);
+    used_ += text.size();
+    return {at, text.size()};
 }
 
 void M3uList::Keep(std::unique_ptr<std::string> text) {
@@ -221,6 +234,9 @@ void M3uList::Merge(M3uList&& other) {
     JoinEpgAddresses(header, other.header);
     texts_.insert(texts_.end(), std::make_move_iterator(other.texts_.begin()),
                   std::make_move_iterator(other.texts_.end()));
+    // Its last block is full as far as this list knows: later texts start one.
+    blocks_.insert(blocks_.begin(), std::make_move_iterator(other.blocks_.begin()),
+                   std::make_move_iterator(other.blocks_.end()));
     // Lines after one list's last channel stay before the next list's first.
     if (!trailing.empty() && !other.channels.empty()) {
         M3uChannel& first = other.channels.front();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +23,94 @@ namespace playlist {
 
 class M3uList;
 
+// A channel's addresses: the first plays, the others are backups. Most
+// channels have one, held in place, so a million channels take no
+// allocation each for them.
+class Addresses {
+  public:
+    using value_type = std::string_view;
+    using iterator = std::string_view*;
+    using const_iterator = const std::string_view*;
+
+    Addresses() noexcept = default;
+    Addresses(std::initializer_list<std::string_view> addresses) : Addresses() {
+        for (const std::string_view address : addresses) {
+            push_back(address);
+        }
+    }
+    Addresses(const Addresses& other) : Addresses() { *this = other; }
+    Addresses(Addresses&& other) noexcept : Addresses() { Swap(other); }
+    Addresses& operator=(const Addresses& other) {
+        if (this != &other) {
+            clear();
+            for (const std::string_view address : other) {
+                push_back(address);
+            }
+        }
+        return *this;
+    }
+    Addresses& operator=(Addresses&& other) noexcept {
+        Swap(other);
+        return *this;
+    }
+    ~Addresses() {
+        if (capacity_ > 1) {
+            delete[] store_.many;
+        }
+    }
+
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    std::string_view* data() noexcept { return capacity_ > 1 ? store_.many : &store_.one; }
+    const std::string_view* data() const noexcept {
+        return capacity_ > 1 ? store_.many : &store_.one;
+    }
+    iterator begin() noexcept { return data(); }
+    iterator end() noexcept { return data() + size_; }
+    const_iterator begin() const noexcept { return data(); }
+    const_iterator end() const noexcept { return data() + size_; }
+    std::string_view& operator[](std::size_t i) noexcept { return data()[i]; }
+    std::string_view operator[](std::size_t i) const noexcept { return data()[i]; }
+    std::string_view front() const noexcept { return data()[0]; }
+
+    void push_back(std::string_view address) {
+        if (size_ == capacity_) {
+            auto* grown = new std::string_view[2 * capacity_];
+            std::copy(begin(), end(), grown);
+            if (capacity_ > 1) {
+                delete[] store_.many;
+            }
+            store_.many = grown;
+            capacity_ *= 2;
+        }
+        data()[size_++] = address;
+    }
+    void clear() noexcept { size_ = 0; }
+
+    friend bool operator==(const Addresses& a, const Addresses& b) noexcept {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    friend bool operator==(const Addresses& a, const std::vector<std::string_view>& b) noexcept {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+  private:
+    void Swap(Addresses& other) noexcept {
+        std::swap(store_, other.store_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+    // The address itself while the capacity is 1, else where they are.
+    union Store {
+        std::string_view one;
+        std::string_view* many;
+    };
+    Store store_{std::string_view()};
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 1;
+};
+
 struct M3uChannel {
     // What came after the previous list's last channel, before this one's
     // lines; only a merge sets it.
@@ -33,7 +124,7 @@ struct M3uChannel {
     std::string_view name;
     std::string_view group;
     std::string_view tvgName;
-    std::vector<std::string_view> addresses;  // the first plays; the others are backups
+    Addresses addresses;
 };
 
 class M3uList {
@@ -74,6 +165,8 @@ class M3uList {
   private:
     // Each text stays in its own place, also as the list moves or merges.
     std::vector<std::unique_ptr<std::string>> texts_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;  // of the last block
 };
 
 // Reads M3U text as ReadM3uList does, a piece at a time, so a list too large

@@ -75,16 +75,14 @@ std::string_view DedupeKey(Dedupe dedupe, const M3uChannel& channel, std::string
     return made;
 }
 
-// A duplicate of the channel named `firstName`, which stays: a channel of
-// the same address under another name is told; `check` false leaves names
-// that differ only as bytes for the caller to compare.
-void CountDuplicate(const Operations& ops, std::string_view firstName, const M3uChannel& duplicate,
+// A duplicate of the channel named `firstName`, which stays: true when it
+// is a channel of the same address under another name, to be told; `check`
+// false leaves names that differ only as bytes for the caller to compare.
+bool CountDuplicate(const Operations& ops, std::string_view firstName, const M3uChannel& duplicate,
                     WorkbenchCounts& counts, bool check = true) {
     ++counts.duplicates;
-    if (ops.dedupe == Dedupe::kAddress && firstName != duplicate.name &&
-        (!check || !SameName(firstName, duplicate.name))) {
-        counts.otherNames.emplace_back(std::string(firstName), std::string(duplicate.name));
-    }
+    return ops.dedupe == Dedupe::kAddress && firstName != duplicate.name &&
+           (!check || !SameName(firstName, duplicate.name));
 }
 
 // The first index of each key, the keys kept by the caller: a slot holds a
@@ -170,8 +168,10 @@ class Texts {
     void Add(std::string_view text, bool copy) {
         if (copy && !text.empty()) {
             constexpr std::size_t kBlock = 1 << 20;
-            if (blocks_.empty() || kBlock - used_ < text.size()) {
-                blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, text.size())));
+            if (blocks_.empty() || room_ - used_ < text.size()) {
+                // A text longer than a block has one of its own size.
+                room_ = std::max(kBlock, text.size());
+                blocks_.push_back(std::make_unique<char[]>(room_));
                 used_ = 0;
             }
             char* at = blocks_.back().get() + used_;
@@ -186,6 +186,7 @@ class Texts {
     // A deque grows without moving what it holds: no moment holds it twice.
     std::deque<std::string_view> views_;
     std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t room_ = 0;  // of the last block
     std::size_t used_ = 0;
 };
 
@@ -219,7 +220,9 @@ void DedupeAll(const Operations& ops, M3uList& list, WorkbenchCounts& counts) {
             continue;
         }
         dropped[i] = true;
-        CountDuplicate(ops, channels[first].name, channels[i], counts);
+        if (CountDuplicate(ops, channels[first].name, channels[i], counts)) {
+            counts.otherNames.emplace_back(channels[first].name, channels[i].name);
+        }
         if (ops.dedupe == Dedupe::kName) {
             for (const std::string_view address : channels[i].addresses) {
                 list.AddBackup(channels[first], address);
@@ -390,7 +393,10 @@ bool Streams(const Operations& ops) noexcept {
 }
 
 struct ChannelStream::Seen {
-    KeyIndex index{1 << 16};
+    // Room for keys of half the channels expected: duplicates are many in
+    // real lists, and the table grows past that.
+    explicit Seen(std::size_t expected) : index(std::max<std::size_t>(expected / 2, 1 << 16)) {}
+    KeyIndex index;
     Texts keys;
     Texts names;  // --dedupe address: the name each address came with first
     struct Looked {
@@ -402,12 +408,13 @@ struct ChannelStream::Seen {
     std::vector<std::string> made;
 };
 
-ChannelStream::ChannelStream(const Operations& ops, bool textsStay, bool namesLater)
+ChannelStream::ChannelStream(const Operations& ops, bool textsStay, bool namesLater,
+                             std::size_t expected)
     : ops_(ops),
       textsStay_(textsStay),
       namesLater_(namesLater),
       seen_(ops.dedupe == Dedupe::kExact || ops.dedupe == Dedupe::kAddress
-                ? std::make_unique<Seen>()
+                ? std::make_unique<Seen>(expected)
                 : nullptr) {}
 
 ChannelStream::~ChannelStream() = default;
@@ -455,8 +462,15 @@ void ChannelStream::Take(std::span<M3uChannel> channels, M3uList& home, std::vec
         const auto [first, added] = seen.index.Insert(
             key, hash, seen.keys.Count(), [&seen](std::size_t at) { return seen.keys[at]; });
         if (!added) {
-            CountDuplicate(ops_, ops_.dedupe == Dedupe::kAddress ? seen.names[first] : "",
-                           channels[i], counts_, !namesLater_);
+            const std::string_view firstName =
+                ops_.dedupe == Dedupe::kAddress ? seen.names[first] : "";
+            if (CountDuplicate(ops_, firstName, channels[i], counts_, !namesLater_)) {
+                if (textsStay_ && namesLater_) {
+                    laterNames_.emplace_back(firstName, channels[i].name);
+                } else {
+                    counts_.otherNames.emplace_back(firstName, channels[i].name);
+                }
+            }
             kept[i] = false;
             continue;
         }
@@ -469,7 +483,14 @@ void ChannelStream::Take(std::span<M3uChannel> channels, M3uList& home, std::vec
 }
 
 std::vector<std::pair<std::string, std::string>> ChannelStream::TakeOtherNames() {
+    for (const auto& [kept, dropped] : TakeOtherNameViews()) {
+        counts_.otherNames.emplace_back(kept, dropped);
+    }
     return std::exchange(counts_.otherNames, {});
+}
+
+std::vector<std::pair<std::string_view, std::string_view>> ChannelStream::TakeOtherNameViews() {
+    return std::exchange(laterNames_, {});
 }
 
 WorkbenchCounts ApplyRest(const Operations& ops, const ChannelStream& streamed, M3uList& list,

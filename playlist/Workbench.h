@@ -89,9 +89,11 @@ class ChannelStream {
     // outlive the stream, which then points into them instead of copying.
     // `namesLater`: the names of --dedupe address that differ as bytes are
     // told without comparing them as names, for the caller to compare with
-    // SameName() elsewhere (on another thread).
+    // SameName() elsewhere (on another thread). `expected`: about how many
+    // channels will come, when known, so the keys' table need not grow
+    // through every size to theirs.
     explicit ChannelStream(const Operations& operations, bool textsStay = false,
-                           bool namesLater = false);
+                           bool namesLater = false, std::size_t expected = 0);
     ~ChannelStream();
     ChannelStream(const ChannelStream&) = delete;
     ChannelStream& operator=(const ChannelStream&) = delete;
@@ -102,6 +104,10 @@ class ChannelStream {
     const WorkbenchCounts& Counts() const noexcept { return counts_; }
     // The (kept, dropped) names told since the last call.
     std::vector<std::pair<std::string, std::string>> TakeOtherNames();
+    // Those of them that, with `textsStay` and `namesLater`, are views into
+    // the channels' texts, for whoever keeps them to copy; TakeOtherNames()
+    // copies them.
+    std::vector<std::pair<std::string_view, std::string_view>> TakeOtherNameViews();
 
   private:
     struct Seen;
@@ -110,6 +116,7 @@ class ChannelStream {
     bool namesLater_;
     std::unique_ptr<Seen> seen_;
     WorkbenchCounts counts_;
+    std::vector<std::pair<std::string_view, std::string_view>> laterNames_;
 };
 
 // What Apply does to the list of the channels a ChannelStream kept, once

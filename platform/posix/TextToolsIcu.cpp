@@ -4,9 +4,14 @@
 #include <unicode/regex.h>
 #include <unicode/ucasemap.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/TextTools.h"
 
@@ -27,9 +32,85 @@ std::string Utf8(const icu::UnicodeString& text) {
 
 }  // namespace
 
+// Each call borrows a matcher made before, with the UTF-16 buffer it reads,
+// on whichever thread it runs: a matcher and a string made for each of a
+// million names were most of their cost. Matching on the UTF-8 through a
+// UText measured slower than this, as ICU's fast path wants UTF-16 whole.
 class Pattern::Impl {
   public:
+    struct Matcher {
+        std::unique_ptr<icu::RegexMatcher> matcher;
+        std::string replacement;  // the last one given, as UTF-8 and as made for ICU
+        icu::UnicodeString madeReplacement;
+        icu::UnicodeString subject;
+        icu::UnicodeString result;
+    };
+
+    // A matcher lent for one call, set on `text`.
+    class Lent {
+      public:
+        Lent(Impl& impl, std::string_view text) : impl_(impl) {
+            {
+                const std::lock_guard lock(impl_.mutex_);
+                if (!impl_.idle_.empty()) {
+                    matcher_ = std::move(impl_.idle_.back());
+                    impl_.idle_.pop_back();
+                }
+            }
+            UErrorCode status = U_ZERO_ERROR;
+            if (!matcher_) {
+                matcher_ = std::make_unique<Matcher>();
+                matcher_->matcher.reset(impl_.pattern->matcher(status));
+                if (U_FAILURE(status)) {
+                    throw std::runtime_error(std::string("no matcher: ") + u_errorName(status));
+                }
+            }
+            // Into the UTF-16 the matcher keeps, which grows to the longest
+            // text once: ICU matches text held whole in UTF-16 on its fast path.
+            const auto size = static_cast<std::int32_t>(text.size());
+            std::int32_t length = 0;
+            char16_t* buffer = matcher_->subject.getBuffer(size + 1);
+            u_strFromUTF8WithSub(buffer, matcher_->subject.getCapacity(), &length, text.data(),
+                                 size, 0xFFFD, nullptr, &status);
+            matcher_->subject.releaseBuffer(U_SUCCESS(status) ? length : 0);
+            if (U_FAILURE(status)) {
+                throw std::runtime_error(std::string("no text: ") + u_errorName(status));
+            }
+            matcher_->matcher->reset(matcher_->subject);
+        }
+        ~Lent() {
+            if (matcher_) {
+                const std::lock_guard lock(impl_.mutex_);
+                impl_.idle_.push_back(std::move(matcher_));
+            }
+        }
+        Lent(const Lent&) = delete;
+        Lent& operator=(const Lent&) = delete;
+
+        icu::RegexMatcher& operator*() const noexcept { return *matcher_->matcher; }
+        const icu::UnicodeString& Replacement(std::string_view utf8) {
+            if (matcher_->replacement != utf8) {
+                matcher_->replacement.assign(utf8);
+                matcher_->madeReplacement = Unicode(utf8);
+            }
+            return matcher_->madeReplacement;
+        }
+        // Emptied for the text a replacement makes; it keeps its room.
+        icu::UnicodeString& Result() {
+            matcher_->result.remove();
+            return matcher_->result;
+        }
+
+      private:
+        Impl& impl_;
+        std::unique_ptr<Matcher> matcher_;
+    };
+
     std::unique_ptr<icu::RegexPattern> pattern;
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Matcher>> idle_;
 };
 
 Pattern::Pattern(std::string_view utf8, bool ignoreCase) : impl_(std::make_unique<Impl>()) {
@@ -47,17 +128,25 @@ Pattern::Pattern(Pattern&&) noexcept = default;
 Pattern& Pattern::operator=(Pattern&&) noexcept = default;
 
 bool Pattern::Finds(std::string_view text) const {
+    Impl::Lent matcher(*impl_, text);
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString subject = Unicode(text);
-    const std::unique_ptr<icu::RegexMatcher> matcher(impl_->pattern->matcher(subject, status));
-    return U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status);
+    return (*matcher).find(status) && U_SUCCESS(status);
 }
 
 std::string Pattern::ReplaceAll(std::string_view text, std::string_view replacement) const {
+    Impl::Lent matcher(*impl_, text);
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString subject = Unicode(text);
-    const std::unique_ptr<icu::RegexMatcher> matcher(impl_->pattern->matcher(subject, status));
-    const icu::UnicodeString replaced = matcher->replaceAll(Unicode(replacement), status);
+    // As RegexMatcher::replaceAll does, into the matcher's own buffer; a
+    // text without a match comes back as it was, untouched by UTF-16.
+    if (!(*matcher).find(status) || U_FAILURE(status)) {
+        return std::string(text);
+    }
+    const icu::UnicodeString& with = matcher.Replacement(replacement);
+    icu::UnicodeString& replaced = matcher.Result();
+    do {
+        (*matcher).appendReplacement(replaced, with, status);
+    } while (U_SUCCESS(status) && (*matcher).find(status) && U_SUCCESS(status));
+    (*matcher).appendTail(replaced);
     if (U_FAILURE(status)) {
         throw std::invalid_argument(std::string("replacement \"") + std::string(replacement) +
                                     "\": " + u_errorName(status));

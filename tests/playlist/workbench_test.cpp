@@ -73,11 +73,15 @@ void ExpectSameCounts(const playlist::WorkbenchCounts& got,
 
 // Channels taken a few at a time as they are read, the rest done on the
 // list once it is whole, give the list and counts Apply gives the list read
-// whole: also with the names of --dedupe address compared afterwards.
+// whole: also with the names of --dedupe address compared afterwards, taken
+// as copies or as views into the channels' texts.
 TEST(Workbench, ChannelsTakenAsReadGiveWhatApplyGives) {
     for (const Case& c : Cases()) {
-        for (const bool namesLater : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (namesLater ? ", names compared later" : ""));
+        for (const int later : {0, 1, 2}) {
+            const bool namesLater = later != 0;
+            SCOPED_TRACE(std::string(c.what) + (later == 1   ? ", names compared later"
+                                                : later == 2 ? ", names compared later as views"
+                                                             : ""));
             playlist::M3uList whole = playlist::ReadM3uList(kList);
             const playlist::WorkbenchCounts expected = playlist::Apply(c.ops, whole);
 
@@ -94,6 +98,13 @@ TEST(Workbench, ChannelsTakenAsReadGiveWhatApplyGives) {
                 for (std::size_t i = 0; i < batch.size(); ++i) {
                     if (kept[i]) {
                         read.channels.push_back(std::move(batch[i]));
+                    }
+                }
+                if (later == 2) {
+                    for (const auto& [first, other] : stream.TakeOtherNameViews()) {
+                        if (!playlist::SameName(first, other)) {
+                            otherNames.emplace_back(first, other);
+                        }
                     }
                 }
                 for (auto& names : stream.TakeOtherNames()) {
@@ -125,6 +136,32 @@ TEST(Workbench, DedupesByTheNamesRule) {
               (std::vector<std::pair<std::string, std::string>>{{"bbc 1", "CNN"}}));
     EXPECT_TRUE(playlist::SameName("Caf\xC3\xA9", "CAFE\xCC\x81"));
     EXPECT_FALSE(playlist::SameName("Cafe", "Caf\xC3\xA9"));
+}
+
+// Keys longer than the blocks keys are copied into get blocks of their own,
+// and the keys after them new ones, in the whole list and as it streams.
+TEST(Workbench, KeysLongerThanABlockAreKeptWhole) {
+    const std::string longName(std::size_t{3} << 19, 'n');
+    std::string text = "#EXTM3U\n";
+    for (const std::string& name : {longName, std::string("a"), longName + "x", std::string("b"),
+                                    longName, std::string("a")}) {
+        text += "#EXTINF:-1," + name + "\nhttp://x/1\n";
+    }
+    const std::vector<bool> firstOfEach = {true, true, true, true, false, false};
+    for (const Dedupe dedupe : {Dedupe::kExact, Dedupe::kName}) {
+        SCOPED_TRACE(dedupe == Dedupe::kExact ? "exact" : "name");
+        playlist::M3uList whole = playlist::ReadM3uList(text);
+        EXPECT_EQ(playlist::Apply(Make(dedupe), whole).duplicates, 2u);
+        ASSERT_EQ(whole.channels.size(), 4u);
+        EXPECT_EQ(whole.channels[2].name, longName + "x");
+        EXPECT_EQ(whole.channels[3].name, "b");
+    }
+    playlist::M3uList read = playlist::ReadM3uList(text);
+    const Operations exact = Make(Dedupe::kExact);
+    playlist::ChannelStream stream(exact);
+    std::vector<bool> kept;
+    stream.Take(read.channels, read, kept);
+    EXPECT_EQ(kept, firstOfEach);
 }
 
 }  // namespace
