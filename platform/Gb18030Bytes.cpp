@@ -31,6 +31,23 @@ constexpr bool StandsAlone(unsigned char c) noexcept {
     return c < 0x30;
 }
 
+// What goes to the converters from where they are needed: up to and
+// including the next byte that stands alone, which ends whatever character
+// came before it; `through` when one came, so the converters are done.
+struct ConverterSpan {
+    std::size_t taken;
+    bool through;
+};
+
+ConverterSpan SpanForConverters(std::string_view bytes) noexcept {
+    std::size_t end = 0;
+    while (end < bytes.size() && !StandsAlone(static_cast<unsigned char>(bytes[end]))) {
+        ++end;
+    }
+    const bool through = end < bytes.size();
+    return {through ? end + 1 : end, through};
+}
+
 constexpr bool IsSurrogate(char16_t unit) noexcept {
     return unit >= 0xD800 && unit <= 0xDFFF;
 }
@@ -137,12 +154,7 @@ inline bool Gb18030Bytes::IsSame(unsigned char lead, unsigned char trail) {
 }
 
 std::size_t Gb18030Bytes::Convert(std::string_view bytes, bool last, std::string& out) {
-    std::size_t end = 0;
-    while (end < bytes.size() && !StandsAlone(static_cast<unsigned char>(bytes[end]))) {
-        ++end;
-    }
-    const bool through = end < bytes.size();
-    const std::size_t taken = through ? end + 1 : end;
+    const auto [taken, through] = SpanForConverters(bytes);
     text_.clear();
     decoder_.Decode(bytes.substr(0, taken), last && !through, text_);
     encoder_.Encode(text_, last && !through, out);
@@ -261,12 +273,7 @@ void Gb18030ToUtf8::Through(std::string_view bytes, bool last, std::string& out)
 }
 
 std::size_t Gb18030ToUtf8::Convert(std::string_view bytes, bool last, std::string& out) {
-    std::size_t end = 0;
-    while (end < bytes.size() && !StandsAlone(static_cast<unsigned char>(bytes[end]))) {
-        ++end;
-    }
-    const bool through = end < bytes.size();
-    const std::size_t taken = through ? end + 1 : end;
+    const auto [taken, through] = SpanForConverters(bytes);
     Through(bytes.substr(0, taken), last && !through, out);
     converting_ = !through;
     return taken;

@@ -1165,37 +1165,34 @@ TEST_F(PlaylistConvertTest, MessagesAreInTheLocalesCharacterSet) {
 // error with its hint, a file's error after its name as given, the counts in
 // their plural forms, and the help on standard output.
 TEST_F(PlaylistConvertTest, MessagesSpeakTheLocalesLanguage) {
+    struct Texts {
+        std::string usage, read, counts, help;
+    };
+    const Texts english{
+        "playlist-convert: --dedupe takes exact, address or name, not \"x\"\n"
+        "playlist-convert: --output and --output-dir exclude each other\n"
+        "Try 'playlist-convert --help' for more information.\n",
+        ": the input is empty\n",
+        "playlist-convert: list operations: merged 2 inputs into 2 channels\n"
+        "playlist-convert: list operations: removed 1 duplicate\n"
+        "playlist-convert: list operations: 1 channel out\n",
+        "Usage: "};
+    const Texts chinese{
+        "playlist-convert: --dedupe 只接受 exact、address 或 name，而不是“x”\n"
+        "playlist-convert: --output 和 --output-dir 不能同时使用\n"
+        "请尝试执行“playlist-convert --help”来获取更多信息。\n",
+        ": 输入为空\n",
+        "playlist-convert: 列表操作: 已将 2 个输入合并为 2 个频道\n"
+        "playlist-convert: 列表操作: 删除了 1 个重复项\n"
+        "playlist-convert: 列表操作: 输出 1 个频道\n",
+        "用法："};
     const struct {
         std::string source, charmap;  // no charmap: the C locale
-        std::string usage, read, counts, help;
+        const Texts& texts;
     } cases[] = {
-        {"C", "",
-         "playlist-convert: --dedupe takes exact, address or name, not \"x\"\n"
-         "playlist-convert: --output and --output-dir exclude each other\n"
-         "Try 'playlist-convert --help' for more information.\n",
-         ": the input is empty\n",
-         "playlist-convert: list operations: merged 2 inputs into 2 channels\n"
-         "playlist-convert: list operations: removed 1 duplicate\n"
-         "playlist-convert: list operations: 1 channel out\n",
-         "Usage: "},
-        {"zh_CN", "UTF-8",
-         "playlist-convert: --dedupe 只接受 exact、address 或 name，而不是“x”\n"
-         "playlist-convert: --output 和 --output-dir 不能同时使用\n"
-         "请尝试执行“playlist-convert --help”来获取更多信息。\n",
-         ": 输入为空\n",
-         "playlist-convert: 列表操作: 已将 2 个输入合并为 2 个频道\n"
-         "playlist-convert: 列表操作: 删除了 1 个重复项\n"
-         "playlist-convert: 列表操作: 输出 1 个频道\n",
-         "用法："},
-        {"zh_CN", "GB18030",
-         "playlist-convert: --dedupe 只接受 exact、address 或 name，而不是“x”\n"
-         "playlist-convert: --output 和 --output-dir 不能同时使用\n"
-         "请尝试执行“playlist-convert --help”来获取更多信息。\n",
-         ": 输入为空\n",
-         "playlist-convert: 列表操作: 已将 2 个输入合并为 2 个频道\n"
-         "playlist-convert: 列表操作: 删除了 1 个重复项\n"
-         "playlist-convert: 列表操作: 输出 1 个频道\n",
-         "用法："},
+        {"C", "", english},
+        {"zh_CN", "UTF-8", chinese},
+        {"zh_CN", "GB18030", chinese},
     };
     Put("one.m3u", "#EXTM3U\n#EXTINF:-1,A\nhttp://a/1\n");
     for (const auto& c : cases) {
@@ -1218,20 +1215,20 @@ TEST_F(PlaylistConvertTest, MessagesSpeakTheLocalesLanguage) {
         Outcome run = Convert({"--dedupe", "x", "-x", "--to", "m3u", "one.m3u"}, "", launch);
         EXPECT_EQ(run.status, 2);
         run.err += Convert({"--to", "m3u", "-o", "a", "-d", "b"}, "", launch).err;
-        EXPECT_EQ(run.err, said(c.usage));
+        EXPECT_EQ(run.err, said(c.texts.usage));
 
         run = Convert({"--to", "dpl", empty}, "", launch);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "playlist-convert: " + empty + said(c.read));
+        EXPECT_EQ(run.err, "playlist-convert: " + empty + said(c.texts.read));
 
         run = Convert(
             {"-x", "--to", "m3u", "--dedupe", "exact", "-o", "all.m3u", "one.m3u", "one.m3u"}, "",
             launch);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.err, said(c.counts));
+        EXPECT_EQ(run.err, said(c.texts.counts));
 
         run = Convert({"--help"}, "", launch);
-        EXPECT_EQ(run.out.rfind(said(c.help), 0), 0u) << run.out.substr(0, 40);
+        EXPECT_EQ(run.out.rfind(said(c.texts.help), 0), 0u) << run.out.substr(0, 40);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/TextEncoding.h"
 #include "playlist/ConvertText.h"
 #include "playlist/DroppedKinds.h"
+#include "ui/commands/NumberText.h"
 
 namespace commands {
 namespace {
@@ -22,11 +23,6 @@ namespace {
 // shapes: a DPL entry takes more than an M3U one, a TXT line less.
 std::size_t ResultSizeHint(std::size_t sourceBytes, playlist::TTargetFormat target) {
     return target == playlist::tfDpl ? sourceBytes + sourceBytes / 3 : sourceBytes;
-}
-
-std::u16string Number(std::uint64_t n) {
-    const std::string digits = std::to_string(n);
-    return {digits.begin(), digits.end()};
 }
 
 // Result lines nobody keeps: the extended reading is run only for its count.
@@ -86,7 +82,7 @@ std::size_t ExtendedChannels(std::string_view source, playlist::TTargetFormat ta
 // opt-in that reads them.
 std::u16string ExtendedReadingHint(std::size_t channels) {
     std::u16string text = u"精确读取没有转换出频道；扩展读取可以读出 ";
-    text.append(Number(channels))
+    text.append(NumberText(channels))
         .append(u" 个频道：在源列表的右键菜单中勾选“")
         .append(kExtendedReadingCaption)
         .append(u"”后再转换。");
@@ -264,9 +260,9 @@ std::u16string SubstitutesQuestion(const platform::Substitutes& lost, std::strin
     std::u16string text = u"已保存，但 ";
     text.append(codePage.begin(), codePage.end());
     text.append(u" 无法表示其中 ")
-        .append(Number(lost.lines))
+        .append(NumberText(lost.lines))
         .append(u" 行里的 ")
-        .append(Number(lost.characters))
+        .append(NumberText(lost.characters))
         .append(
             u" 个字符，它们已被替换为替代字符。以 UTF-8 保存可以保留这些字符。\n\n改为以 UTF-8 "
             u"保存吗？");
@@ -275,11 +271,13 @@ std::u16string SubstitutesQuestion(const platform::Substitutes& lost, std::strin
 
 std::u16string ExtendedReadingReport(const playlist::ReadReport& report) {
     std::u16string text = u"扩展读取：转换了 ";
-    text.append(Number(report.entries)).append(u" 个频道");
+    text.append(NumberText(report.entries)).append(u" 个频道");
     if (report.ChannelsLeftOut() > 0) {
-        text.append(u"，跳过了 ").append(Number(report.ChannelsLeftOut())).append(u" 个频道（第 ");
+        text.append(u"，跳过了 ")
+            .append(NumberText(report.ChannelsLeftOut()))
+            .append(u" 个频道（第 ");
         for (std::size_t i = 0; i < report.leftOutLines.size(); ++i) {
-            text.append(i == 0 ? u"" : u"、").append(Number(report.leftOutLines[i]));
+            text.append(i == 0 ? u"" : u"、").append(NumberText(report.leftOutLines[i]));
         }
         const bool more = report.ChannelsLeftOut() > report.leftOutLines.size();
         text.append(u" 行").append(more ? u"等" : u"").append(u"）");
@@ -287,7 +285,7 @@ std::u16string ExtendedReadingReport(const playlist::ReadReport& report) {
     text.append(u"。");
     const auto line = [&text](std::size_t count, std::u16string_view reason) {
         if (count > 0) {
-            text.append(u"\n").append(reason).append(u"：").append(Number(count));
+            text.append(u"\n").append(reason).append(u"：").append(NumberText(count));
         }
     };
     line(report.entriesWithoutAddress, u"没有地址的条目");
@@ -296,7 +294,7 @@ std::u16string ExtendedReadingReport(const playlist::ReadReport& report) {
     for (const playlist::DroppedKind& kind : playlist::kDroppedKinds) {
         if (const playlist::KindCount& count = report[kind.kind]; count.count > 0) {
             line(count.count, kind.caption);
-            text.append(u"（第 ").append(Number(count.firstLine)).append(u" 行起）");
+            text.append(u"（第 ").append(NumberText(count.firstLine)).append(u" 行起）");
         }
     }
     return text;

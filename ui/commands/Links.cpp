@@ -9,6 +9,7 @@
 #include "playlist/LineConverter.h"
 #include "playlist/Workbench.h"
 #include "ui/commands/Commands.h"
+#include "ui/commands/NumberText.h"
 
 namespace commands {
 namespace {
@@ -22,11 +23,6 @@ constexpr std::u16string_view kStatusCaptions[] = {u"可以播放",
                                                    u"未检查（非 HTTP 地址）",
                                                    u"未检查到（已取消）"};
 static_assert(std::size(kStatusCaptions) == platform::kLinkStatuses);
-
-std::u16string Number(std::size_t n) {
-    const std::string digits = std::to_string(n);
-    return {digits.begin(), digits.end()};
-}
 
 // The form the result pane holds, by its first line.
 playlist::TTargetFormat FormOf(std::string_view text) {
@@ -84,7 +80,7 @@ std::u16string LinkCheckReport(const playlist::LinkCounts& counts, playlist::TTa
             text.append(first ? u"" : u"，")
                 .append(kStatusCaptions[s])
                 .append(u" ")
-                .append(Number(counts.channels[s]))
+                .append(NumberText(counts.channels[s]))
                 .append(u" 个");
             first = false;
         }

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "ui/commands/NumberText.h"
 #include "ui/commands/Worker.h"
 
 namespace commands {
@@ -38,16 +39,11 @@ class ShownIndicator {
     bool asked_ = false;
 };
 
-std::u16string Number(std::size_t n) {
-    const std::string digits = std::to_string(n);
-    return {digits.begin(), digits.end()};
-}
-
 }  // namespace
 
 std::u16string ProgressLabel(std::u16string_view label, std::size_t done, std::size_t total) {
     std::u16string text(label);
-    return text.append(u" ").append(Number(done)).append(u" / ").append(Number(total));
+    return text.append(u" ").append(NumberText(done)).append(u" / ").append(NumberText(total));
 }
 
 bool RunLongTask(LongTaskHost& host, std::u16string_view label, const LongWork& work,

@@ -12,14 +12,10 @@
 #include "platform/TextTools.h"
 #include "playlist/ConvertText.h"
 #include "ui/commands/Commands.h"
+#include "ui/commands/NumberText.h"
 
 namespace commands {
 namespace {
-
-std::u16string Number(std::size_t n) {
-    const std::string digits = std::to_string(n);
-    return {digits.begin(), digits.end()};
-}
 
 std::u16string Quoted(std::string_view utf8) {
     std::u16string text(u"“");
@@ -85,7 +81,7 @@ void TidyDialog::CountGroups() {
 std::u16string TidyDialog::GroupLabel(const Group& group) {
     return (group.name.empty() ? std::u16string(kTidyNoGroup)
                                : platform::Utf16FromUtf8(group.name)) +
-           u" (" + Number(group.channels) + u")";
+           u" (" + NumberText(group.channels) + u")";
 }
 
 std::vector<std::u16string> TidyDialog::Files() const {
@@ -143,7 +139,7 @@ bool TidyDialog::Accept() {
         } catch (const platform::PatternError& e) {
             std::u16string text = u"重命名规则" + Quoted(rule) + u"中的正则表达式";
             if (e.Position()) {
-                text.append(u"在第 ").append(Number(*e.Position() + 1)).append(u" 个字符处");
+                text.append(u"在第 ").append(NumberText(*e.Position() + 1)).append(u" 个字符处");
             }
             window_.ShowMessage(text + u"有误：" + platform::Utf16FromUtf8(e.what()));
             return false;
@@ -207,18 +203,18 @@ void Tidy(Window& window) {
 std::u16string TidyReport(std::size_t files, const playlist::WorkbenchCounts& counts) {
     std::u16string text = u"整理列表：";
     if (files > 0) {
-        text.append(u"合并了 ").append(Number(files + 1)).append(u" 个列表，");
+        text.append(u"合并了 ").append(NumberText(files + 1)).append(u" 个列表，");
     }
-    text.append(u"读入 ").append(Number(counts.in)).append(u" 个频道");
+    text.append(u"读入 ").append(NumberText(counts.in)).append(u" 个频道");
     const auto part = [&text](std::size_t count, std::u16string_view what) {
         if (count > 0) {
-            text.append(u"，").append(what).append(u" ").append(Number(count)).append(u" 个");
+            text.append(u"，").append(what).append(u" ").append(NumberText(count)).append(u" 个");
         }
     };
     part(counts.renamed, u"重命名");
     part(counts.filteredOut, u"滤掉");
     part(counts.duplicates, u"去除重复");
-    text.append(u"，得到 ").append(Number(counts.out)).append(u" 个频道。");
+    text.append(u"，得到 ").append(NumberText(counts.out)).append(u" 个频道。");
     constexpr std::size_t kNamesShown = 5;
     for (std::size_t i = 0; i < counts.otherNames.size() && i < kNamesShown; ++i) {
         const auto& [kept, dropped] = counts.otherNames[i];
@@ -232,7 +228,7 @@ std::u16string TidyReport(std::size_t files, const playlist::WorkbenchCounts& co
     }
     if (counts.otherNames.size() > kNamesShown) {
         text.append(u"\n另有 ")
-            .append(Number(counts.otherNames.size() - kNamesShown))
+            .append(NumberText(counts.otherNames.size() - kNamesShown))
             .append(u" 个名称与其他频道的地址相同。");
     }
     return text;
