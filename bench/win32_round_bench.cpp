@@ -49,8 +49,13 @@ class AnswerWatch {
     explicit AnswerWatch(HWND window) : window_(window), thread_([this] { Watch(); }) {}
     AnswerWatch(const AnswerWatch&) = delete;
     AnswerWatch& operator=(const AnswerWatch&) = delete;
+    // The window's thread answers the last question while the watch ends.
     ~AnswerWatch() {
         stop_ = true;
+        while (!ended_) {
+            PumpMessages();
+            Sleep(1);
+        }
         thread_.join();
     }
     // The longest wait since the last call, and starts a new span.
@@ -69,10 +74,12 @@ class AnswerWatch {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        ended_ = true;
     }
 
     HWND window_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> ended_{false};
     std::atomic<long long> longest_{0};
     std::thread thread_;
 };

@@ -97,6 +97,12 @@ function(plc_packages)
     configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt
                    COPYONLY)
     file(READ ${CMAKE_BINARY_DIR}/windows/LICENSE.txt licence)
+    # The window's panes are built in: their licence asks to go with them.
+    if(PLC_SCINTILLA_LICENSE)
+      file(READ ${PLC_SCINTILLA_LICENSE} panes)
+      string(APPEND licence "\n\nThe window's panes are Scintilla ${PLC_SCINTILLA_VERSION}, "
+             "under its own licence:\n\n${panes}")
+    endif()
     string(REGEX REPLACE "\r?\n" "\r\n" licence "${licence}")
     file(WRITE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt "${licence}")
     install(FILES ${CMAKE_BINARY_DIR}/windows/README.txt ${CMAKE_BINARY_DIR}/windows/LICENSE.txt

@@ -2,6 +2,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -298,6 +299,9 @@ std::unique_ptr<TextDecoder::Impl> TextDecoder::Impl::Open(std::string_view code
 class SystemEncoder final : public TextEncoder::Impl {
   public:
     explicit SystemEncoder(UINT page) : page_(page) {
+        if (CPINFO info{}; ::GetCPInfo(page, &info) && info.MaxCharSize > 0) {
+            maxCharSize_ = info.MaxCharSize;
+        }
         if (page == CP_UTF8) {
             mark_ = kUtf8Mark;
         } else if (page == kUtf16Le) {
@@ -337,14 +341,25 @@ class SystemEncoder final : public TextEncoder::Impl {
         // Best-fit mapping and the code page's own substitute for the rest.
         const auto* source = reinterpret_cast<const wchar_t*>(text.data());
         const int units = static_cast<int>(text.size());
-        const int bytes =
-            ::WideCharToMultiByte(page_, 0, source, units, nullptr, 0, nullptr, nullptr);
         const std::size_t at = out.size();
-        out.resize(at + static_cast<std::size_t>(std::max(bytes, 0)));
         BOOL usedDefault = FALSE;
-        const int written =
-            ::WideCharToMultiByte(page_, 0, source, units, out.data() + at, bytes, nullptr,
-                                  TellsDefaultUse() ? &usedDefault : nullptr);
+        BOOL* const tellDefault = TellsDefaultUse() ? &usedDefault : nullptr;
+        // Into room for the most a unit can take, in one pass; asking the
+        // size first would convert the whole piece twice.
+        std::size_t room = text.size() * maxCharSize_;
+        int written = 0;
+        if (room <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+            out.resize(at + room);
+            written = ::WideCharToMultiByte(page_, 0, source, units, out.data() + at,
+                                            static_cast<int>(room), nullptr, tellDefault);
+        }
+        if (written == 0) {
+            room = static_cast<std::size_t>(std::max(
+                ::WideCharToMultiByte(page_, 0, source, units, nullptr, 0, nullptr, nullptr), 0));
+            out.resize(at + room);
+            written = ::WideCharToMultiByte(page_, 0, source, units, out.data() + at,
+                                            static_cast<int>(room), nullptr, tellDefault);
+        }
         out.resize(at + static_cast<std::size_t>(std::max(written, 0)));
         if (written == 0) {
             throw std::runtime_error("Text conversion failed: error " +
@@ -398,6 +413,11 @@ class SystemEncoder final : public TextEncoder::Impl {
     void CountDefaults(std::u16string_view text, Substituted substituted) const {
         char bytes[16];
         for (std::size_t i = 0; i < text.size();) {
+            // Every code page asked here holds the ASCII characters.
+            if (text[i] < 0x80) {
+                ++i;
+                continue;
+            }
             const std::size_t length =
                 IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2
                                                                                                : 1;
@@ -435,6 +455,7 @@ class SystemEncoder final : public TextEncoder::Impl {
     }
 
     UINT page_;
+    std::size_t maxCharSize_ = 4;
     std::string_view mark_;
     char16_t held_ = 0;
 };

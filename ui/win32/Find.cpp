@@ -11,6 +11,7 @@
 #include "ui/commands/Commands.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/DialogTemplate.h"
+#include "ui/win32/Pane.h"
 #include "ui/win32/Text.h"
 
 namespace winui {
@@ -67,32 +68,17 @@ INT_PTR CALLBACK FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
-// An EDIT pane as find sees it: its text in UTF-8, positions in UTF-16
-// units as the control counts them.
-class EditPane : public commands::FindPane {
+// A pane as find sees it.
+class FoundPane : public commands::FindPane {
   public:
-    explicit EditPane(HWND edit) : edit_(edit) {}
+    explicit FoundPane(HWND pane) : pane_(pane) {}
 
-    std::string_view Utf8() override {
-        utf8_ = platform::win32::Utf8Of(WindowText(edit_));
-        return utf8_;
-    }
-    commands::TextRange Selection() override {
-        DWORD start = 0;
-        DWORD end = 0;
-        SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                     reinterpret_cast<LPARAM>(&end));
-        return {commands::Utf8OffsetOfUnits(utf8_, start), commands::Utf8OffsetOfUnits(utf8_, end)};
-    }
-    void Select(commands::TextRange range) override {
-        SendMessageW(edit_, EM_SETSEL, commands::UnitsOfUtf8Offset(utf8_, range.from),
-                     static_cast<LPARAM>(commands::UnitsOfUtf8Offset(utf8_, range.to)));
-        SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
-    }
+    std::string_view Utf8() override { return pane_.Utf8(); }
+    commands::TextRange Selection() override { return pane_.Selection(); }
+    void Select(commands::TextRange range) override { pane_.Select(range); }
 
   private:
-    HWND edit_;
-    std::string utf8_;
+    Pane pane_;
 };
 
 }  // namespace
@@ -137,15 +123,15 @@ bool PaneFind::PreTranslate(const MSG& message) {
     return false;
 }
 
-HWND PaneFind::Pane() const {
+HWND PaneFind::FocusedPane() const {
     return GetFocus() == result_ ? result_ : source_;
 }
 
 void PaneFind::Find() {
-    const HWND pane = Pane();
+    const HWND pane = FocusedPane();
     commands::FindRequest start = finder_.Last();
     // A selection within one line is what the user most likely looks for.
-    EditPane edit(pane);
+    FoundPane edit(pane);
     const std::string_view text = edit.Utf8();
     const commands::TextRange selected = edit.Selection();
     const std::string_view selection = text.substr(selected.from, selected.to - selected.from);
@@ -159,14 +145,14 @@ void PaneFind::Find() {
 }
 
 void PaneFind::Find(const commands::FindRequest& request) {
-    const HWND pane = Pane();
-    EditPane edit(pane);
+    const HWND pane = FocusedPane();
+    FoundPane edit(pane);
     SetFocus(pane);
     finder_.Find(edit, request, [this](std::u16string_view text) { ShowNotice(form_, text); });
 }
 
 void PaneFind::FindAgain(bool up) {
-    EditPane edit(Pane());
+    FoundPane edit(FocusedPane());
     if (!finder_.FindAgain(edit, up,
                            [this](std::u16string_view text) { ShowNotice(form_, text); })) {
         Find();

@@ -38,7 +38,7 @@ class PaneFind {
     void Find(const commands::FindRequest& request);
 
   private:
-    HWND Pane() const;
+    HWND FocusedPane() const;
 
     HWND form_;
     HWND source_;

@@ -17,6 +17,7 @@
 #include "ui/commands/Tidy.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/LongTask.h"
+#include "ui/win32/Pane.h"
 #include "ui/win32/Text.h"
 #include "ui/win32/TidyDialog.h"
 #include "ui/win32/WindowClass.h"
@@ -41,29 +42,6 @@ constexpr UINT kExtendedReadingEntry = 0x8001;
 constexpr UINT kTidyEntry = 0x8002;
 constexpr UINT kCheckLinksEntry = 0x8003;
 constexpr UINT_PTR kDropRetryTimer = 1;
-
-// A pane's next text, in UTF-8 until it is shown.
-class Utf8Text : public commands::NewText {
-  public:
-    explicit Utf8Text(std::size_t sizeHint) : sizeHint_(sizeHint) {}
-    // Room is taken on the thread that first adds, so a command's worker pays
-    // for a large text.
-    void Append(std::string_view utf8) override {
-        if (text.empty()) {
-            text.reserve(sizeHint_);
-        }
-        text.append(utf8);
-    }
-
-    std::string text;
-
-  private:
-    std::size_t sizeHint_;
-};
-
-std::string& TextOf(std::unique_ptr<commands::NewText>& text) {
-    return static_cast<Utf8Text&>(*text).text;
-}
 
 HMENU MenuId(int id) {
     return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
@@ -121,14 +99,6 @@ std::wstring SystemEntryName(HMENU system, UINT id, const wchar_t* fallback) {
         }
     }
     return fallback;
-}
-
-// An edit field keeps the widest line it has held as its horizontal scroll
-// range until it is emptied (Wine's does): emptied first, a new text scrolls
-// as far as its own lines need.
-void SetPaneText(HWND pane, const std::wstring& text) {
-    SetWindowTextW(pane, L"");
-    SetWindowTextW(pane, text.c_str());
 }
 
 MenuHandle SystemEditMenu() {
@@ -250,26 +220,22 @@ void TForm1::CreateComponents() {
     // Under its items, which it would paint over, and out of the focus's way.
     SetWindowPos(RadioGroup1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
-    // A pane shows its selection only while it has the focus, as edit fields do.
-    const DWORD pane = WS_TABSTOP | WS_GROUP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
-                       ES_WANTRETURN | ES_AUTOVSCROLL;
-    // The system names an edit control after the label just before it: each
-    // pane has one that never shows.
+    const DWORD pane = WS_TABSTOP | WS_GROUP | WS_VSCROLL | WS_HSCROLL;
+    // Assistive technology names a control that tells no name of its own
+    // after the label just before it: each pane has one that never shows.
     const auto label = [instance, form](commands::Control which) {
         CreateWindowExW(0, WC_STATICW, Wide(commands::AccessibleOf(which).name).c_str(),
                         WS_CHILD | SS_NOPREFIX, 0, 0, 0, 0, form, nullptr, instance, nullptr);
     };
     label(commands::Control::SourcePane);
-    Memo1 = control(WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES, WC_EDITW, u"", pane, form, kMemo1Id);
+    Memo1 = Pane::Create(form, kMemo1Id, WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES, pane);
     Splitter1 = std::make_unique<Splitter>(form, Memo1, [this](int width) {
         sourceWidth_ = width;
         AlignControls();
     });
     label(commands::Control::ResultPane);
-    Memo2 = control(WS_EX_CLIENTEDGE, WC_EDITW, u"", pane, form, kMemo2Id);
-    for (const HWND memo : {Memo1, Memo2}) {
-        SendMessageW(memo, EM_SETLIMITTEXT, text::kPaneCapacity, 0);
-    }
+    Memo2 = Pane::Create(form, kMemo2Id, WS_EX_CLIENTEDGE, pane);
+    documentMaker_ = CreateDocumentMaker(form);
     for (const HWND memo : {Memo1, Memo2}) {
         SetWindowSubclass(memo, PaneProc, 0, reinterpret_cast<DWORD_PTR>(this));
     }
@@ -321,10 +287,13 @@ void TForm1::ApplyDpi(UINT dpi) {
     font.lfHeight = Px(-11);
     font.lfWidth = 0;
     FontHandle next(CreateFontIndirectW(&font));
-    const HWND controls[] = {Button1,       OpenFileBtn, RadioGroup1, RadioItems[0], RadioItems[1],
-                             RadioItems[2], Button2,     Memo1,       Memo2};
+    const HWND controls[] = {Button1,       OpenFileBtn,   RadioGroup1, RadioItems[0],
+                             RadioItems[1], RadioItems[2], Button2};
     for (const HWND control : controls) {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(next.get()), TRUE);
+    }
+    for (const HWND memo : {Memo1, Memo2}) {
+        Pane(memo).SetFont(font, dpi);
     }
     font_ = std::move(next);
 
@@ -439,15 +408,10 @@ LRESULT CALLBACK TForm1::PaneProc(HWND window, UINT message, WPARAM wParam, LPAR
                                   DWORD_PTR self) {
     auto* form = reinterpret_cast<TForm1*>(self);
     const bool source = window == form->Memo1;
+    if (const std::optional<LRESULT> answer = Pane(window).Answer(message, wParam, lParam)) {
+        return *answer;
+    }
     switch (message) {
-        // A multi-line edit closes the window it sits in on Esc; a pane does
-        // nothing with it.
-        case WM_KEYDOWN:
-        case WM_CHAR:
-            if (wParam == VK_ESCAPE) {
-                return 0;
-            }
-            break;
         case WM_DROPFILES: {
             if (!source) {
                 break;
@@ -486,11 +450,10 @@ MenuHandle TForm1::CreatePaneMenu(HWND pane) const {
     const MenuHandle system = SystemEditMenu();
     const HMENU systemEntries = system ? GetSubMenu(system.get(), 0) : nullptr;
     MenuHandle menu(CreatePopupMenu());
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(pane, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const bool selected = start != end;
-    const bool writable = (GetWindowLongPtrW(pane, GWL_STYLE) & ES_READONLY) == 0;
+    const Pane edit(pane);
+    const commands::TextRange selection = edit.Selection();
+    const bool selected = selection.from != selection.to;
+    const bool writable = !edit.ReadOnly();
     for (const EditEntry& entry : kEditEntries) {
         if (entry.name == nullptr) {
             AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
@@ -499,7 +462,7 @@ MenuHandle TForm1::CreatePaneMenu(HWND pane) const {
         bool enabled = true;
         switch (entry.id) {
             case WM_UNDO:
-                enabled = writable && SendMessageW(pane, EM_CANUNDO, 0, 0) != FALSE;
+                enabled = writable && edit.CanUndo();
                 break;
             case WM_CUT:
             case WM_CLEAR:
@@ -512,7 +475,7 @@ MenuHandle TForm1::CreatePaneMenu(HWND pane) const {
                 enabled = writable && IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
                 break;
             default:
-                enabled = GetWindowTextLengthW(pane) > 0;
+                enabled = !edit.Empty();
                 break;
         }
         AppendMenuW(menu.get(), MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), entry.id,
@@ -555,7 +518,7 @@ void TForm1::ShowPaneMenu(HWND pane, LPARAM at) {
             Guarded([this] { commands::CheckLinks(*this); });
             break;
         case EM_SETSEL:
-            SendMessageW(pane, EM_SETSEL, 0, -1);
+            Pane(pane).SelectAll();
             break;
         default:
             SendMessageW(pane, chosen, 0, 0);
@@ -576,13 +539,11 @@ void TForm1::Button2Click() {
 }
 
 std::string_view TForm1::SourceUtf8() {
-    sourceUtf8_ = platform::win32::Utf8Of(WindowText(Memo1));
-    return sourceUtf8_;
+    return Pane(Memo1).Utf8();
 }
 
 std::string_view TForm1::ResultUtf8() {
-    resultUtf8_ = platform::win32::Utf8Of(WindowText(Memo2));
-    return resultUtf8_;
+    return Pane(Memo2).Utf8();
 }
 
 std::size_t TForm1::SourceCapacity() {
@@ -594,28 +555,27 @@ std::size_t TForm1::ResultCapacity() {
 }
 
 std::unique_ptr<commands::NewText> TForm1::NewSourceText(std::size_t sizeHint) {
-    return std::make_unique<Utf8Text>(sizeHint);
+    const std::string_view old = SourceUtf8();
+    return std::make_unique<PaneText>(documentMaker_, sizeHint, old.data(), old.size());
 }
 
 std::unique_ptr<commands::NewText> TForm1::NewResultText(std::size_t sizeHint) {
-    return std::make_unique<Utf8Text>(sizeHint);
+    return std::make_unique<PaneText>(documentMaker_, sizeHint, nullptr, 0);
 }
 
 void TForm1::SetSourceText(std::unique_ptr<commands::NewText> text) {
-    const std::string& utf8 = TextOf(text);
-    if (utf8 != SourceUtf8()) {
-        SetPaneText(Memo1, platform::win32::WideOf(utf8));
+    auto& made = static_cast<PaneText&>(*text);
+    if (!made.Same()) {
+        Pane(Memo1).ShowDocument(made.TakeDocument());
     }
 }
 
 void TForm1::SetResultText(std::unique_ptr<commands::NewText> text) {
-    SetPaneText(Memo2, platform::win32::WideOf(TextOf(text)));
+    Pane(Memo2).ShowDocument(static_cast<PaneText&>(*text).TakeDocument());
 }
 
 void TForm1::ReplaceResultText(std::string_view utf8) {
-    SendMessageW(Memo2, EM_SETSEL, 0, -1);
-    SendMessageW(Memo2, EM_REPLACESEL, TRUE,
-                 reinterpret_cast<LPARAM>(platform::win32::WideOf(utf8).c_str()));
+    Pane(Memo2).ReplaceAll(utf8);
 }
 
 bool TForm1::AskTidy(commands::TidyDialog& dialog) {
@@ -623,7 +583,7 @@ bool TForm1::AskTidy(commands::TidyDialog& dialog) {
 }
 
 void TForm1::ClearResult() {
-    SetWindowTextW(Memo2, L"");
+    Pane(Memo2).SetText({});
 }
 
 playlist::TTargetFormat TForm1::Target() {

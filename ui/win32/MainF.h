@@ -97,8 +97,8 @@ class TForm1 : public commands::Window {
     UINT dpi_ = 96;
     // The source pane's width in the window's pixels: the splitter sets it.
     int sourceWidth_ = 0;
-    std::string sourceUtf8_;
-    std::string resultUtf8_;
+    // Makes the panes' new texts into the editor component's documents.
+    HWND documentMaker_ = nullptr;
     commands::Drops drops_;
     FileDialog OpenDialog1{false};
     FileDialog SaveDialog1{true};

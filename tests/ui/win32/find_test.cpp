@@ -15,6 +15,7 @@
 #include "ui/win32/DialogWatch.h"
 #include "ui/win32/Find.h"
 #include "ui/win32/MainF.h"
+#include "ui/win32/PaneAccess.h"
 
 using namespace winui;
 using win32test::TextOf;
@@ -77,18 +78,10 @@ void Press(TForm1& form, HWND to, WPARAM key, bool control = false, bool shift =
     SetKeyboardState(keys);
 }
 
-struct Selection {
-    DWORD from = 0;
-    DWORD to = 0;
-    friend bool operator==(const Selection&, const Selection&) = default;
-};
-
-Selection SelectionOf(HWND edit) {
-    Selection s;
-    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&s.from),
-                 reinterpret_cast<LPARAM>(&s.to));
-    return s;
-}
+using win32test::Select;
+using win32test::Selection;
+using win32test::SelectionOf;
+using win32test::SetPaneText;
 
 class FindTest : public testing::Test {
   protected:
@@ -102,7 +95,7 @@ class FindTest : public testing::Test {
 
 // Which pane is looked through and where its selection ends up, from the
 // caret or a selection, down or up, with and without match case; positions
-// in UTF-16 units, as the panes count them.
+// in UTF-16 units, as the system counts characters.
 TEST_F(FindTest, FindsFromTheDialogInThePaneWithTheFocus) {
     const struct {
         const char* name;
@@ -166,26 +159,26 @@ TEST_F(FindTest, FindsFromTheDialogInThePaneWithTheFocus) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const wchar_t* text = c.text != nullptr ? c.text : L"CCTV-1 综合,a\r\ncctv-2 综合,b\r\n";
-        SetWindowTextW(form->Memo1, text);
-        SetWindowTextW(form->Memo2, text);
+        SetPaneText(form->Memo1, text);
+        SetPaneText(form->Memo2, text);
         const HWND pane = c.inResult ? form->Memo2 : form->Memo1;
         const HWND other = c.inResult ? form->Memo1 : form->Memo2;
-        SendMessageW(pane, EM_SETSEL, c.start.from, c.start.to);
-        SendMessageW(other, EM_SETSEL, 1, 2);
+        Select(pane, c.start.from, c.start.to);
+        Select(other, 0, 2);
         const HWND focus = c.focusButton ? form->Button1 : pane;
         SetFocus(focus);
         DialogWatcher watcher(AskFor(c.needle, c.matchCase, c.up));
         Press(*form, focus, 'F', true);
         EXPECT_EQ(SelectionOf(pane), c.found);
-        EXPECT_EQ(SelectionOf(other), (Selection{1, 2}));
+        EXPECT_EQ(SelectionOf(other), (Selection{0, 2}));
         EXPECT_EQ(GetFocus(), pane);
         EXPECT_TRUE(watcher.Notices().empty());
     }
 }
 
 TEST_F(FindTest, DialogSpeaksChineseAndStartsFromTheSelection) {
-    SetWindowTextW(form->Memo1, L"凤凰卫视,a\r\n");
-    SendMessageW(form->Memo1, EM_SETSEL, 0, 2);
+    SetPaneText(form->Memo1, L"凤凰卫视,a\r\n");
+    Select(form->Memo1, 0, 2);
     SetFocus(form->Memo1);
     std::wstring title;
     std::vector<std::wstring> captions;
@@ -225,13 +218,13 @@ TEST_F(FindTest, DialogSpeaksChineseAndStartsFromTheSelection) {
 // F3 and Shift+F3 go on from the selection, around the ends; when nothing
 // matches the notice says so and the selection stays.
 TEST_F(FindTest, FindAgainGoesOnAroundTheEndsAndTellsWhenNothingMatches) {
-    SetWindowTextW(form->Memo1, L"News 1\r\nnews 2\r\nNEWS 3\r\n");
+    SetPaneText(form->Memo1, L"News 1\r\nnews 2\r\nNEWS 3\r\n");
     SetFocus(form->Memo1);
     {
         DialogWatcher watcher(AskFor(L"news", false, false));
         Press(*form, form->Memo1, 'F', true);
         EXPECT_EQ(SelectionOf(form->Memo1).from, 0u);
-        for (const DWORD next : {8u, 16u, 0u}) {
+        for (const std::size_t next : {8u, 16u, 0u}) {
             Press(*form, form->Memo1, VK_F3);
             EXPECT_EQ(SelectionOf(form->Memo1).from, next);
         }
@@ -252,7 +245,7 @@ TEST_F(FindTest, ScrollsTheMatchIntoView) {
             L"频道 " + std::to_wstring(i) + L",http://example.com/" + std::to_wstring(i) + L"\r\n";
     }
     text += L"最后的频道,http://example.com/last\r\n";
-    SetWindowTextW(form->Memo1, text.c_str());
+    SetPaneText(form->Memo1, text);
     SetFocus(form->Memo1);
     DialogWatcher watcher(AskFor(L"最后的频道", false, false));
     Press(*form, form->Memo1, 'F', true);

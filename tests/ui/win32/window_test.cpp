@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <Scintilla.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <oleacc.h>
@@ -28,10 +29,12 @@
 #include "ui/win32/Handles.h"
 #include "ui/win32/LongTask.h"
 #include "ui/win32/MainF.h"
+#include "ui/win32/PaneAccess.h"
 #include "ui/win32/Text.h"
 #include "ui/win32/TidyDialog.h"
 
 using namespace winui;
+using win32test::SetPaneText;
 using win32test::TextOf;
 
 namespace {
@@ -123,6 +126,15 @@ void PumpMessages() {
     }
 }
 
+// The panes widen their scroll range a moment after they draw a wider line.
+void PumpMessagesFor(std::chrono::milliseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) {
+        PumpMessages();
+        Sleep(10);
+    }
+}
+
 class WindowTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -133,7 +145,7 @@ class WindowTest : public testing::Test {
 
     // Pasted, as a user would, and converted with the convert button.
     void Convert(std::string_view source, int target) {
-        SetWindowTextW(form->Memo1, L"");
+        SetPaneText(form->Memo1, L"");
         PutOnClipboard(platform::win32::WideOf(source));
         SendMessageW(form->Memo1, WM_PASTE, 0, 0);
         SendMessageW(form->RadioItems[target], BM_CLICK, 0, 0);
@@ -192,7 +204,7 @@ TEST_F(WindowTest, BoxesComeUpInTheirOrderWithTheResultPaneAsItShouldBe) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::win32::Utf8Of(c.text));
-        SetWindowTextW(form->Memo2, L"old result");
+        SetPaneText(form->Memo2, L"old result");
         BoxWatcher watcher;
         Convert(c.source, c.target);
         const std::vector<Box> boxes = watcher.boxes();
@@ -293,7 +305,7 @@ TEST_F(WindowTest, PanesTakeEnterPassTabOnAndIgnoreEsc) {
     } cases[] = {{VK_RETURN, L"ab\r\n", false}, {VK_TAB, L"ab", true}, {VK_ESCAPE, L"ab", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        SetWindowTextW(form->Memo1, L"ab");
+        SetPaneText(form->Memo1, L"ab");
         SetFocus(form->Memo1);
         SendMessageW(form->Memo1, EM_SETSEL, 2, 2);
         Press(*form, form->Memo1, c.key);
@@ -335,17 +347,21 @@ TEST_F(WindowTest, ANewTextStartsTopLeftWithItsOwnScrollRange) {
     };
     convert(*form, longList);
     convert(fresh, shortList);
+    // The panes measure the lines they draw: the form in front draws them.
+    SetWindowPos(form->handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    PumpMessagesFor(std::chrono::milliseconds(200));
     for (const HWND pane : {form->Memo1, form->Memo2}) {
         SendMessageW(pane, EM_LINESCROLL, 1000, 100);
         ASSERT_GT(horizontal(pane).nPos, 0);
         ASSERT_GT(SendMessageW(pane, EM_GETFIRSTVISIBLELINE, 0, 0), 20);
     }
     convert(*form, shortList);
+    SetWindowPos(fresh.handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    PumpMessagesFor(std::chrono::milliseconds(200));
     for (const auto& [pane, same] :
          {std::pair{form->Memo1, fresh.Memo1}, std::pair{form->Memo2, fresh.Memo2}}) {
         EXPECT_EQ(SendMessageW(pane, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
-        EXPECT_EQ(SendMessageW(pane, EM_POSFROMCHAR, 0, 0),
-                  SendMessageW(same, EM_POSFROMCHAR, 0, 0));
+        EXPECT_EQ(SendMessageW(pane, SCI_GETXOFFSET, 0, 0), 0);
         const SCROLLINFO got = horizontal(pane);
         const SCROLLINFO expected = horizontal(same);
         EXPECT_EQ(got.nPos, 0);
@@ -357,8 +373,35 @@ TEST_F(WindowTest, ANewTextStartsTopLeftWithItsOwnScrollRange) {
 // Panes hide their selection without the focus, as plain edit fields do.
 TEST_F(WindowTest, PanesHideTheirSelectionWithoutTheFocus) {
     for (const HWND pane : {form->Memo1, form->Memo2}) {
-        EXPECT_EQ(GetWindowLongPtrW(pane, GWL_STYLE) & ES_NOHIDESEL, 0);
+        SetPaneText(pane, L"abc");
+        win32test::Select(pane, 0, 2);
+        SetFocus(pane);
+        EXPECT_EQ(SendMessageW(pane, SCI_GETSELECTIONHIDDEN, 0, 0), FALSE);
+        SetFocus(form->Button1);
+        EXPECT_EQ(SendMessageW(pane, SCI_GETSELECTIONHIDDEN, 0, 0), TRUE);
+        EXPECT_EQ(win32test::SelectionOf(pane), (win32test::Selection{0, 2}));
     }
+}
+
+// A text opened or converted is a pane's own: typing goes in, undo takes it
+// back as far as the text the command gave, and control characters, which
+// an edit field does not type, change nothing.
+TEST_F(WindowTest, PanesTakeTypingIntoANewTextAndUndoIt) {
+    const auto open = [this](std::string_view list) {
+        auto text = form->NewSourceText(list.size());
+        text->Append(list);
+        form->SetSourceText(std::move(text));
+    };
+    open("CCTV-1,http://a/1\r\n");
+    SetFocus(form->Memo1);
+    for (const WPARAM control : {WPARAM{0x02}, WPARAM{0x1B}, WPARAM{0x7F}}) {
+        SendMessageW(form->Memo1, WM_CHAR, control, 0);
+    }
+    Press(*form, form->Memo1, 'X');
+    EXPECT_EQ(TextOf(form->Memo1), L"xCCTV-1,http://a/1\r\n");
+    SendMessageW(form->Memo1, WM_UNDO, 0, 0);
+    EXPECT_EQ(TextOf(form->Memo1), L"CCTV-1,http://a/1\r\n");
+    EXPECT_EQ(SendMessageW(form->Memo1, EM_CANUNDO, 0, 0), FALSE);
 }
 
 // Each arrow moves the choice and the focus, round past either end, as in
@@ -445,10 +488,17 @@ std::string WhyNoAnnotations() {
     return FAILED(result) ? "annotating fails (" + std::to_string(result) + ")" : "";
 }
 
-// The names the Qt window gives: a pane by its hidden label, the buttons and
-// the format choice by their captions, the form by its own.
+// The names the Qt window gives: the buttons and the format choice by their
+// captions, the form by its own; the panes, whose component tells nothing of
+// itself, by the annotations, where the system keeps them.
 TEST_F(WindowTest, ControlsHaveTheSharedAccessibleNames) {
+    const bool annotated = WhyNoAnnotations().empty();
     for (const commands::AccessibleControl& row : commands::kAccessibleControls) {
+        const bool pane = row.control == commands::Control::SourcePane ||
+                          row.control == commands::Control::ResultPane;
+        if (pane && !annotated) {
+            continue;
+        }
         const Described described = Describe(form->ControlOf(row.control));
         ASSERT_EQ(described.result, S_OK) << static_cast<int>(row.control);
         EXPECT_EQ(described.name, Wide(row.name)) << static_cast<int>(row.control);
@@ -515,13 +565,12 @@ TEST_F(WindowTest, PaneMenusOfferTheExtendedReadingAndTheListCommands) {
 // the result an edit of the result pane that undo takes back, and a notice
 // of what was done.
 TEST_F(WindowTest, TidiesIntoTheResultPaneAsAnEditUndoTakesBack) {
-    SetWindowTextW(form->Memo1, platform::win32::WideOf(
-                                    "#EXTM3U\r\n"
-                                    "#EXTINF:-1 group-title=\"央视\",CCTV-10\r\nhttp://a/10\r\n"
-                                    "#EXTINF:-1 group-title=\"购物\",购物台\r\nhttp://a/shop\r\n"
-                                    "#EXTINF:-1 group-title=\"央视\",CCTV-2\r\nhttp://a/2\r\n")
-                                    .c_str());
-    SetWindowTextW(form->Memo2, L"old result");
+    SetPaneText(form->Memo1, platform::win32::WideOf(
+                                 "#EXTM3U\r\n"
+                                 "#EXTINF:-1 group-title=\"央视\",CCTV-10\r\nhttp://a/10\r\n"
+                                 "#EXTINF:-1 group-title=\"购物\",购物台\r\nhttp://a/shop\r\n"
+                                 "#EXTINF:-1 group-title=\"央视\",CCTV-2\r\nhttp://a/2\r\n"));
+    SetPaneText(form->Memo2, L"old result");
     SendMessageW(form->RadioItems[1], BM_CLICK, 0, 0);
     std::atomic<HWND> answered{nullptr};
     std::vector<std::wstring> groups;
@@ -554,7 +603,7 @@ TEST_F(WindowTest, TidiesIntoTheResultPaneAsAnEditUndoTakesBack) {
               "#EXTINF:-1 group-title=\"央视\",CCTV-10\r\nhttp://a/10\r\n");
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], L"整理列表：读入 3 个频道，滤掉 1 个，得到 2 个频道。");
-    SendMessageW(form->Memo2, EM_UNDO, 0, 0);
+    SendMessageW(form->Memo2, WM_UNDO, 0, 0);
     EXPECT_EQ(CopiedResult(), "old result");
 }
 
