@@ -54,6 +54,9 @@ HWND Pane::Create(HWND parent, int id, DWORD exStyle, DWORD style) {
     pane.Send(SCI_SETSCROLLWIDTH, 1);
     pane.Send(SCI_SETSCROLLWIDTHTRACKING, TRUE);
     pane.Send(SCI_SETMOUSEWHEELCAPTURES, FALSE);
+    // The lines on show keep their layout: a very long line is laid out
+    // once, not again at every key.
+    pane.Send(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
     scintilla_pane::BindPaneKeys(
         [&pane](scintilla_pane::Message message, unsigned long wParam, long lParam) {
             pane.Send(static_cast<UINT>(message), wParam, lParam);
