@@ -13,11 +13,13 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 
 #include "synthetic_lists.h"
+#include "ui/qt/EditorLoader.h"
 #include "ui/qt/TMemo.h"
 #include "window_bench.h"
 
@@ -99,6 +101,28 @@ void BM_Text(benchmark::State& state) {
         state.SkipWithError("the pane gave back other text than it was given");
     }
     Report(state, text, channels);
+}
+
+// The editor component alone taking a list's UTF-8 through its loader, in
+// the blocks a pane hands it, on one thread: the least any new text of a
+// pane costs, whatever the window does around it.
+void BM_EditorTakes(benchmark::State& state) {
+    const auto channels = static_cast<std::size_t>(state.range(0));
+    const QByteArray utf8 = M3uText(channels).toUtf8();
+    constexpr qsizetype kBlock = qsizetype{1} << 18;
+    QsciScintillaBase maker;
+    for (auto _ : state) {
+        auto* loader = reinterpret_cast<ILoader*>(maker.SendScintilla(
+            QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(utf8.size()),
+            static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
+        for (qsizetype at = 0; at < utf8.size(); at += kBlock) {
+            loader->AddData(utf8.constData() + at, std::min(kBlock, utf8.size() - at));
+        }
+        maker.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL,
+                            static_cast<void*>(loader->ConvertToDocument()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * utf8.size());
+    state.counters["utf8_MB"] = static_cast<double>(utf8.size()) / 1e6;
 }
 
 // Near the end of a large list, a keystroke that types a character (second
@@ -244,6 +268,7 @@ BENCHMARK(BM_SetText)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorTakes)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return RunWindowBenchmarks(argc, argv);
