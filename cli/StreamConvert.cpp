@@ -606,8 +606,7 @@ StreamOutcome WithLineWriter(ByteSink& sink, platform::TextEncoder* encoder, std
 }
 
 // Decodes, splits and feeds the whole input, or as much as the converter
-// wants; with `coders`, the lines of a separable list from the first line
-// feed of a read on go apart.
+// wants; with `coders`, a separable list's lines go apart.
 template <typename CharT, typename Writer>
 void ReadAll(ByteSource& source, char* raw, std::size_t capacity, std::string_view bytes,
              bool ended, const DecodeFn<CharT>& decode, bool strict, Writer& writer,
@@ -634,42 +633,45 @@ void ReadAll(ByteSource& source, char* raw, std::size_t capacity, std::string_vi
         // Else the engine may keep the long line it was last given: while the
         // buffer has room, appending leaves the line where it is, so it need
         // not be copied.
-        decode(bytes, ended, buffer);
-        if (const std::size_t fed = converter.FeedLines(lines, ended, writer);
-            fed != std::basic_string_view<CharT>::npos) {
-            longLineLast = fed > capacity;
+        const auto feed = [&](std::string_view piece, bool last) {
+            decode(piece, last, buffer);
+            if (const std::size_t fed = converter.FeedLines(lines, last, writer);
+                fed != std::basic_string_view<CharT>::npos) {
+                longLineLast = fed > capacity;
+            }
+        };
+        if constexpr (sizeof(CharT) == 1) {
+            // Once the first line is read, the lines of a separable list go
+            // apart from a line feed on.
+            const std::size_t lineFeed =
+                coders == nullptr || ended || lines.Ended() ? bytes.npos : bytes.find('\n');
+            if (lineFeed != bytes.npos && coders->decided()) {
+                feed(bytes.substr(0, lineFeed + 1), false);
+                bytes.remove_prefix(lineFeed + 1);
+                if (converter.Separable()) {
+                    if (!apart) {
+                        apart.emplace(converter, coders->make,
+                                      std::max<std::size_t>(capacity / 8, 1), capacity, strict);
+                    }
+                    held = apart->Run(source, bytes, ended, writer, lines.Taken());
+                    bytes = held;
+                    longLineLast = false;
+                    if (apart->NulLine() != 0) {
+                        lines.Discard();
+                    }
+                    if (ended) {
+                        break;
+                    }
+                    continue;
+                }
+            }
         }
+        feed(bytes, ended);
         if (ended) {
             break;
         }
         bytes = std::string_view(raw, source.Read(raw, capacity));
         ended = bytes.empty();
-        if constexpr (sizeof(CharT) == 1) {
-            const std::size_t feed = bytes.find('\n');
-            if (coders == nullptr || ended || feed == bytes.npos || lines.Ended() ||
-                !converter.Separable() || !coders->decided()) {
-                continue;
-            }
-            // What the line feed ends is read here, the rest apart.
-            converter.Detach();
-            lines.Compact();
-            MakeRoom(buffer, need, 0);
-            decode(bytes.substr(0, feed + 1), false, buffer);
-            converter.FeedLines(lines, false, writer);
-            if (!apart) {
-                apart.emplace(converter, coders->make, std::max<std::size_t>(capacity / 8, 1),
-                              capacity, strict);
-            }
-            held = apart->Run(source, bytes.substr(feed + 1), ended, writer, lines.Taken());
-            bytes = held;
-            longLineLast = false;
-            if (apart->NulLine() != 0) {
-                lines.Discard();
-            }
-            if (ended) {
-                break;
-            }
-        }
     }
 }
 
