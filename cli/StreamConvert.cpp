@@ -650,8 +650,10 @@ void ReadAll(ByteSource& source, char* raw, std::size_t capacity, std::string_vi
                 bytes.remove_prefix(lineFeed + 1);
                 if (converter.Separable()) {
                     if (!apart) {
+                        // Pieces of a quarter of a read: each hand-over between threads
+                        // costs a wake-up, and each piece on the way its memory.
                         apart.emplace(converter, coders->make,
-                                      std::max<std::size_t>(capacity / 8, 1), capacity, strict);
+                                      std::max<std::size_t>(capacity / 4, 1), capacity, strict);
                     }
                     held = apart->Run(source, bytes, ended, writer, lines.Taken());
                     bytes = held;
