@@ -462,6 +462,20 @@ class ApartConversion {
     // last line feed, whose rest becomes the next carry. False when the
     // piece holds no line feed and more input follows.
     bool Fill(ByteSource& source, Slot& slot, std::string& carry) {
+        slot.done = false;
+        slot.error = nullptr;
+        slot.converter.reset();
+        slot.last = false;
+        // A carry longer than a piece, what a read before held, goes on in
+        // pieces too, so that the first results come as soon as later ones.
+        if (const std::size_t feed = std::string_view(carry).substr(0, pieceSize_).rfind('\n');
+            carry.size() > pieceSize_ && feed != std::string::npos) {
+            slot.raw.resize(std::max(slot.raw.size(), pieceSize_));
+            std::memcpy(slot.raw.data(), carry.data(), feed + 1);
+            slot.rawSize = feed + 1;
+            carry.erase(0, feed + 1);
+            return true;
+        }
         if (slot.raw.size() < std::max(pieceSize_, carry.size())) {
             slot.raw.resize(std::max(pieceSize_, carry.size()));
         }
@@ -479,9 +493,6 @@ class ApartConversion {
         }
         slot.rawSize = size;
         slot.last = ended;
-        slot.done = false;
-        slot.error = nullptr;
-        slot.converter.reset();
         if (ended) {
             return true;
         }
