@@ -319,7 +319,7 @@ class ApartConversion {
         std::exception_ptr writeError;
         std::thread writing([&] {
             try {
-                WriteAll(writer, linesBefore, ended);
+                WritePieces(writer, linesBefore, ended);
             } catch (...) {
                 writeError = std::current_exception();
                 Stop();
@@ -328,7 +328,7 @@ class ApartConversion {
         std::string back;
         std::exception_ptr readError;
         try {
-            back = ReadAll(source, carry);
+            back = ReadPieces(source, carry);
         } catch (...) {
             readError = std::current_exception();
             Stop();
@@ -387,7 +387,7 @@ class ApartConversion {
 
     // Reads pieces while there is room for them; returns a piece without a
     // line feed that more input follows, else nothing.
-    std::string ReadAll(ByteSource& source, std::string& carry) {
+    std::string ReadPieces(ByteSource& source, std::string& carry) {
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
@@ -418,7 +418,7 @@ class ApartConversion {
 
     // Hands on the pieces' results in order, until the reading is done and
     // every piece read is written.
-    void WriteAll(Writer& writer, std::size_t linesBefore, bool& ended) {
+    void WritePieces(Writer& writer, std::size_t linesBefore, bool& ended) {
         for (;;) {
             Slot* slot = nullptr;
             {
@@ -432,7 +432,9 @@ class ApartConversion {
                 }
                 slot = &Oldest();
             }
-            if (slot->error) {
+            // Past a NUL, what failed counts only where a line at a time would
+            // have gone on too: the strict decoding of the rest.
+            if (slot->error && (nulLine_ == 0 || strict_)) {
                 std::rethrow_exception(slot->error);
             }
             if (nulLine_ == 0) {
@@ -573,8 +575,8 @@ class ApartConversion {
     }
 
     LineConverter<char>& whole_;
-    const std::unique_ptr<LineConverter<char>>
-        model_;  // what the workers' converters are made from
+    // What the workers' converters are made from.
+    const std::unique_ptr<LineConverter<char>> model_;
     const MakeCoders make_;
     const std::size_t pieceSize_;
     const std::size_t lineCapacity_;
