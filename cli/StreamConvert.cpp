@@ -286,16 +286,17 @@ struct ApartCoders {
 template <typename Writer>
 class ApartConversion {
   public:
+    // `capacity`: the size of each read, as a line at a time reads.
     ApartConversion(LineConverter<char>& whole, MakeCoders make, std::size_t pieceSize,
-                    std::size_t lineCapacity, bool strict)
+                    std::size_t capacity)
         : whole_(whole),
           model_(whole.Piece({})),
           make_(std::move(make)),
           pieceSize_(pieceSize),
-          lineCapacity_(lineCapacity),
-          strict_(strict),
+          capacity_(capacity),
           threads_(std::clamp(std::thread::hardware_concurrency(), 1U, kMostWorkers)),
-          slots_(threads_ + 2) {}
+          slots_(threads_ + 2),
+          stage_(capacity, '\0') {}
 
     ~ApartConversion() {
         Stop();
@@ -306,20 +307,24 @@ class ApartConversion {
     ApartConversion(const ApartConversion&) = delete;
     ApartConversion& operator=(const ApartConversion&) = delete;
 
-    // Converts the input from `bytes`, read already and starting a line, to
-    // its end or to a piece without a line feed, which is returned, when
-    // `ended` is false, for reading a line at a time. `linesBefore`: the
-    // lines read a line at a time so far.
-    std::string Run(ByteSource& source, std::string_view bytes, bool& ended, Writer& writer,
-                    std::size_t linesBefore) {
-        std::string carry(bytes);
+    // Converts the input from `bytes`, the rest of a read from a line's
+    // start, to its end, or to a read that holds no line feed (a long line)
+    // or a NUL (which ends the text), returned with what came before it
+    // since its line's start, for reading a line at a time; `ended` tells
+    // which.
+    std::string Run(ByteSource& source, std::string_view bytes, bool& ended, Writer& writer) {
+        std::memcpy(stage_.data(), bytes.data(), bytes.size());
+        stageAt_ = 0;
+        stageSize_ = bytes.size();
+        checked_ = false;
+        carry_.clear();
         chainHeading_.assign(whole_.Heading());
         chainAt_ = filled_;
         readingDone_ = false;
         std::exception_ptr writeError;
         std::thread writing([&] {
             try {
-                WritePieces(writer, linesBefore, ended);
+                WritePieces(writer, ended);
             } catch (...) {
                 writeError = std::current_exception();
                 Stop();
@@ -328,7 +333,7 @@ class ApartConversion {
         std::string back;
         std::exception_ptr readError;
         try {
-            back = ReadPieces(source, carry);
+            back = ReadPieces(source);
         } catch (...) {
             readError = std::current_exception();
             Stop();
@@ -349,11 +354,8 @@ class ApartConversion {
         return back;
     }
 
-    // What the pieces taken back held: their lines, the 1-based line of a
-    // NUL that ended the text (0 for none; then the lines read a line at a
-    // time are done), the bytes replaced.
+    // What the pieces taken back held: their lines, the bytes replaced.
     std::size_t Lines() const noexcept { return lines_; }
-    std::size_t NulLine() const noexcept { return nulLine_; }
     std::uint64_t Replaced() const noexcept { return replaced_; }
 
   private:
@@ -369,7 +371,6 @@ class ApartConversion {
         bool done = false;
         std::unique_ptr<LineConverter<char>> converter;
         std::size_t lines = 0;
-        std::size_t nulLine = 0;
         std::uint64_t replaced = 0;
         std::exception_ptr error;
     };
@@ -385,20 +386,21 @@ class ApartConversion {
         room_.notify_all();
     }
 
-    // Reads pieces while there is room for them; returns a piece without a
-    // line feed that more input follows, else nothing.
-    std::string ReadPieces(ByteSource& source, std::string& carry) {
+    // Reads pieces while there is room for them; returns what goes back to
+    // reading a line at a time, if anything.
+    std::string ReadPieces(ByteSource& source) {
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
                 room_.wait(lock, [&] { return stop_ || filled_ - written_ < slots_.size(); });
-                if (stop_ || stopReading_) {
+                if (stop_) {
                     return {};
                 }
             }
             Slot& slot = slots_[filled_ % slots_.size()];
-            if (!Fill(source, slot, carry)) {
-                return std::string(slot.raw.data(), slot.rawSize);
+            std::string back;
+            if (!Fill(source, slot, back)) {
+                return back;
             }
             bool more = false;
             {
@@ -418,7 +420,7 @@ class ApartConversion {
 
     // Hands on the pieces' results in order, until the reading is done and
     // every piece read is written.
-    void WritePieces(Writer& writer, std::size_t linesBefore, bool& ended) {
+    void WritePieces(Writer& writer, bool& ended) {
         for (;;) {
             Slot* slot = nullptr;
             {
@@ -432,23 +434,13 @@ class ApartConversion {
                 }
                 slot = &Oldest();
             }
-            // Past a NUL, what failed counts only where a line at a time would
-            // have gone on too: the strict decoding of the rest.
-            if (slot->error && (nulLine_ == 0 || strict_)) {
+            if (slot->error) {
                 std::rethrow_exception(slot->error);
             }
-            if (nulLine_ == 0) {
-                writer.Append(slot->out);
-                whole_.Join(*slot->converter);
-                replaced_ += slot->replaced;
-                if (slot->nulLine != 0) {
-                    nulLine_ = linesBefore + lines_ + slot->nulLine;
-                    // Past the NUL only strict decoding reads on, for its errors.
-                    const std::lock_guard lock(mutex_);
-                    stopReading_ = !strict_;
-                }
-                lines_ += slot->lines;
-            }
+            writer.Append(slot->out);
+            whole_.Join(*slot->converter);
+            replaced_ += slot->replaced;
+            lines_ += slot->lines;
             ended = ended || slot->last;
             {
                 const std::lock_guard lock(mutex_);
@@ -460,56 +452,74 @@ class ApartConversion {
 
     Slot& Oldest() noexcept { return slots_[written_ % slots_.size()]; }
 
-    // Reads the next piece into `slot`: `carry` and what follows, up to the
-    // last line feed, whose rest becomes the next carry. False when the
-    // piece holds no line feed and more input follows.
-    bool Fill(ByteSource& source, Slot& slot, std::string& carry) {
+    // Cuts the next piece into `slot`: the carry and a read's bytes up to a
+    // line feed, a piece's size or more. A read is made as a line at a time
+    // makes it, so that one holding a NUL goes back whole with the carry
+    // (`back`, false returned): a line at a time decodes such a read to its
+    // end, and counts what does not decode in it. So does a read without a
+    // line feed, whose line a line at a time holds only once.
+    bool Fill(ByteSource& source, Slot& slot, std::string& back) {
         slot.done = false;
         slot.error = nullptr;
         slot.converter.reset();
         slot.last = false;
-        // A carry longer than a piece, what a read before held, goes on in
-        // pieces too, so that the first results come as soon as later ones.
-        if (const std::size_t feed = std::string_view(carry).substr(0, pieceSize_).rfind('\n');
-            carry.size() > pieceSize_ && feed != std::string::npos) {
-            slot.raw.resize(std::max(slot.raw.size(), pieceSize_));
-            std::memcpy(slot.raw.data(), carry.data(), feed + 1);
-            slot.rawSize = feed + 1;
-            carry.erase(0, feed + 1);
-            return true;
-        }
-        if (slot.raw.size() < std::max(pieceSize_, carry.size())) {
-            slot.raw.resize(std::max(pieceSize_, carry.size()));
-        }
-        std::memcpy(slot.raw.data(), carry.data(), carry.size());
-        std::size_t size = carry.size();
-        carry.clear();
-        bool ended = false;
-        while (size < pieceSize_) {
-            const std::size_t n = source.Read(slot.raw.data() + size, pieceSize_ - size);
-            if (n == 0) {
-                ended = true;
-                break;
+        if (stageAt_ == stageSize_) {
+            stageAt_ = 0;
+            stageSize_ = source.Read(stage_.data(), stage_.size());
+            checked_ = false;
+            if (stageSize_ == 0) {
+                Take(slot, {});
+                slot.last = true;
+                return true;
             }
-            size += n;
         }
-        slot.rawSize = size;
-        slot.last = ended;
-        if (ended) {
-            return true;
+        const std::string_view rest(stage_.data() + stageAt_, stageSize_ - stageAt_);
+        if (!checked_) {
+            checked_ = true;
+            if (rest.find('\0') != rest.npos) {
+                back = carry_;
+                back += rest;
+                carry_.clear();
+                stageAt_ = stageSize_;
+                return false;
+            }
         }
-        const std::size_t feed = std::string_view(slot.raw.data(), size).rfind('\n');
-        if (feed == std::string::npos) {
+        const std::size_t room = pieceSize_ > carry_.size() ? pieceSize_ - carry_.size() : 1;
+        std::size_t feed = rest.substr(0, room).rfind('\n');
+        if (feed == rest.npos) {
+            feed = rest.find('\n', room);
+        }
+        if (feed == rest.npos) {
+            back = carry_;
+            back += rest;
+            carry_.clear();
+            stageAt_ = stageSize_;
             return false;
         }
-        carry.assign(slot.raw.data() + feed + 1, size - feed - 1);
-        slot.rawSize = feed + 1;
+        Take(slot, rest.substr(0, feed + 1));
+        stageAt_ += feed + 1;
+        if (const std::string_view after = rest.substr(feed + 1); after.find('\n') == after.npos) {
+            carry_.assign(after);
+            stageAt_ = stageSize_;
+        }
         return true;
+    }
+
+    // The carry and then `bytes` as the slot's piece.
+    void Take(Slot& slot, std::string_view bytes) {
+        const std::size_t size = carry_.size() + bytes.size();
+        if (slot.raw.size() < size) {
+            slot.raw.resize(std::max(size, pieceSize_));
+        }
+        std::memcpy(slot.raw.data(), carry_.data(), carry_.size());
+        std::memcpy(slot.raw.data() + carry_.size(), bytes.data(), bytes.size());
+        slot.rawSize = size;
+        carry_.clear();
     }
 
     void Work(PieceCoders& coders) {
         StringSink sink;
-        Writer writer(sink, nullptr, lineCapacity_, false, coders.Recode());
+        Writer writer(sink, nullptr, capacity_, false, coders.Recode());
         std::string heading;
         for (;;) {
             std::uint64_t at = 0;
@@ -558,7 +568,6 @@ class ApartConversion {
                     slot.converter->FeedLines(lines, true, writer);
                     writer.Flush(false);
                     slot.lines = lines.Taken();
-                    slot.nulLine = lines.NulLine();
                     slot.out.swap(sink.Bytes());
                     sink.Bytes().clear();
                 } catch (...) {
@@ -579,8 +588,7 @@ class ApartConversion {
     const std::unique_ptr<LineConverter<char>> model_;
     const MakeCoders make_;
     const std::size_t pieceSize_;
-    const std::size_t lineCapacity_;
-    const bool strict_;
+    const std::size_t capacity_;
     const unsigned threads_;
     std::vector<Slot> slots_;
     std::vector<std::thread> workers_;
@@ -591,7 +599,6 @@ class ApartConversion {
     std::condition_variable room_;   // a piece written
     bool stop_ = false;
     bool readingDone_ = false;
-    bool stopReading_ = false;  // a NUL ended the lines
     std::size_t idle_ = 0;
     // Pieces read, taken by a worker and written, counted from the start.
     std::uint64_t filled_ = 0;
@@ -601,8 +608,14 @@ class ApartConversion {
     std::string chainHeading_;
     std::uint64_t chainAt_ = 0;
     std::size_t lines_ = 0;
-    std::size_t nulLine_ = 0;
     std::uint64_t replaced_ = 0;
+    // The reading's: the last read, where its pieces have come to, and what
+    // follows its last line feed, which waits for the next read.
+    std::string stage_;
+    std::size_t stageAt_ = 0;
+    std::size_t stageSize_ = 0;
+    bool checked_ = false;  // for a NUL
+    std::string carry_;
 };
 
 // Runs `run` with the line writer the result's line breaks ask for.
@@ -627,6 +640,7 @@ void ReadAll(ByteSource& source, char* raw, std::size_t capacity, std::string_vi
              bool& longLineLast, const ApartCoders* coders,
              std::optional<ApartConversion<Writer>>& apart) {
     std::string held;  // what the pieces gave back, for reading a line at a time
+    bool given = false;
     for (;;) {
         std::basic_string<CharT>& buffer = lines.Buffer();
         if (!converter.WantsLines() || lines.Ended()) {
@@ -655,25 +669,26 @@ void ReadAll(ByteSource& source, char* raw, std::size_t capacity, std::string_vi
         };
         if constexpr (sizeof(CharT) == 1) {
             // Once the first line is read, the lines of a separable list go
-            // apart from a line feed on.
-            const std::size_t lineFeed =
-                coders == nullptr || ended || lines.Ended() ? bytes.npos : bytes.find('\n');
+            // apart from a line feed on; what the pieces gave back is read
+            // here whole.
+            const std::size_t lineFeed = coders == nullptr || ended || lines.Ended() || given
+                                             ? bytes.npos
+                                             : bytes.find('\n');
+            given = false;
             if (lineFeed != bytes.npos && coders->decided()) {
                 feed(bytes.substr(0, lineFeed + 1), false);
                 bytes.remove_prefix(lineFeed + 1);
-                if (converter.Separable()) {
+                if (converter.Separable() && !lines.Ended()) {
                     if (!apart) {
                         // Pieces of a quarter of a read: each hand-over between threads
                         // costs a wake-up, and each piece on the way its memory.
                         apart.emplace(converter, coders->make,
-                                      std::max<std::size_t>(capacity / 4, 1), capacity, strict);
+                                      std::max<std::size_t>(capacity / 4, 1), capacity);
                     }
-                    held = apart->Run(source, bytes, ended, writer, lines.Taken());
+                    held = apart->Run(source, bytes, ended, writer);
                     bytes = held;
+                    given = true;
                     longLineLast = false;
-                    if (apart->NulLine() != 0) {
-                        lines.Discard();
-                    }
                     if (ended) {
                         break;
                     }
@@ -722,7 +737,6 @@ StreamOutcome Pump(ByteSource& source, char* raw, std::size_t capacity, std::str
     outcome.nulLine = lines.NulLine();
     if (apart) {
         outcome.lines += apart->Lines();
-        outcome.nulLine = std::max(outcome.nulLine, apart->NulLine());
         if (replaced != nullptr) {
             *replaced = apart->Replaced();
         }

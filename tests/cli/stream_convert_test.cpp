@@ -174,6 +174,12 @@ TEST(StreamConvertTest, Gb18030OnItsBytesGivesWhatTheTextGives) {
                      "3*file*]M\xEF\xBB\xBF"
                      "3*file*\0\0\0)",
                      26)},
+        // Read into M3U by the extended rules, TXT goes in pieces; what does
+        // not decode counts up to the end of the read that holds the NUL.
+        {"a NUL in a TXT list, then bytes that do not decode",
+         std::string("A,http://a\nB,http://b\0\xFF\x81\n\xA1\xA1"
+                     "C,http://c\n\xFF",
+                     39)},
         {"DPL without titles",
          "DAUMPLAYLIST\n1*file*http://a/b\x81\x5C"
          "c\xD6\xD0\n2*file*\x81\x5C\x81\x5C\n"
