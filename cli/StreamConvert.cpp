@@ -277,12 +277,14 @@ struct ApartCoders {
 };
 
 // Converts the lines of a separable list (LineConverter::Separable()) in
-// pieces on threads of their own: the calling thread reads the input in
-// pieces that end at a line feed, workers decode each, find the heading its
-// lines leave, take the heading in force at its start from the piece before
-// and convert it, and a writing thread hands the results on and takes the
-// converters back in the input's order, so reading, converting and writing
-// go on at once. Few pieces are on the way, and their memory is used again.
+// pieces on threads of their own: the calling thread reads the input and
+// cuts it into pieces that end at a line feed, workers decode each, find the
+// heading its lines leave, take the heading in force at its start from the
+// piece before and convert it, and a writing thread hands the results on and
+// takes the converters back in the input's order, so reading, converting and
+// writing go on at once. Few pieces are on the way, and their memory is used
+// again. A read that holds a NUL or no line feed goes back to being read a
+// line at a time, whose rules for them are not repeated here.
 template <typename Writer>
 class ApartConversion {
   public:
