@@ -315,7 +315,7 @@ class ApartConversion {
     // since its line's start, for reading a line at a time; `ended` tells
     // which.
     std::string Run(ByteSource& source, std::string_view bytes, bool& ended, Writer& writer) {
-        std::memcpy(stage_.data(), bytes.data(), bytes.size());
+        std::copy(bytes.begin(), bytes.end(), stage_.begin());
         stageAt_ = 0;
         stageSize_ = bytes.size();
         checked_ = false;
@@ -513,8 +513,8 @@ class ApartConversion {
         if (slot.raw.size() < size) {
             slot.raw.resize(std::max(size, pieceSize_));
         }
-        std::memcpy(slot.raw.data(), carry_.data(), carry_.size());
-        std::memcpy(slot.raw.data() + carry_.size(), bytes.data(), bytes.size());
+        std::copy(carry_.begin(), carry_.end(), slot.raw.begin());
+        std::copy(bytes.begin(), bytes.end(), slot.raw.begin() + carry_.size());
         slot.rawSize = size;
         carry_.clear();
     }
