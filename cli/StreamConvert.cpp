@@ -673,9 +673,10 @@ void ReadAll(ByteSource& source, char* raw, std::size_t capacity, std::string_vi
             // Once the first line is read, the lines of a separable list go
             // apart from a line feed on; what the pieces gave back is read
             // here whole.
-            const std::size_t lineFeed = coders == nullptr || ended || lines.Ended() || given
-                                             ? bytes.npos
-                                             : bytes.find('\n');
+            const bool mayGo =
+                coders != nullptr && !ended && !lines.Ended() && !given &&
+                (converter.SourceKind() == playlist::skNone || converter.Separable());
+            const std::size_t lineFeed = mayGo ? bytes.find('\n') : bytes.npos;
             given = false;
             if (lineFeed != bytes.npos && coders->decided()) {
                 feed(bytes.substr(0, lineFeed + 1), false);
