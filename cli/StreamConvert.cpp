@@ -674,7 +674,7 @@ void ReadAll(ByteSource& source, char* raw, std::size_t capacity, std::string_vi
             // apart from a line feed on; what the pieces gave back is read
             // here whole.
             const bool mayGo =
-                coders != nullptr && !ended && !lines.Ended() && !given &&
+                coders != nullptr && !ended && !lines.Ended() && !given && converter.WantsLines() &&
                 (converter.SourceKind() == playlist::skNone || converter.Separable());
             const std::size_t lineFeed = mayGo ? bytes.find('\n') : bytes.npos;
             given = false;
