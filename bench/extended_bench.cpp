@@ -173,8 +173,9 @@ void StreamedGb18030(benchmark::State& state, Source source, TTargetFormat targe
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * channels));
 }
 
+// By the clock: a streamed TXT list read into M3U is converted on several threads.
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+    b->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 }  // namespace

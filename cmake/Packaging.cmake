@@ -199,6 +199,11 @@ extended reading takes the looser lists found on the web.
 It converts by the same rules as the Playlist-converter window (package
 playlist-converter), and needs no graphical libraries.")
 
+  # The link check opens libcurl when it first runs, so the libraries'
+  # dependencies do not name it (7.85 for CURLOPT_PROTOCOLS_STR).
+  set(curl "libcurl4 (>= 7.85.0)")
+  set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "${curl}")
+
   set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME "playlist-converter")
   set(CPACK_DEBIAN_WINDOW_DESCRIPTION "desktop converter of TV channel lists between TXT, M3U and DPL
 Playlist-converter is a Qt window that converts TV channel lists
@@ -213,7 +218,7 @@ The same conversion for scripts is playlist-convert, in its own package.")
   # The window's captions are Chinese; without a CJK font they show as boxes.
   # The window runs nothing of the command line's package, so only suggests it.
   set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS
-      "fonts-wqy-microhei | fonts-noto-cjk, qt6-qpa-plugins, qt6-translations-l10n")
+      "fonts-wqy-microhei | fonts-noto-cjk, qt6-qpa-plugins, qt6-translations-l10n, ${curl}")
   set(CPACK_DEBIAN_WINDOW_PACKAGE_SUGGESTS "playlist-convert")
   include(CPack)
 endfunction()

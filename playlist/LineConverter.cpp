@@ -114,6 +114,35 @@ bool LineConverter<CharT>::Finish(Sink& sink) {
 }
 
 template <typename CharT>
+bool LineConverter<CharT>::Separable() const noexcept {
+    return state_->engine.Separable();
+}
+
+template <typename CharT>
+std::unique_ptr<LineConverter<CharT>> LineConverter<CharT>::Piece(View heading) const {
+    const detail::LineEngine<CharT>& whole = state_->engine;
+    // Resume() gives it the whole's rules.
+    auto piece = std::make_unique<LineConverter>(tfTxt);
+    piece->state_->engine.Resume(whole, heading);
+    return piece;
+}
+
+template <typename CharT>
+auto LineConverter<CharT>::Heading() const noexcept -> View {
+    return state_->engine.Heading();
+}
+
+template <typename CharT>
+bool LineConverter<CharT>::LastHeading(View text, View& group) noexcept {
+    return detail::LineEngine<CharT>::LastHeading(text, group);
+}
+
+template <typename CharT>
+void LineConverter<CharT>::Join(const LineConverter& piece) {
+    state_->engine.Join(piece.state_->engine);
+}
+
+template <typename CharT>
 TSourceKind LineConverter<CharT>::SourceKind() const noexcept {
     return state_->engine.SourceKind();
 }

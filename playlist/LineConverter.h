@@ -103,6 +103,29 @@ class LineConverter {
     // encoder writes each as its substitute.
     std::size_t LoneHalves() const noexcept;
 
+    // Whether the lines still to come may be converted in pieces apart,
+    // each from a line's start, by converters Piece() makes, and taken back
+    // with Join() in their order: so once the first line told a TXT list
+    // read by the extended rules into M3U, whose lines leave the ones after
+    // them nothing but the heading in force and what they counted.
+    bool Separable() const noexcept;
+
+    // A converter for a piece of the lines after this one's, where
+    // `heading` is in force: Heading() once the lines before the piece are
+    // given, else what LastHeading() found in them.
+    std::unique_ptr<LineConverter> Piece(View heading) const;
+
+    // The group of the heading in force after the lines given so far.
+    View Heading() const noexcept;
+
+    // Whether the lines of `text`, read as a separable list's up to a NUL,
+    // hold a heading; `group` is the last one's.
+    static bool LastHeading(View text, View& group) noexcept;
+
+    // Takes in what `piece`, from Piece(), read of the lines that follow
+    // the ones given so far: its counts, its lines, its heading.
+    void Join(const LineConverter& piece);
+
     template <LineFunction<CharT> F>
     void Feed(View line, F&& f) {
         LineFunctionSink<CharT, std::remove_reference_t<F>> sink(f);

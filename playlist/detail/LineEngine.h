@@ -392,6 +392,75 @@ class LineEngine {
         WriteJoined(sink);
     }
 
+    // A TXT list read into M3U leaves a line's successors nothing but the
+    // heading in force and what was counted, so its lines still to come may
+    // be converted in pieces apart, each from a line's start.
+    bool Separable() const noexcept { return state_ == State::kTxtExtended && target_ == tfM3u; }
+
+    // Made like `whole`, this engine reads a piece of the lines after its
+    // lines, where `heading` is in force.
+    void Resume(const LineEngine& whole, View heading) {
+        target_ = whole.target_;
+        reading_ = whole.reading_;
+        from_ = whole.from_;
+        joinBackups_ = whole.joinBackups_;
+        bytes_ = whole.bytes_;
+        state_ = whole.state_;
+        kind_ = whole.kind_;
+        sameForm_ = whole.sameForm_;
+        heading_.assign(heading);
+    }
+
+    View Heading() const noexcept { return heading_; }
+
+    // Whether the lines of `text`, up to a NUL, hold a heading; `group` is
+    // the last one's. Every heading holds the marker's '#': only the lines
+    // with one are read.
+    static bool LastHeading(View text, View& group) noexcept {
+        bool found = false;
+        const CharT* const units = text.data();
+        for (std::size_t at = 0;;) {
+            at = text::FindUnits(units, at, text.size(), CharT('#'), CharT('\0'));
+            if (at == text.size() || units[at] == CharT('\0')) {
+                return found;
+            }
+            std::size_t start = at;
+            while (start > 0 && units[start - 1] != CharT('\n') &&
+                   units[start - 1] != CharT('\r')) {
+                --start;
+            }
+            at = text::FindLineEnd(units, at, text.size());
+            View first;
+            View second;
+            if (ReadTxtLine(View(units + start, at - start), first, second) == TxtLine::kHeading) {
+                group = first;
+                found = true;
+            }
+        }
+    }
+
+    // Takes in what an engine Resume()d from this one read of the lines
+    // after this one's.
+    void Join(const LineEngine& piece) {
+        const ReadReport& read = piece.report_;
+        report_.entries += read.entries;
+        report_.channels += read.channels;
+        report_.entriesWithoutAddress += read.entriesWithoutAddress;
+        report_.unreadableLines += read.unreadableLines;
+        report_.backupAddresses += read.backupAddresses;
+        for (std::size_t kind = 0; kind < kDroppedKindCount; ++kind) {
+            report_.dropped[kind].Add(line_ + read.dropped[kind].firstLine,
+                                      read.dropped[kind].count);
+        }
+        for (const std::size_t line : read.leftOutLines) {
+            NoteLeftOut(line_ + line);
+        }
+        loneHalves_ += piece.loneHalves_;
+        skipped_ += piece.skipped_;
+        heading_ = piece.heading_;
+        line_ += piece.line_;
+    }
+
     TSourceKind SourceKind() const noexcept { return kind_; }
 
     bool HeaderSeen() const noexcept { return header_; }
@@ -771,18 +840,36 @@ class LineEngine {
         lineGroup_.clear();
     }
 
-    template <typename Sink>
-    void ScanTxt(View line, Sink& sink) {
+    enum class TxtLine { kNothing, kChannel, kHeading, kUnreadable };
+
+    // What a TXT line is: a channel (`first` its name, `second` its
+    // addresses), a heading (`first` its group), a comment or blank line
+    // (nothing), or none of them.
+    [[gnu::always_inline]] static TxtLine ReadTxtLine(View line, View& first,
+                                                      View& second) noexcept {
         if (extended::IsTxtComment(line)) {
-            return;
+            return TxtLine::kNothing;
         }
         const View text = extended::Trim(line);
         if (text.empty()) {
-            return;
+            return TxtLine::kNothing;
         }
+        if (extended::ReadTxtChannel(text, first, second)) {
+            return TxtLine::kChannel;
+        }
+        if (extended::ReadTxtHeading(text, first)) {
+            return TxtLine::kHeading;
+        }
+        // An indented comment loses nothing either.
+        return extended::IsTxtComment(text) ? TxtLine::kNothing : TxtLine::kUnreadable;
+    }
+
+    template <typename Sink>
+    void ScanTxt(View line, Sink& sink) {
         View name;
         View addresses;
-        if (extended::ReadTxtChannel(text, name, addresses)) {
+        const TxtLine kind = ReadTxtLine(line, name, addresses);
+        if (kind == TxtLine::kChannel) {
             View rest;
             View address = addresses;
             // Most addresses hold neither a backup's '#' nor a label's '$':
@@ -799,9 +886,9 @@ class LineEngine {
                 address = extended::FirstTxtAddress(rest, rest);
                 WriteBackup(name, Address<CharT>{{}, address}, View(heading_), sink);
             }
-        } else if (View group; extended::ReadTxtHeading(text, group)) {
-            heading_.assign(group);
-        } else if (!extended::IsTxtComment(text)) {  // an indented one loses nothing either
+        } else if (kind == TxtLine::kHeading) {
+            heading_.assign(name);
+        } else if (kind == TxtLine::kUnreadable) {
             LineLeftOut();
         }
     }

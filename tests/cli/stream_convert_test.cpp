@@ -174,6 +174,12 @@ TEST(StreamConvertTest, Gb18030OnItsBytesGivesWhatTheTextGives) {
                      "3*file*]M\xEF\xBB\xBF"
                      "3*file*\0\0\0)",
                      26)},
+        // Read into M3U by the extended rules, TXT goes in pieces; what does
+        // not decode counts up to the end of the read that holds the NUL.
+        {"a NUL in a TXT list, then bytes that do not decode",
+         std::string("A,http://a\nB,http://b\0\xFF\x81\n\xA1\xA1"
+                     "C,http://c\n\xFF",
+                     39)},
         {"DPL without titles",
          "DAUMPLAYLIST\n1*file*http://a/b\x81\x5C"
          "c\xD6\xD0\n2*file*\x81\x5C\x81\x5C\n"
@@ -248,6 +254,80 @@ TEST(StreamConvertTest, ExtendedReadingGivesTheWindowsBytes) {
 // GBK bytes of 湖南卫视 and 新闻频道, and the same names in UTF-8.
 const std::string kGbNames = "\xBA\xFE\xC4\xCF\xCE\xC0\xCA\xD3,\xD0\xC2\xCE\xC5\xC6\xB5\xB5\xC0";
 const std::string kUtf8Names = "湖南卫视,新闻频道";
+
+// A TXT list read into M3U goes in pieces to threads of their own once its
+// first line is read: whatever cuts the pieces and the reads, it gives the
+// window's bytes and tells what the whole list read a line at a time tells.
+TEST(StreamConvertTest, TxtListsInPiecesGiveWhatOneLineAtATimeGives) {
+    // Lines as lists hold them, some longer than a piece, some left out,
+    // some headings, and line ends of every kind.
+    std::string list;
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        list += "频道 " + n + ",http://a/" + n + "\r\n";
+        list += i % 7 == 3 ? "Group " + n + ",#genre#\n" : "junk " + n + "\n";
+        list += "B" + n + ",rtmp://b/" + n + "#http://c/" + n + "$label\r";
+        list += i % 11 == 5 ? "#not,#genre#\n" : "\n";
+        list += "C,\"udp://@239.0.0." + n + ":5000\"" + std::string(i % 5 * 30, 'x') + "\r\n";
+    }
+    const std::string nul(1, '\0');
+    const struct {
+        const char* what;
+        std::string file;
+        cli::Encodings encodings;
+    } cases[] = {
+        {"marked UTF-8", "\xEF\xBB\xBF" + list, {"UTF-8", "UTF-8"}},
+        {"unmarked UTF-8 with bytes that do not decode",
+         list + "x,http://\xE4\n\xFF,http://y\r\n" + list + "\xF0\x9F",
+         {"UTF-8", "UTF-8"}},
+        {"marked UTF-8 that does not decode late",
+         "\xEF\xBB\xBF" + list + list + "\xC3\n" + list,
+         {"UTF-8", "UTF-8"}},
+        {"a NUL ends the text",
+         list + "x,http://x" + nul + "\ny,http://y\n" + list,
+         {"UTF-8", "UTF-8"}},
+        {"a NUL, then bytes that do not decode",
+         "\xEF\xBB\xBF" + list + nul + list + "\xFF\n" + list,
+         {"UTF-8", "UTF-8"}},
+        {"LF after CR", list + "\r" + list, {"UTF-8", "UTF-8", true}},
+        {"GBK the guess finds", kGbNames + ",http://g\n" + list, {"UTF-8", "UTF-8", true}},
+        {"GB18030 on its way through UTF-8",
+         "\xD6\xD0,http://a\r\n\xA1\xA1\xD6\xD0\xA1\xA1,#genre#\n" + list + "\x81\n" + list +
+             "\x84\x31\xA4\x37,http://b\n\xD6",
+         {"GB18030", "GB18030"}},
+    };
+    for (const auto& c : cases) {
+        if (!SystemConverts(c.encodings.input) || !SystemConverts(c.encodings.output)) {
+            continue;
+        }
+        // Read whole in its first read, the list is read a line at a time.
+        const StreamTold whole = ToldByStream(c.file, tfM3u, c.encodings, std::size_t{1} << 20,
+                                              std::size_t{1} << 20, rdExtended);
+        if (!whole.outcome.decodeError) {
+            cli::Encodings window = c.encodings;
+            if (c.encodings.guessGb18030 && c.file.starts_with(kGbNames)) {
+                window.input = platform::Gb18030CodePage();
+            }
+            EXPECT_EQ(whole.outcome.bytes, ByWindow(c.file, tfM3u, window, rdExtended).bytes)
+                << c.what;
+        }
+        for (const std::size_t buffer : {64, 256, 4096}) {
+            for (const std::size_t piece : {std::size_t{3}, std::size_t{1} << 20}) {
+                SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(piece) +
+                             " into " + std::to_string(buffer));
+                const StreamTold told =
+                    ToldByStream(c.file, tfM3u, c.encodings, piece, buffer, rdExtended);
+                EXPECT_EQ(told.outcome.decodeError, whole.outcome.decodeError);
+                if (!whole.outcome.decodeError) {
+                    EXPECT_EQ(told.outcome.bytes, whole.outcome.bytes);
+                }
+                EXPECT_EQ(told.lines, whole.lines);
+                EXPECT_EQ(told.report, whole.report);
+                EXPECT_EQ(told.replacedBytes, whole.replacedBytes);
+            }
+        }
+    }
+}
 
 // Unmarked input in a UTF-8 code page that is GB18030 reads as the window
 // reads it in GB18030 (or GBK where the system lacks GB18030), however the

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "playlist/ConvertText.h"
 #include "playlist/LineConverter.h"
@@ -127,6 +130,91 @@ TEST(LineConverterTest, ExtendedReadingGivesTheSameOverUnitsAndPieces) {
             }
         }
     }
+}
+
+// A TXT list read into M3U, converted in pieces apart, each under the
+// heading the lines before it leave, gives what the whole list gives: its
+// lines, and its report with each piece's lines numbered on from the ones
+// before. Headings that are none (a channel whose address holds the marker,
+// a comment) must not count.
+TEST(LineConverterTest, ATxtListInPiecesGivesWhatTheWholeListGives) {
+    const std::vector<std::string> lines = {
+        "A,http://a/1",
+        "junk 1",
+        "Sport,#genre#",
+        "B,http://b/1$label",
+        "junk 2",
+        "",
+        "# comment",
+        "  #indented",
+        "C,rtmp://c#http://c2",
+        "D,http://d,#genre#",
+        "junk 3",
+        "#E,#genre#",
+        " 频道 ,#GENRE#",
+        "junk 4",
+        "F, \"udp://@239.0.0.1:5000\"",
+        "G,239.0.0.2:1$x",
+        "junk 5",
+        ",#genre#",
+        "junk 6",
+        "H,http://h",
+        "junk 7",
+    };
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    std::string out;
+    const auto sink = [&out](auto... pieces) {
+        ((out += pieces), ...);
+        out += "\r\n";
+    };
+    LineConverter<char> whole(tfM3u, rdExtended);
+    for (const std::string& line : lines) {
+        whole.Feed(line, sink);
+    }
+    whole.Finish(sink);
+    const std::string expected = out;
+    // The lines from `from` to `to` as a piece's text.
+    const auto textOf = [&](std::size_t from, std::size_t to) {
+        std::string piece;
+        for (std::size_t i = from; i < to; ++i) {
+            piece += lines[i] + "\n";
+        }
+        return piece;
+    };
+    // The first line tells the kind, so it is read before any piece.
+    for (std::size_t second = 1; second <= lines.size(); ++second) {
+        for (std::size_t third = second; third <= lines.size(); ++third) {
+            SCOPED_TRACE("pieces from lines " + std::to_string(second) + " and " +
+                         std::to_string(third));
+            out.clear();
+            LineConverter<char> converter(tfM3u, rdExtended);
+            for (std::size_t i = 0; i < second; ++i) {
+                converter.Feed(lines[i], sink);
+            }
+            ASSERT_TRUE(converter.Separable());
+            const std::unique_ptr<LineConverter<char>> middle =
+                converter.Piece(converter.Heading());
+            const std::string middleText = textOf(second, third);
+            std::string_view found;
+            const bool headed = LineConverter<char>::LastHeading(middleText, found);
+            const std::string after(headed ? found : converter.Heading());
+            const std::unique_ptr<LineConverter<char>> last = converter.Piece(after);
+            for (std::size_t i = second; i < lines.size(); ++i) {
+                (i < third ? *middle : *last).Feed(lines[i], sink);
+            }
+            converter.Join(*middle);
+            converter.Join(*last);
+            converter.Finish(sink);
+            EXPECT_EQ(out, expected);
+            EXPECT_EQ(converter.Report(), whole.Report());
+            EXPECT_EQ(converter.Heading(), whole.Heading());
+        }
+    }
+    // More lines are left out than the report keeps.
+    EXPECT_GT(whole.Report().unreadableLines, ReadReport::kLeftOutLinesKept);
 }
 
 TEST(LineConverterTest, FiveUnitRuleCountsUtf16UnitsInUtf8) {
