@@ -136,7 +136,11 @@ class AnswerBusy {
         auto* progress = owner_->findChild<QProgressDialog*>();
         auto* button = progress != nullptr ? progress->findChild<QPushButton*>() : nullptr;
         if (!answered) {
-            if (button == nullptr || !progress->isVisible() || !ready_()) {
+            // Answered once Cancel is offered, as a user sees it; Esc is the
+            // box's shortcut, which a box takes once it is the active window.
+            if (button == nullptr || !progress->isVisible() || !button->isVisible() ||
+                !button->isEnabled() || !ready_() ||
+                (answer_ == "Esc" && !progress->isActiveWindow())) {
                 return;
             }
             answered = true;
@@ -151,7 +155,8 @@ class AnswerBusy {
         }
         cancelOffered = button != nullptr && button->isVisible() && button->isEnabled();
         // Esc and the close button reach the box through posted events, which a
-        // loaded machine may deliver after the next poll.
+        // loaded machine (sanitizers, tests side by side) may deliver seconds
+        // later; the wait ends as soon as they have.
         if (cancelOffered && ++pollsAfterAnswer_ < kPollsForTheAnswer) {
             return;
         }
@@ -160,7 +165,7 @@ class AnswerBusy {
         go_();
     }
 
-    static constexpr int kPollsForTheAnswer = 200;
+    static constexpr int kPollsForTheAnswer = 1500;
     int pollsAfterAnswer_ = 0;
 
     const QWidget* owner_;
