@@ -16,6 +16,7 @@
 #include "platform/win32/Handle.h"
 #include "synthetic_lists.h"
 #include "ui/commands/Commands.h"
+#include "ui/win32/DialogWatch.h"
 #include "ui/win32/MainF.h"
 
 // The Windows window's round, as round_bench times the Qt one: open a UTF-8
@@ -84,41 +85,6 @@ class AnswerWatch {
     std::thread thread_;
 };
 
-// Answers the question after a save whose code page lost characters (Wine's
-// is windows-1252 unless told otherwise) with No, as soon as it shows.
-class NoToQuestions {
-  public:
-    NoToQuestions() : thread_([this] { Watch(); }) {}
-    NoToQuestions(const NoToQuestions&) = delete;
-    NoToQuestions& operator=(const NoToQuestions&) = delete;
-    ~NoToQuestions() {
-        stop_ = true;
-        thread_.join();
-    }
-
-  private:
-    static BOOL CALLBACK Found(HWND window, LPARAM) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        wchar_t type[16] = {};
-        GetClassNameW(window, type, 16);
-        if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-            std::wstring_view(type) == L"#32770") {
-            PostMessageW(window, WM_COMMAND, IDNO, 0);
-        }
-        return TRUE;
-    }
-    void Watch() {
-        while (!stop_) {
-            EnumWindows(Found, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 double PeakMegabytes() {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
@@ -146,7 +112,10 @@ void Round(const std::filesystem::path& folder, std::size_t channels) {
     form.Show(SW_SHOWNORMAL);
     PumpMessages();
     AnswerWatch watch(form.handle());
-    const NoToQuestions no;
+    // The question after a save whose code page lost characters (Wine's is
+    // windows-1252 unless told otherwise) is answered No as soon as it shows.
+    const win32test::DialogWatch no(
+        [](HWND question) { PostMessageW(question, WM_COMMAND, IDNO, 0); });
     const auto t0 = Clock::now();
     commands::OpenFile(form, source);
     PumpMessages();

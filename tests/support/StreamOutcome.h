@@ -43,33 +43,6 @@ inline StreamOutcome ByWindow(const std::string& file, playlist::TTargetFormat t
     return o;
 }
 
-// The same file streamed, read `piece` bytes at a time through buffers of
-// `bufferSize`; `readAs`, when given, gets the encoding the input was read in.
-inline StreamOutcome ByStream(const std::string& file, playlist::TTargetFormat target,
-                              const cli::Encodings& encodings, std::size_t piece,
-                              std::size_t bufferSize,
-                              playlist::TReading reading = playlist::rdExact,
-                              std::string* readAs = nullptr) {
-    StreamOutcome o;
-    cli::MemorySource source(file, piece);
-    cli::MemorySink sink;
-    try {
-        const cli::StreamOutcome outcome =
-            cli::ConvertStream(source, sink, target, encodings, reading, bufferSize);
-        o.notice = outcome.notice;
-        if (readAs != nullptr) {
-            *readAs = outcome.inputEncoding;
-        }
-    } catch (const playlist::EStringListError& e) {
-        o.failedAt = e.Index();
-    } catch (const platform::DecodeError&) {
-        o.decodeError = true;
-        return o;
-    }
-    o.bytes = sink.Bytes();
-    return o;
-}
-
 // Everything the streamed conversion tells of a file beyond its bytes, for
 // holding one way of streaming against another.
 struct StreamTold {
@@ -78,6 +51,7 @@ struct StreamTold {
     platform::Substitutes substituted;
     std::size_t lines = 0;
     playlist::ReadReport report;
+    std::string inputEncoding;
     bool operator==(const StreamTold&) const = default;
 };
 
@@ -96,6 +70,7 @@ inline StreamTold ToldByStream(const std::string& file, playlist::TTargetFormat 
         told.substituted = outcome.substituted;
         told.lines = outcome.lines;
         told.report = outcome.report;
+        told.inputEncoding = outcome.inputEncoding;
     } catch (const playlist::EStringListError& e) {
         told.outcome.failedAt = e.Index();
     } catch (const platform::DecodeError&) {
@@ -103,4 +78,22 @@ inline StreamTold ToldByStream(const std::string& file, playlist::TTargetFormat 
     }
     told.outcome.bytes = sink.Bytes();
     return told;
+}
+
+// The same file streamed, read `piece` bytes at a time through buffers of
+// `bufferSize`; `readAs`, when given, gets the encoding the input was read in.
+// A file that does not decode gives no bytes, as the window's way.
+inline StreamOutcome ByStream(const std::string& file, playlist::TTargetFormat target,
+                              const cli::Encodings& encodings, std::size_t piece,
+                              std::size_t bufferSize,
+                              playlist::TReading reading = playlist::rdExact,
+                              std::string* readAs = nullptr) {
+    StreamTold told = ToldByStream(file, target, encodings, piece, bufferSize, reading);
+    if (readAs != nullptr) {
+        *readAs = told.inputEncoding;
+    }
+    if (told.outcome.decodeError) {
+        told.outcome.bytes.clear();
+    }
+    return told.outcome;
 }

@@ -5,7 +5,6 @@
 #include <ILoader.h>
 #include <Scintilla.h>
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -29,10 +28,6 @@ void RegisterPaneClass() {
 // element's colour also has its opacity in the top byte.
 LPARAM Opaque(COLORREF colour) {
     return static_cast<LPARAM>(colour | 0xFF000000u);
-}
-
-std::string Utf8Name(const wchar_t* name) {
-    return platform::win32::Utf8Of(std::wstring_view(name));
 }
 
 }  // namespace
@@ -77,7 +72,7 @@ HWND Pane::Create(HWND parent, int id, DWORD exStyle, DWORD style) {
 }
 
 void Pane::SetFont(const LOGFONTW& font, UINT dpi) const {
-    const std::string name = Utf8Name(font.lfFaceName);
+    const std::string name = platform::win32::Utf8Of(std::wstring_view(font.lfFaceName));
     // The font's height in pixels at `dpi`, in the hundredths of a point
     // the component takes; it scales them by its own density.
     const int height = font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
